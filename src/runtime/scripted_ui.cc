@@ -1,0 +1,87 @@
+#include "runtime/scripted_ui.h"
+
+namespace kex::ui {
+
+void ScriptedUi::showStatus(std::string_view text) {
+  if (window_open_) {
+    window_texts_.push_back(" " + std::string(text));
+  } else {
+    statuses_.emplace_back(text);
+  }
+}
+
+std::optional<int> ScriptedUi::pollKey() {
+  ++polls_;
+  if (keys_.empty()) return std::nullopt;
+  QueuedKey& next = keys_.front();
+  if (next.after_polls > 1) {
+    --next.after_polls;
+    return std::nullopt;
+  }
+  const int key = next.key;
+  keys_.pop_front();
+  return key;
+}
+
+std::optional<int> ScriptedUi::waitKey(std::chrono::milliseconds) {
+  if (keys_.empty()) return std::nullopt;
+  const int key = keys_.front().key;
+  keys_.pop_front();
+  return key;
+}
+
+Answer ScriptedUi::defaultAnswer(const MessageBox& box) {
+  static constexpr Answer kOk[] = {Answer::kOk};
+  static constexpr Answer kOkCancel[] = {Answer::kOk, Answer::kCancel};
+  static constexpr Answer kYesNo[] = {Answer::kYes, Answer::kNo};
+  static constexpr Answer kYesNoCancel[] = {Answer::kYes, Answer::kNo, Answer::kCancel};
+  static constexpr Answer kRetryCancel[] = {Answer::kRetry, Answer::kCancel};
+  static constexpr Answer kAbortRetryIgnore[] = {Answer::kAbort, Answer::kRetry, Answer::kIgnore};
+  std::span<const Answer> buttons;
+  switch (box.buttons) {
+    case Buttons::kOk: buttons = kOk; break;
+    case Buttons::kOkCancel: buttons = kOkCancel; break;
+    case Buttons::kYesNo: buttons = kYesNo; break;
+    case Buttons::kYesNoCancel: buttons = kYesNoCancel; break;
+    case Buttons::kRetryCancel: buttons = kRetryCancel; break;
+    case Buttons::kAbortRetryIgnore: buttons = kAbortRetryIgnore; break;
+  }
+  const auto i = static_cast<std::size_t>(box.default_button - 1);
+  return i < buttons.size() ? buttons[i] : buttons[0];
+}
+
+Answer ScriptedUi::message(const MessageBox& box) {
+  Answer a = defaultAnswer(box);
+  if (!answers_.empty()) {
+    a = answers_.front();
+    answers_.pop_front();
+  }
+  MessageBox shown = box;
+  if (shown.title.empty()) shown.title = caption_;
+  messages_.push_back({std::move(shown), a});
+  return a;
+}
+
+void ScriptedUi::openMessageWindow(std::string_view text) {
+  window_open_ = true;
+  window_texts_.emplace_back(text);
+}
+
+std::optional<PrinterChoice> ScriptedUi::printDialog() {
+  if (printers_.empty()) return std::nullopt;
+  PrinterChoice p = std::move(printers_.front());
+  printers_.pop_front();
+  return p;
+}
+
+bool ScriptedUi::printLines(const PrinterChoice&, const std::vector<std::string>& lines) {
+  printed_.push_back(lines);
+  return true;
+}
+
+bool ScriptedUi::openDocument(const std::string& path, std::string_view topic) {
+  opened_.push_back(topic.empty() ? path : path + "#" + std::string(topic));
+  return true;
+}
+
+}  // namespace kex::ui

@@ -1,0 +1,78 @@
+// A user interface driven by a script, for tests: key presses and answers
+// are queued beforehand, and everything shown is recorded.
+#pragma once
+
+#include <deque>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/ui.h"
+
+namespace kex::ui {
+
+class ScriptedUi : public Ui {
+ public:
+  explicit ScriptedUi(std::string caption = "Korvane") : caption_(std::move(caption)) {}
+
+  // Keys that pollKey/waitKey hand out, in order. A key queued with
+  // pressKeyAfterPolls(n, key) shows up only at the n-th poll from now
+  // (counting from 1), so a test can press Esc "in the middle" of a run.
+  void pressKey(int key) { keys_.push_back({0, key}); }
+  void pressKeyAfterPolls(int polls, int key) { keys_.push_back({polls, key}); }
+  // Answers of the next message boxes, in order; without one, a box gets its
+  // default button.
+  void answer(Answer a) { answers_.push_back(a); }
+  // The printer choice of the next print dialogs; without one it is cancelled.
+  void choosePrinter(PrinterChoice p) { printers_.push_back(std::move(p)); }
+  void setCaption(std::string caption) { caption_ = std::move(caption); }
+
+  struct Shown {
+    MessageBox box;
+    Answer answer;
+  };
+  const std::vector<std::string>& statuses() const { return statuses_; }
+  const std::vector<Shown>& messages() const { return messages_; }
+  const std::vector<std::string>& messageWindowTexts() const { return window_texts_; }
+  const std::vector<BrowseRequest>& browses() const { return browses_; }
+  // Each printed listing with its lines.
+  const std::vector<std::vector<std::string>>& printed() const { return printed_; }
+  const std::vector<std::string>& opened() const { return opened_; }
+  int polls() const { return polls_; }
+
+  void showStatus(std::string_view text) override;
+  std::optional<int> pollKey() override;
+  std::optional<int> waitKey(std::chrono::milliseconds timeout) override;
+  Answer message(const MessageBox& box) override;
+  std::string activeCaption() const override { return caption_; }
+  void openMessageWindow(std::string_view text) override;
+  void closeMessageWindow() override { window_open_ = false; }
+  bool messageWindowOpen() const override { return window_open_; }
+  void browse(const BrowseRequest& request) override { browses_.push_back(request); }
+  std::optional<PrinterChoice> printDialog() override;
+  bool printLines(const PrinterChoice& printer, const std::vector<std::string>& lines) override;
+  bool openDocument(const std::string& path, std::string_view topic) override;
+
+  // The answer a box gets when nothing is queued: its default button.
+  static Answer defaultAnswer(const MessageBox& box);
+
+ private:
+  struct QueuedKey {
+    int after_polls;
+    int key;
+  };
+  std::string caption_;
+  std::deque<QueuedKey> keys_;
+  std::deque<Answer> answers_;
+  std::deque<PrinterChoice> printers_;
+  std::vector<std::string> statuses_;
+  std::vector<Shown> messages_;
+  std::vector<std::string> window_texts_;
+  std::vector<BrowseRequest> browses_;
+  std::vector<std::vector<std::string>> printed_;
+  std::vector<std::string> opened_;
+  bool window_open_ = false;
+  int polls_ = 0;
+};
+
+}  // namespace kex::ui

@@ -1,0 +1,92 @@
+// The user-interface port: everything the runtime and the library ask of a
+// screen. Three adapters implement it: the console (a terminal, or no
+// terminal at all), Qt (src/ui/qt) and a scripted one for tests.
+//
+// All texts crossing the port are Latin-1; an adapter converts at its own
+// boundary (UTF-8 for the terminal and for Qt).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kex::ui {
+
+enum class Icon { kNone, kStop, kQuestion, kExclamation, kInformation };
+enum class Buttons { kOk, kOkCancel, kYesNo, kYesNoCancel, kRetryCancel, kAbortRetryIgnore };
+
+// Answers carry the platform's message-box result numbers, which callers
+// such as askYN return as they are.
+enum class Answer { kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6, kNo = 7 };
+
+struct MessageBox {
+  std::string text;
+  std::string title;  // empty: the caption of the active window
+  Icon icon = Icon::kNone;
+  Buttons buttons = Buttons::kOk;
+  int default_button = 1;  // 1-based position among the buttons
+};
+
+inline constexpr int kKeyEsc = 27;
+
+// A read-only table shown by a browse window or a printed listing.
+struct TableView {
+  std::vector<std::string> headings;
+  std::size_t row_count = 0;
+  // The shown text of one cell.
+  std::function<std::string(std::size_t row, std::size_t column)> cell;
+};
+
+struct BrowseRequest {
+  std::string title;               // "Reporte"
+  std::string font = "Courier New";
+  int point_size = 9;
+  TableView table;
+};
+
+// A printer chosen in the print dialog; empty name: the default printer.
+struct PrinterChoice {
+  std::string name;
+};
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+
+  // The status line (already turned into text, trailing blanks removed).
+  virtual void showStatus(std::string_view text) = 0;
+  // One key from the keyboard buffer without waiting, or none.
+  virtual std::optional<int> pollKey() = 0;
+  // Waits up to `timeout` for one key.
+  virtual std::optional<int> waitKey(std::chrono::milliseconds timeout) = 0;
+  // A modal message box; returns when the user answers.
+  virtual Answer message(const MessageBox& box) = 0;
+  // The caption of the active window ("Korvane" in a batch run).
+  virtual std::string activeCaption() const = 0;
+
+  // The one-line message window of the error handler, centred; while it is
+  // open the status line writes into it.
+  virtual void openMessageWindow(std::string_view text) = 0;
+  virtual void closeMessageWindow() = 0;
+  virtual bool messageWindowOpen() const = 0;
+
+  // A read-only browse that holds the caller until the user closes it.
+  virtual void browse(const BrowseRequest& request) = 0;
+  // The print dialog; none when the user cancels.
+  virtual std::optional<PrinterChoice> printDialog() = 0;
+  // Prints lines of text on the chosen printer; false when it is not ready.
+  virtual bool printLines(const PrinterChoice& printer, const std::vector<std::string>& lines) = 0;
+  // Opens a file or a help topic with the desktop's opener.
+  virtual bool openDocument(const std::string& path, std::string_view topic = {}) = 0;
+};
+
+// The adapter in use by the process. Before install() it is the console.
+Ui& current();
+// Installs an adapter; returns the one it replaces.
+std::unique_ptr<Ui> install(std::unique_ptr<Ui> ui);
+
+}  // namespace kex::ui

@@ -1,0 +1,55 @@
+// Helpers shared by the test suites.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kex::test {
+
+// A fresh folder under the build tree's temporary area, removed at the end
+// of the test unless KEX_KEEP_TEST_FILES is set.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The ODBC connection string of the PostgreSQL cluster that scripts/test.sh
+// starts (KEX_TEST_PG), or none. A db test skips without it, except when
+// KEX_REQUIRE_DB is set (the test script sets it), where it fails.
+std::optional<std::string> postgresConnectionString();
+// Skips or fails the current test as above when there is no PostgreSQL.
+#define KEX_REQUIRE_POSTGRES(var)                                               \
+  auto var##_opt = ::kex::test::postgresConnectionString();                     \
+  if (!var##_opt) {                                                             \
+    if (::kex::test::databaseRequired()) FAIL() << "KEX_TEST_PG is not set";    \
+    GTEST_SKIP() << "no PostgreSQL (KEX_TEST_PG)";                              \
+  }                                                                             \
+  const std::string var = *var##_opt
+bool databaseRequired();
+
+// A connection string for an SQLite database file through the SQLite ODBC
+// driver.
+std::string sqliteConnectionString(const std::filesystem::path& db_file);
+
+// The project's shared folder (tools, reference): KEX_SHARED, else ../shared.
+std::filesystem::path sharedDir();
+// tests/data
+std::filesystem::path dataDir();
+
+// Runs a shell command; returns its exit status and fills `output` with its
+// standard output.
+int runCommand(const std::string& command, std::string* output = nullptr);
+
+// Reads a whole file as bytes.
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace kex::test
