@@ -34,7 +34,7 @@ start)
   if ! psql -h 127.0.0.1 -p "$port" -U kex -d postgres -tAc "select 1 from pg_database where datname='kex'" | grep -q 1; then
     psql -h 127.0.0.1 -p "$port" -U kex -d postgres -qc "create database kex encoding 'LATIN1' template template0" >/dev/null
   fi
-  echo "KEX_TEST_PG=Driver={PostgreSQL ANSI};Server=127.0.0.1;Port=$port;Database=kex;Uid=kex;Pwd=$pw;" >"$dir/env"
+  echo "KEX_TEST_PG='Driver={PostgreSQL ANSI};Server=127.0.0.1;Port=$port;Database=kex;Uid=kex;Pwd=$pw;'" >"$dir/env"
   ;;
 stop)
   [ -f "$dir/data/postmaster.pid" ] && as_owner "$bin/pg_ctl" -D "$dir/data" -m fast stop >/dev/null || true
