@@ -1,6 +1,10 @@
 #include "support/test_support.h"
 
+#include <sql.h>
+#include <sqlext.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
@@ -36,6 +40,69 @@ std::optional<std::string> postgresConnectionString() {
 bool databaseRequired() {
   const char* s = std::getenv("KEX_REQUIRE_DB");
   return s && *s && std::string(s) != "0";
+}
+
+namespace {
+
+// Runs SQL with autocommit on a connection string; returns the driver's
+// diagnostic, empty on success.
+std::string execOdbc(const std::string& connection_string, const std::string& sql) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string error;
+  auto diag = [&](SQLSMALLINT type, SQLHANDLE h) {
+    SQLCHAR state[8] = {}, text[512] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    SQLGetDiagRec(type, h, 1, state, &native, text, sizeof text, &len);
+    return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
+  };
+  SQLRETURN rc = SQLDriverConnect(dbc, nullptr,
+                                  reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection_string.c_str())),
+                                  SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(rc)) {
+    error = "connect: " + diag(SQL_HANDLE_DBC, dbc);
+  } else {
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) error = diag(SQL_HANDLE_STMT, stmt);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    SQLDisconnect(dbc);
+  }
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return error;
+}
+
+std::string withDatabase(std::string cs, const std::string& database) {
+  const auto pos = cs.find("Database=");
+  if (pos == std::string::npos) return cs + ";Database=" + database + ";";
+  const auto end = cs.find(';', pos);
+  return cs.replace(pos, (end == std::string::npos ? cs.size() : end) - pos, "Database=" + database);
+}
+
+}  // namespace
+
+ScratchPostgres::ScratchPostgres(const std::string& cluster) : cluster_(cluster) {
+  std::random_device rd;
+  name_ = "kt_" + std::to_string(getpid()) + "_" + std::to_string(rd() % 100000000);
+  const std::string err =
+      execOdbc(cluster_, "CREATE DATABASE " + name_ + " ENCODING 'LATIN1' TEMPLATE template0");
+  if (!err.empty()) ADD_FAILURE() << "cannot create scratch database: " << err;
+  connection_string_ = withDatabase(cluster_, name_);
+}
+
+ScratchPostgres::~ScratchPostgres() {
+  execOdbc(cluster_, "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+}
+
+void ScratchPostgres::exec(const std::string& sql) const {
+  const std::string err = execOdbc(connection_string_, sql);
+  if (!err.empty()) ADD_FAILURE() << "SQL failed: " << err << "\n" << sql;
 }
 
 std::string sqliteConnectionString(const std::filesystem::path& db_file) {

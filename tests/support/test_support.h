@@ -36,6 +36,27 @@ std::optional<std::string> postgresConnectionString();
   const std::string var = *var##_opt
 bool databaseRequired();
 
+// A database of its own for one test on the test cluster (tests run in
+// parallel and share the cluster): created empty on construction, dropped on
+// destruction. connectionString() is KEX_TEST_PG with Database= replaced.
+class ScratchPostgres {
+ public:
+  explicit ScratchPostgres(const std::string& cluster_connection_string);
+  ~ScratchPostgres();
+  ScratchPostgres(const ScratchPostgres&) = delete;
+  ScratchPostgres& operator=(const ScratchPostgres&) = delete;
+  const std::string& connectionString() const { return connection_string_; }
+  const std::string& name() const { return name_; }
+  // Runs statements (";"-separated is fine) on the scratch database with
+  // autocommit; fails the test on an error.
+  void exec(const std::string& sql) const;
+
+ private:
+  std::string cluster_;
+  std::string name_;
+  std::string connection_string_;
+};
+
 // A connection string for an SQLite database file through the SQLite ODBC
 // driver.
 std::string sqliteConnectionString(const std::filesystem::path& db_file);
