@@ -1,0 +1,55 @@
+#include "util/value_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace kex::util {
+
+std::string numberText(double n) {
+  if (std::isnan(n)) return "NaN";
+  if (std::isinf(n)) return n > 0 ? "Inf" : "-Inf";
+  if (n == 0) return "0";  // also minus zero
+  // Fixed notation of the shortest digits that read back as the same double;
+  // 1e308 needs 309 digits, so the buffer holds any finite double.
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::fixed);
+  return std::string(buf, res.ptr);
+}
+
+std::string dateText(Date d) {
+  if (d.empty()) return "  /  /  ";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", d.day(), d.month(), d.year() % 100);
+  return buf;
+}
+
+std::string defaultText(const Value& value) {
+  switch (value.kind()) {
+    case 'C':
+      return value.text();
+    case 'N':
+      return numberText(value.number());
+    case 'D':
+      return dateText(value.date());
+    case 'T': {
+      const DateTime t = value.dateTime();
+      if (t.empty()) return dateText(Date());
+      char buf[16];
+      std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", t.hour(), t.minute(), t.second());
+      return dateText(t.date()) + buf;
+    }
+    case 'L':
+      return value.logical() ? ".T." : ".F.";
+    case 'X':
+      return ".NULL.";
+    case 'O': {
+      const ObjectRef& o = value.object();
+      return o ? "(" + std::string(o->className()) + ")" : ".NULL.";
+    }
+    default:
+      return "";
+  }
+}
+
+}  // namespace kex::util

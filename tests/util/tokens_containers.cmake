@@ -1,0 +1,4 @@
+# Tokenizers, ranges, XML text scanners and the container objects.
+kex_add_test(util_tokens_containers_tests LABELS unit SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/array_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/value_text_test.cc)
