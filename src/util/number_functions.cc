@@ -1,0 +1,155 @@
+#include "util/number_functions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kex {
+namespace {
+
+// Decimal places a double can carry meaningfully; beyond them the digits
+// are written as zeros.
+constexpr int kMaxDecimals = 15;
+
+std::string fixed(double n, int decimals) {
+  const int shown = std::clamp(decimals, 0, kMaxDecimals);
+  const int size = std::snprintf(nullptr, 0, "%.*f", shown, n);
+  std::string out(static_cast<std::size_t>(size) + 1, '\0');
+  std::snprintf(out.data(), out.size(), "%.*f", shown, n);
+  out.pop_back();
+  if (decimals > shown) {
+    if (shown == 0) out += '.';
+    out.append(static_cast<std::size_t>(decimals - shown), '0');
+  }
+  return out;
+}
+
+}  // namespace
+
+double roundHalfAway(double n, int decimals) {
+  if (!std::isfinite(n)) return n;
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  const double scale = std::pow(10.0, decimals);
+  const double scaled = n * scale;
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9007199254740992.0) return n;
+  const double r = std::round(scaled) / scale;
+  return r == 0 ? 0.0 : r;  // no "-0"
+}
+
+double xround(double n) { return roundHalfAway(n, 4); }
+
+double xtrunc(double n) {
+  const double r = std::trunc(n * 100) / 100;
+  return r == 0 ? 0.0 : r;
+}
+
+std::string strx(double n, int width, int decimals) {
+  (void)width;  // padding only: the result is trimmed
+  decimals = std::max(decimals, 0);
+  std::string s = fixed(roundHalfAway(n, decimals), decimals);
+  if (decimals != 0) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && (s.back() == '.' || s.back() == ',')) s.pop_back();
+  }
+  return s;
+}
+
+std::string xtransform(double n, std::string_view mask) {
+  if (mask.empty()) {
+    std::string s = numberText(n);
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+  }
+  const std::size_t point = mask.find('.');
+  const std::size_t int_end = point == std::string_view::npos ? mask.size() : point;
+  int int_positions = 0, decimals = 0;
+  for (std::size_t i = 0; i < mask.size(); ++i) {
+    if (mask[i] == '9') ++(i < int_end ? int_positions : decimals);
+  }
+
+  std::string out(mask);
+  const double rounded = roundHalfAway(n, decimals);
+  const std::string digits = std::isfinite(rounded) ? fixed(std::fabs(rounded), decimals) : "";
+  const std::size_t dot = digits.find('.');
+  std::string int_digits = digits.substr(0, dot);
+  const std::string frac_digits = dot == std::string::npos ? "" : digits.substr(dot + 1);
+  if (int_digits == "0" && int_positions == 0) int_digits.clear();
+
+  // Integer positions, right to left; the sign takes the position left of
+  // the first significant digit. Other characters of the mask stay.
+  std::size_t left = int_digits.size();
+  bool sign_written = !(rounded < 0);
+  for (std::size_t i = int_end; i-- > 0;) {
+    if (mask[i] != '9' && mask[i] != ',') continue;
+    if (mask[i] == '9' && left > 0) {
+      out[i] = int_digits[--left];
+    } else if (mask[i] == ',' && left > 0) {
+      out[i] = ',';
+    } else if (!sign_written) {
+      out[i] = '-';
+      sign_written = true;
+    } else {
+      out[i] = ' ';
+    }
+  }
+  if (digits.empty() || left > 0 || !sign_written) {
+    out = mask;
+    std::replace(out.begin(), out.end(), '9', '*');
+  } else {
+    // Decimal positions, left to right.
+    std::size_t next = 0;
+    for (std::size_t i = int_end; i < mask.size(); ++i) {
+      if (mask[i] == '9') out[i] = next < frac_digits.size() ? frac_digits[next++] : '0';
+    }
+  }
+  for (char& c : out) {
+    if (c == '.') {
+      c = ',';
+    } else if (c == ',') {
+      c = '.';
+    }
+  }
+  return out;
+}
+
+int xEAN13B(std::string_view digits) {
+  int sum = 0, weight = 3;
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    const char c = digits[i];
+    if (c >= '0' && c <= '9') sum += (c - '0') * weight;
+    weight = 4 - weight;
+  }
+  return (10 - sum % 10) % 10;
+}
+
+double buf2dword(std::string_view buffer) {
+  double n = 0, scale = 1;
+  for (std::size_t i = 0; i < 4; ++i, scale *= 256) {
+    if (i < buffer.size()) n += static_cast<unsigned char>(buffer[i]) * scale;
+  }
+  return n;
+}
+
+double buf2word(std::string_view buffer) { return buf2dword(buffer.substr(0, 2)); }
+
+std::string numberText(double n) {
+  if (n == 0) return "0";
+  if (!std::isfinite(n)) return std::isnan(n) ? "nan" : (n > 0 ? "inf" : "-inf");
+  if (n == std::trunc(n) && std::fabs(n) < 1e18) return fixed(n, 0);
+  char buf[40];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, n);
+    if (std::strtod(buf, nullptr) == n) break;
+  }
+  std::string s = buf;
+  // Keep the fixed form for the ordinary magnitudes the suite deals in.
+  if (s.find('e') != std::string::npos && std::fabs(n) >= 1e-4 && std::fabs(n) < 1e18) {
+    s = fixed(n, kMaxDecimals);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s;
+}
+
+}  // namespace kex
