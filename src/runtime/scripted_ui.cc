@@ -10,8 +10,7 @@ void ScriptedUi::showStatus(std::string_view text) {
   }
 }
 
-std::optional<int> ScriptedUi::pollKey() {
-  ++polls_;
+std::optional<int> ScriptedUi::nextKey() {
   if (keys_.empty()) return std::nullopt;
   QueuedKey& next = keys_.front();
   if (next.after_polls > 1) {
@@ -23,32 +22,17 @@ std::optional<int> ScriptedUi::pollKey() {
   return key;
 }
 
-std::optional<int> ScriptedUi::waitKey(std::chrono::milliseconds) {
-  if (keys_.empty()) return std::nullopt;
-  const int key = keys_.front().key;
-  keys_.pop_front();
-  return key;
+std::optional<int> ScriptedUi::pollKey() {
+  ++polls_;
+  return nextKey();
 }
 
-Answer ScriptedUi::defaultAnswer(const MessageBox& box) {
-  static constexpr Answer kOk[] = {Answer::kOk};
-  static constexpr Answer kOkCancel[] = {Answer::kOk, Answer::kCancel};
-  static constexpr Answer kYesNo[] = {Answer::kYes, Answer::kNo};
-  static constexpr Answer kYesNoCancel[] = {Answer::kYes, Answer::kNo, Answer::kCancel};
-  static constexpr Answer kRetryCancel[] = {Answer::kRetry, Answer::kCancel};
-  static constexpr Answer kAbortRetryIgnore[] = {Answer::kAbort, Answer::kRetry, Answer::kIgnore};
-  std::span<const Answer> buttons;
-  switch (box.buttons) {
-    case Buttons::kOk: buttons = kOk; break;
-    case Buttons::kOkCancel: buttons = kOkCancel; break;
-    case Buttons::kYesNo: buttons = kYesNo; break;
-    case Buttons::kYesNoCancel: buttons = kYesNoCancel; break;
-    case Buttons::kRetryCancel: buttons = kRetryCancel; break;
-    case Buttons::kAbortRetryIgnore: buttons = kAbortRetryIgnore; break;
-  }
-  const auto i = static_cast<std::size_t>(box.default_button - 1);
-  return i < buttons.size() ? buttons[i] : buttons[0];
+std::optional<int> ScriptedUi::waitKey(std::chrono::milliseconds timeout) {
+  waits_.push_back(timeout);
+  return nextKey();
 }
+
+Answer ScriptedUi::defaultAnswer(const MessageBox& box) { return ui::defaultAnswer(box); }
 
 Answer ScriptedUi::message(const MessageBox& box) {
   Answer a = defaultAnswer(box);

@@ -18,6 +18,7 @@ class ScriptedUi : public Ui {
   // Keys that pollKey/waitKey hand out, in order. A key queued with
   // pressKeyAfterPolls(n, key) shows up only at the n-th poll from now
   // (counting from 1), so a test can press Esc "in the middle" of a run.
+  // A wait for a key counts as a poll and returns at once.
   void pressKey(int key) { keys_.push_back({0, key}); }
   void pressKeyAfterPolls(int polls, int key) { keys_.push_back({polls, key}); }
   // Answers of the next message boxes, in order; without one, a box gets its
@@ -39,6 +40,8 @@ class ScriptedUi : public Ui {
   const std::vector<std::vector<std::string>>& printed() const { return printed_; }
   const std::vector<std::string>& opened() const { return opened_; }
   int polls() const { return polls_; }
+  // The timeout of every waitKey call, in order.
+  const std::vector<std::chrono::milliseconds>& waits() const { return waits_; }
 
   void showStatus(std::string_view text) override;
   std::optional<int> pollKey() override;
@@ -57,6 +60,8 @@ class ScriptedUi : public Ui {
   static Answer defaultAnswer(const MessageBox& box);
 
  private:
+  std::optional<int> nextKey();
+
   struct QueuedKey {
     int after_polls;
     int key;
@@ -72,6 +77,7 @@ class ScriptedUi : public Ui {
   std::vector<std::vector<std::string>> printed_;
   std::vector<std::string> opened_;
   bool window_open_ = false;
+  std::vector<std::chrono::milliseconds> waits_;
   int polls_ = 0;
 };
 

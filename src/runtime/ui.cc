@@ -1,6 +1,6 @@
 #include "runtime/ui.h"
 
-#include "base/error.h"
+#include "runtime/console_ui.h"
 
 namespace kex::ui {
 namespace {
@@ -10,8 +10,32 @@ std::unique_ptr<Ui>& slot() {
 }
 }  // namespace
 
+std::span<const Answer> buttonsOf(Buttons buttons) {
+  static constexpr Answer kOk[] = {Answer::kOk};
+  static constexpr Answer kOkCancel[] = {Answer::kOk, Answer::kCancel};
+  static constexpr Answer kYesNo[] = {Answer::kYes, Answer::kNo};
+  static constexpr Answer kYesNoCancel[] = {Answer::kYes, Answer::kNo, Answer::kCancel};
+  static constexpr Answer kRetryCancel[] = {Answer::kRetry, Answer::kCancel};
+  static constexpr Answer kAbortRetryIgnore[] = {Answer::kAbort, Answer::kRetry, Answer::kIgnore};
+  switch (buttons) {
+    case Buttons::kOkCancel: return kOkCancel;
+    case Buttons::kYesNo: return kYesNo;
+    case Buttons::kYesNoCancel: return kYesNoCancel;
+    case Buttons::kRetryCancel: return kRetryCancel;
+    case Buttons::kAbortRetryIgnore: return kAbortRetryIgnore;
+    case Buttons::kOk: break;
+  }
+  return kOk;
+}
+
+Answer defaultAnswer(const MessageBox& box) {
+  const std::span<const Answer> buttons = buttonsOf(box.buttons);
+  const auto i = static_cast<std::size_t>(box.default_button - 1);
+  return i < buttons.size() ? buttons[i] : buttons[0];
+}
+
 Ui& current() {
-  if (!slot()) throw Error(ErrorKind::kOther, "no user interface installed");
+  if (!slot()) slot() = std::make_unique<ConsoleUi>();
   return *slot();
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,12 @@ struct MessageBox {
 };
 
 inline constexpr int kKeyEsc = 27;
+
+// The answers of a box's buttons, in their order on the box.
+std::span<const Answer> buttonsOf(Buttons buttons);
+// The answer of a box's default button (the first one when default_button
+// names none).
+Answer defaultAnswer(const MessageBox& box);
 
 // A read-only table shown by a browse window or a printed listing.
 struct TableView {
@@ -58,6 +65,8 @@ class Ui {
   virtual ~Ui() = default;
 
   // The status line (already turned into text, trailing blanks removed).
+  // While the message window is open the text goes into it instead,
+  // preceded by one blank.
   virtual void showStatus(std::string_view text) = 0;
   // One key from the keyboard buffer without waiting, or none.
   virtual std::optional<int> pollKey() = 0;
@@ -80,11 +89,13 @@ class Ui {
   virtual std::optional<PrinterChoice> printDialog() = 0;
   // Prints lines of text on the chosen printer; false when it is not ready.
   virtual bool printLines(const PrinterChoice& printer, const std::vector<std::string>& lines) = 0;
-  // Opens a file or a help topic with the desktop's opener.
+  // Opens a file or a help topic with the desktop's opener. The path is a
+  // file-system path as the operating system names it (UTF-8 on Linux).
   virtual bool openDocument(const std::string& path, std::string_view topic = {}) = 0;
 };
 
-// The adapter in use by the process. Before install() it is the console.
+// The adapter in use by the process. Before install() it is the console
+// (kex::ui::ConsoleUi on stdin and stderr), made at the first use.
 Ui& current();
 // Installs an adapter; returns the one it replaces.
 std::unique_ptr<Ui> install(std::unique_ptr<Ui> ui);

@@ -1,0 +1,459 @@
+#include "runtime/console_ui.h"
+
+#include <cups/cups.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+#include "base/latin1.h"
+
+extern char** environ;
+
+namespace kex::ui {
+namespace {
+
+using namespace kex::literals;
+
+// The terminal mode to put back. Kept apart from the adapter so that the
+// signal handlers and the exit handler reach it (tcsetattr is
+// async-signal-safe).
+struct SavedTerminal {
+  int fd = -1;
+  termios cooked{};
+  termios raw{};
+  volatile sig_atomic_t is_raw = 0;
+};
+SavedTerminal g_terminal;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction g_previous[NSIG];
+
+void restoreTerminal() {
+  if (g_terminal.is_raw) {
+    tcsetattr(g_terminal.fd, TCSAFLUSH, &g_terminal.cooked);
+    g_terminal.is_raw = 0;
+  }
+}
+
+void onEndingSignal(int sig) {
+  restoreTerminal();
+  sigaction(sig, &g_previous[sig], nullptr);
+  raise(sig);
+}
+
+// Ctrl-Z: the shell gets its terminal back in its own mode, and raw mode
+// returns when the program continues.
+void onStop(int) {
+  const bool was_raw = g_terminal.is_raw != 0;
+  restoreTerminal();
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  // Continued.
+  signal(SIGTSTP, onStop);
+  if (was_raw) {
+    tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.raw);
+    g_terminal.is_raw = 1;
+  }
+}
+
+void installTerminalGuards() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(restoreTerminal);
+  for (int sig : kEndingSignals) {
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, &g_previous[sig]);
+  }
+  struct sigaction stop {};
+  stop.sa_handler = onStop;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+}
+
+bool readable(int fd, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  for (;;) {
+    const int n = ::poll(&p, 1, timeout_ms);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+  }
+}
+
+std::optional<unsigned char> readByte(int fd) {
+  unsigned char c;
+  for (;;) {
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) continue;
+    return std::nullopt;
+  }
+}
+
+// The name a destination goes by, with "(predeterminada)" for the default.
+std::string destinationLine(const cups_dest_t& d) {
+  std::string line = d.name;
+  if (d.instance) line += std::string("/") + d.instance;
+  if (d.is_default) line += " (predeterminada)";
+  return line;
+}
+
+// True when the destination takes jobs now: not stopped (IPP printer-state
+// 5) and accepting jobs.
+bool ready(const cups_dest_t& d) {
+  const char* state = cupsGetOption("printer-state", d.num_options, d.options);
+  const char* accepting = cupsGetOption("printer-is-accepting-jobs", d.num_options, d.options);
+  if (state && std::string_view(state) == "5") return false;
+  if (accepting && std::string_view(accepting) == "false") return false;
+  return true;
+}
+
+}  // namespace
+
+ConsoleUi::ConsoleUi(int keys_fd, int status_fd, int page_fd)
+    : keys_fd_(keys_fd),
+      status_fd_(status_fd),
+      page_fd_(page_fd),
+      keys_tty_(::isatty(keys_fd) == 1),
+      status_tty_(::isatty(status_fd) == 1) {}
+
+ConsoleUi::~ConsoleUi() {
+  endStatusLine();
+  if (raw_) restoreTerminal();
+}
+
+void ConsoleUi::write(int fd, std::string_view latin1) {
+  const std::string utf8 = latin1ToUtf8(latin1);
+  std::size_t done = 0;
+  while (done < utf8.size()) {
+    const ssize_t n = ::write(fd, utf8.data() + done, utf8.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void ConsoleUi::endStatusLine() {
+  if (!line_open_) return;
+  write(status_fd_, "\n");
+  line_open_ = false;
+}
+
+void ConsoleUi::rewriteLine(std::string_view latin1) {
+  if (status_tty_) {
+    write(status_fd_, "\r" + std::string(latin1) + "\x1b[K");
+    line_open_ = true;
+  } else if (!latin1.empty()) {
+    write(status_fd_, std::string(latin1) + "\n");
+  }
+}
+
+void ConsoleUi::showStatus(std::string_view text) {
+  rewriteLine(window_open_ ? " " + std::string(text) : std::string(text));
+}
+
+void ConsoleUi::openMessageWindow(std::string_view text) {
+  endStatusLine();
+  window_open_ = true;
+  rewriteLine(text);
+}
+
+void ConsoleUi::closeMessageWindow() {
+  if (!window_open_) return;
+  window_open_ = false;
+  if (status_tty_) {
+    write(status_fd_, "\r\x1b[K");
+    line_open_ = false;
+  }
+}
+
+void ConsoleUi::enterRawMode() {
+  if (raw_ || !keys_tty_) return;
+  termios cooked{};
+  if (tcgetattr(keys_fd_, &cooked) != 0) return;
+  termios raw = cooked;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (!g_terminal.is_raw) {
+    g_terminal.fd = keys_fd_;
+    g_terminal.cooked = cooked;
+    g_terminal.raw = raw;
+  }
+  installTerminalGuards();
+  if (tcsetattr(keys_fd_, TCSANOW, &raw) != 0) return;
+  g_terminal.is_raw = 1;
+  raw_ = true;
+}
+
+std::optional<int> ConsoleUi::readKey(int timeout_ms) {
+  if (!readable(keys_fd_, timeout_ms)) return std::nullopt;
+  const std::optional<unsigned char> c = readByte(keys_fd_);
+  if (!c) return std::nullopt;
+  if (*c == kKeyEsc) {
+    // A lone Esc, or the start of a function or arrow key's sequence, which
+    // arrives in one piece: such a key is read whole and is no Esc.
+    if (!readable(keys_fd_, 0)) return kKeyEsc;
+    const std::optional<unsigned char> second = readByte(keys_fd_);
+    if (second && (*second == '[' || *second == 'O')) {
+      while (readable(keys_fd_, 0)) {
+        const std::optional<unsigned char> b = readByte(keys_fd_);
+        if (!b || (*b >= 0x40 && *b <= 0x7E)) break;
+      }
+    }
+    return 0;
+  }
+  if (*c >= 0xC0 && readable(keys_fd_, 0)) {
+    // A UTF-8 character: Latin-1 where it has a Latin-1 code, else '?'.
+    std::string utf8(1, static_cast<char>(*c));
+    while (readable(keys_fd_, 0) && utf8.size() < 4) {
+      const std::optional<unsigned char> b = readByte(keys_fd_);
+      if (!b) break;
+      utf8 += static_cast<char>(*b);
+      if ((*c < 0xE0 && utf8.size() == 2) || (*c < 0xF0 && utf8.size() == 3)) break;
+    }
+    return static_cast<unsigned char>(utf8ToLatin1(utf8).front());
+  }
+  return *c;
+}
+
+std::optional<int> ConsoleUi::pollKey() {
+  if (!keys_tty_) return std::nullopt;
+  enterRawMode();
+  return readKey(0);
+}
+
+std::optional<int> ConsoleUi::waitKey(std::chrono::milliseconds timeout) {
+  if (!keys_tty_) {
+    // No keyboard: the wait still paces whoever retries after it.
+    std::this_thread::sleep_for(timeout);
+    return std::nullopt;
+  }
+  enterRawMode();
+  return readKey(static_cast<int>(std::min<std::chrono::milliseconds::rep>(
+      timeout.count(), std::chrono::milliseconds::rep{INT32_MAX})));
+}
+
+std::optional<std::string> ConsoleUi::readLine() {
+  // The line is typed in the terminal's own mode, with echo; raw mode (if
+  // the program uses it) comes back afterwards.
+  const bool was_raw = raw_ && g_terminal.is_raw;
+  if (was_raw) {
+    tcsetattr(keys_fd_, TCSANOW, &g_terminal.cooked);
+    g_terminal.is_raw = 0;
+  }
+  std::string line;
+  bool got = false;
+  while (const std::optional<unsigned char> c = readByte(keys_fd_)) {
+    got = true;
+    if (*c == '\n') break;
+    line += static_cast<char>(*c);
+  }
+  if (was_raw) {
+    tcsetattr(keys_fd_, TCSANOW, &g_terminal.raw);
+    g_terminal.is_raw = 1;
+  }
+  if (!got) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return utf8ToLatin1(line);
+}
+
+std::string_view ConsoleUi::label(Answer answer) {
+  switch (answer) {
+    case Answer::kOk: return "Aceptar";
+    case Answer::kCancel: return "Cancelar";
+    case Answer::kAbort: return "Anular";
+    case Answer::kRetry: return "Reintentar";
+    case Answer::kIgnore: return "Omitir";
+    case Answer::kYes: return "S\xED";
+    case Answer::kNo: return "No";
+  }
+  return "";
+}
+
+std::optional<Answer> ConsoleUi::answerOf(std::string_view typed, const MessageBox& box) {
+  typed = trim(typed);
+  if (typed.empty()) return defaultAnswer(box);
+  const char first = upperLatin1(typed.front());
+  for (Answer a : buttonsOf(box.buttons)) {
+    if (upperLatin1(label(a).front()) == first) return a;
+  }
+  // Y for yes, as an English keyboard user types it.
+  if (first == 'Y' && box.buttons != Buttons::kOk) {
+    for (Answer a : buttonsOf(box.buttons)) {
+      if (a == Answer::kYes) return a;
+    }
+  }
+  return std::nullopt;
+}
+
+Answer ConsoleUi::message(const MessageBox& box) {
+  endStatusLine();
+  const std::string title = box.title.empty() ? caption_ : box.title;
+  std::string shown = "[" + title + "] " + box.text + "\n";
+  const std::span<const Answer> buttons = buttonsOf(box.buttons);
+  const Answer fallback = defaultAnswer(box);
+  if (!keys_tty_) {
+    // No one to ask: the default button answers.
+    if (buttons.size() > 1) shown += "  -> " + std::string(label(fallback)) + "\n";
+    write(status_fd_, shown);
+    return fallback;
+  }
+  std::string prompt = "  ";
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (i > 0) prompt += " / ";
+    prompt += label(buttons[i]);
+  }
+  prompt += " [" + std::string(label(fallback)) + "]: ";
+  write(status_fd_, shown);
+  // Keys typed before the box appeared are no answer to it.
+  tcflush(keys_fd_, TCIFLUSH);
+  for (;;) {
+    write(status_fd_, prompt);
+    const std::optional<std::string> line = readLine();
+    if (!line) {
+      write(status_fd_, "\n");
+      return fallback;
+    }
+    if (const std::optional<Answer> a = answerOf(*line, box)) return *a;
+  }
+}
+
+void ConsoleUi::browse(const BrowseRequest& request) {
+  endStatusLine();
+  const TableView& t = request.table;
+  constexpr std::size_t kMaxWidth = 60;
+  std::vector<std::size_t> widths(t.headings.size());
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    widths[c] = std::min(t.headings[c].size(), kMaxWidth);
+    for (std::size_t r = 0; r < t.row_count && t.cell; ++r) {
+      widths[c] = std::max(widths[c], std::min(t.cell(r, c).size(), kMaxWidth));
+    }
+  }
+  const auto row = [&](const auto& text_of) {
+    std::string line;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+      if (c > 0) line += ' ';
+      line += padRight(text_of(c), widths[c]);
+    }
+    return std::string(trimRight(line)) + "\n";
+  };
+  std::string head = request.title.empty() ? "" : request.title + "\n";
+  head += row([&](std::size_t c) { return t.headings[c]; });
+  head += row([&](std::size_t c) { return std::string(widths[c], '-'); });
+  write(page_fd_, head);
+
+  const bool paged = keys_tty_ && ::isatty(page_fd_) == 1;
+  std::size_t page = 22;
+  winsize ws{};
+  if (paged && ioctl(page_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 4) page = ws.ws_row - 2u;
+  std::size_t on_page = 0;
+  for (std::size_t r = 0; r < t.row_count && t.cell; ++r) {
+    write(page_fd_, row([&](std::size_t c) { return t.cell(r, c); }));
+    if (paged && ++on_page == page && r + 1 < t.row_count) {
+      on_page = 0;
+      write(status_fd_, "-- M\xE1s (Enter: sigue, Esc o q: termina) --");
+      enterRawMode();
+      std::optional<int> key;
+      while (!(key = readKey(-1))) {
+      }
+      write(status_fd_, "\r\x1b[K");
+      if (*key == kKeyEsc || *key == 'q' || *key == 'Q') return;
+    }
+  }
+}
+
+std::optional<PrinterChoice> ConsoleUi::printDialog() {
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  std::vector<std::string> names;
+  std::string listing;
+  for (int i = 0; i < count; ++i) {
+    names.push_back(dests[i].name);
+    listing += "  " + std::to_string(i + 1) + ". " + destinationLine(dests[i]) + "\n";
+  }
+  cupsFreeDests(count, dests);
+  if (names.empty()) {
+    endStatusLine();
+    write(status_fd_, "[" + caption_ + "] No hay impresoras instaladas.\n");
+    return std::nullopt;
+  }
+  if (!keys_tty_) return PrinterChoice{};  // the default printer
+  endStatusLine();
+  write(status_fd_, "[Imprimir]\n" + listing);
+  tcflush(keys_fd_, TCIFLUSH);
+  for (;;) {
+    write(status_fd_, "  Impresora (Enter: predeterminada, c: cancelar): ");
+    const std::optional<std::string> line = readLine();
+    if (!line) return std::nullopt;
+    const std::string_view typed = trim(*line);
+    if (typed.empty()) return PrinterChoice{};
+    if (typed == "c" || typed == "C") return std::nullopt;
+    const int n = std::atoi(std::string(typed).c_str());
+    if (n >= 1 && n <= static_cast<int>(names.size())) {
+      return PrinterChoice{names[static_cast<std::size_t>(n - 1)]};
+    }
+    for (const std::string& name : names) {
+      if (equalsNoCase(name, typed)) return PrinterChoice{name};
+    }
+  }
+}
+
+bool ConsoleUi::printLines(const PrinterChoice& printer, const std::vector<std::string>& lines) {
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  const std::string wanted = latin1ToUtf8(printer.name);
+  cups_dest_t* dest =
+      cupsGetDest(wanted.empty() ? nullptr : wanted.c_str(), nullptr, count, dests);
+  bool ok = false;
+  if (dest && ready(*dest)) {
+    const std::string name = dest->name;
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.c_str(), caption_.c_str(), 0, nullptr);
+    if (job > 0) {
+      if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.c_str(), job, "listado", CUPS_FORMAT_TEXT,
+                            1) == HTTP_STATUS_CONTINUE) {
+        bool written = true;
+        for (const std::string& line : lines) {
+          const std::string utf8 = latin1ToUtf8(line) + "\n";
+          if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, utf8.data(), utf8.size()) !=
+              HTTP_STATUS_CONTINUE) {
+            written = false;
+            break;
+          }
+        }
+        ok = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.c_str()) == IPP_STATUS_OK && written;
+      }
+      if (!ok) cupsCancelJob2(CUPS_HTTP_DEFAULT, name.c_str(), job, 0);
+    }
+  }
+  cupsFreeDests(count, dests);
+  return ok;
+}
+
+bool ConsoleUi::openDocument(const std::string& path, std::string_view /*topic*/) {
+  // The desktop's opener takes a file, not a topic inside it.
+  const char* argv[] = {"xdg-open", path.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
+      0) {
+    return false;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace kex::ui

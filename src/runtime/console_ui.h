@@ -1,0 +1,76 @@
+// The console adapter of the user-interface port: a terminal, or no
+// terminal at all (a batch run with its output in a log).
+//
+// - The status line is one rewritten line of stderr at a terminal, one line
+//   per message otherwise; texts are written as UTF-8.
+// - Message boxes are printed; at a terminal the question is answered there
+//   (the first letter of a button, Enter for the default button); without a
+//   terminal the default button answers.
+// - Keys are read from the terminal in raw mode without echo (termios), so
+//   that the cancel poll sees Esc as soon as it is pressed; the terminal's
+//   own mode comes back when the adapter ends, at exit and on the signals
+//   that end or stop the program.
+// - A browse is a read-only pager on stdout.
+// - Printing goes through CUPS: the default printer, or one chosen at the
+//   terminal; lines are spooled as plain text.
+#pragma once
+
+#include <string>
+
+#include "runtime/ui.h"
+
+namespace kex::ui {
+
+class ConsoleUi : public Ui {
+ public:
+  // keys_fd: where keys and answers come from; status_fd: the status line
+  // and the message boxes; page_fd: browses.
+  explicit ConsoleUi(int keys_fd = 0, int status_fd = 2, int page_fd = 1);
+  ~ConsoleUi() override;
+  ConsoleUi(const ConsoleUi&) = delete;
+  ConsoleUi& operator=(const ConsoleUi&) = delete;
+
+  void showStatus(std::string_view text) override;
+  std::optional<int> pollKey() override;
+  std::optional<int> waitKey(std::chrono::milliseconds timeout) override;
+  Answer message(const MessageBox& box) override;
+  std::string activeCaption() const override { return caption_; }
+  void openMessageWindow(std::string_view text) override;
+  void closeMessageWindow() override;
+  bool messageWindowOpen() const override { return window_open_; }
+  void browse(const BrowseRequest& request) override;
+  std::optional<PrinterChoice> printDialog() override;
+  bool printLines(const PrinterChoice& printer, const std::vector<std::string>& lines) override;
+  bool openDocument(const std::string& path, std::string_view topic = {}) override;
+
+  void setCaption(std::string caption) { caption_ = std::move(caption); }
+  // True when keys and answers come from a terminal.
+  bool interactive() const { return keys_tty_; }
+
+  // The Spanish label of a button ("Aceptar", "Sí"...), Latin-1.
+  static std::string_view label(Answer answer);
+  // The answer a line typed at the terminal gives among a box's buttons:
+  // the button whose label begins with its first letter (any case); a blank
+  // line gives the default button; none for a letter of no button.
+  static std::optional<Answer> answerOf(std::string_view typed, const MessageBox& box);
+
+ private:
+  void write(int fd, std::string_view latin1);
+  void endStatusLine();
+  void rewriteLine(std::string_view latin1);
+  std::optional<int> readKey(int timeout_ms);
+  std::optional<std::string> readLine();
+  void enterRawMode();
+
+  int keys_fd_;
+  int status_fd_;
+  int page_fd_;
+  bool keys_tty_;
+  bool status_tty_;
+  bool raw_ = false;
+  bool line_open_ = false;  // the status line holds text without a newline
+  bool window_open_ = false;
+  std::string caption_ = "Korvane";
+};
+
+}  // namespace kex::ui

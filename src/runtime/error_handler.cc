@@ -1,0 +1,120 @@
+#include "runtime/error_handler.h"
+
+#include <optional>
+#include <string>
+
+#include "runtime/environment.h"
+#include "runtime/ui.h"
+
+namespace kex {
+namespace {
+
+bool& handlerOn() {
+  static bool on = true;
+  return on;
+}
+
+// Switches the handler off for one scope.
+class HandlerOff {
+ public:
+  HandlerOff() : was_(handlerOn()) { handlerOn() = false; }
+  ~HandlerOff() { handlerOn() = was_; }
+  HandlerOff(const HandlerOff&) = delete;
+  HandlerOff& operator=(const HandlerOff&) = delete;
+
+ private:
+  bool was_;
+};
+
+// Output goes to the screen while the handler shows its message, and back
+// to where it went afterwards.
+class OutputOnScreen {
+ public:
+  OutputOnScreen() : device_(environment().output_device) { environment().output_device = "SCR"; }
+  ~OutputOnScreen() { environment().output_device = device_; }
+  OutputOnScreen(const OutputOnScreen&) = delete;
+  OutputOnScreen& operator=(const OutputOnScreen&) = delete;
+
+ private:
+  std::string device_;
+};
+
+// Shows a text in the message window and waits for a key. The window is
+// closed again unless it was open before (or always, for `always_close`).
+std::optional<int> showAndWait(std::string_view text, bool always_close) {
+  OutputOnScreen screen;
+  ui::Ui& ui = ui::current();
+  const bool was_open = ui.messageWindowOpen();
+  ui.openMessageWindow(text);
+  const std::optional<int> key = ui.waitKey(errorHandlerOptions().wait);
+  if (always_close || !was_open) ui.closeMessageWindow();
+  return key;
+}
+
+[[noreturn]] void report(const Error& e) {
+  ui::Ui& ui = ui::current();
+  ui::MessageBox box;
+  box.text = e.what();
+  box.title = ui.activeCaption();
+  box.icon = ui::Icon::kStop;
+  box.buttons = ui::Buttons::kOk;
+  ui.message(box);
+  throw ReportedError(e);
+}
+
+// Repeats an operation once with the handler off; a failure is reported.
+void repeatOnce(const std::function<void()>& operation) {
+  HandlerOff off;
+  try {
+    operation();
+  } catch (const ReportedError&) {
+    throw;
+  } catch (const Error& again) {
+    report(again);
+  }
+}
+
+}  // namespace
+
+ErrorHandlerOptions& errorHandlerOptions() {
+  static ErrorHandlerOptions options;
+  return options;
+}
+
+bool errorHandlerActive() { return handlerOn(); }
+
+void withErrorHandler(const std::function<void()>& operation) {
+  if (!handlerOn()) {
+    operation();
+    return;
+  }
+  int index_repeats = 0;
+  for (;;) {
+    try {
+      operation();
+      return;
+    } catch (const ReportedError&) {
+      throw;
+    } catch (const Error& e) {
+      if (e.isBusy()) {
+        if (showAndWait(e.what(), false) == ui::kKeyEsc) throw FatalStop(e.what());
+        continue;
+      }
+      switch (e.kind()) {
+        case ErrorKind::kPrinterNotReady: {
+          const std::optional<int> key = showAndWait(kPrinterNotReady, true);
+          if (key == 'a' || key == 'A') throw FatalStop(std::string(kPrinterNotReady));
+          continue;
+        }
+        case ErrorKind::kIndexMissing:
+          if (index_repeats++ < errorHandlerOptions().index_repeats) continue;
+          report(e);
+        default:
+          repeatOnce(operation);
+          return;
+      }
+    }
+  }
+}
+
+}  // namespace kex

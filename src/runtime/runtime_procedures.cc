@@ -1,0 +1,64 @@
+// The runtime's procedures by name: the status line, the date-text
+// conversions, the settings store and the help procedure.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "base/latin1.h"
+#include "base/settings_store.h"
+#include "runtime/date_text.h"
+#include "runtime/help.h"
+#include "runtime/registry.h"
+#include "runtime/status_line.h"
+
+namespace kex {
+namespace {
+
+// A path as a procedure receives it (Latin-1, "\" or "/" between folders)
+// as the file system takes it.
+std::filesystem::path pathArgument(const Value& v) {
+  std::string path = latin1ToUtf8(v.text());
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::optional<int> formatArgument(const Args& args, std::size_t i) {
+  if (!args[i].isNumber()) return std::nullopt;
+  const double n = args[i].number();
+  if (!std::isfinite(n) || n < -1e6 || n > 1e6) return -1;  // outside every format
+  return static_cast<int>(n);
+}
+
+}  // namespace
+}  // namespace kex
+
+using kex::Value;
+
+// msgnw(value): shows the value on the status line; returns 0.
+KEX_PROCEDURE(msgnw) { return kex::msgnw(args[0]); }
+
+// dateFromText(order code, text): the date the text gives under the order
+// code ("DMY", "MDY", "YMD"; a "4" for four-digit years), or the empty date.
+KEX_PROCEDURE(dateFromText) { return kex::dateFromText(args[0].text(), args[1].text()); }
+
+// dateToText(date, format, separator): the date as text; format 0 to 6, or
+// left out for the process date form; the separator "/" when left out.
+KEX_PROCEDURE(dateToText) {
+  const std::string separator = args[2].isText() && !args[2].text().empty() ? args[2].text() : "/";
+  return kex::dateToText(args[0].date(), kex::formatArgument(args, 1), separator);
+}
+
+// loadLocals(path): reads the settings file; the number of settings stored.
+KEX_PROCEDURE(loadLocals) { return kex::loadLocals(kex::pathArgument(args[0])); }
+
+// setLocals(key, value): creates or replaces the setting; .T. when stored.
+KEX_PROCEDURE(setLocals) { return kex::setLocals(args[0].text(), args[1]); }
+
+// getLocals(key): the setting, or the empty text.
+KEX_PROCEDURE(getLocals) { return kex::getLocals(args[0].text()); }
+
+// HL2(key code): opens the run's help topic for the codes 7 and 8.
+KEX_PROCEDURE(HL2) {
+  const double code = args[0].number();
+  return kex::HL2(code == 7 ? 7 : code == 8 ? 8 : 0);
+}

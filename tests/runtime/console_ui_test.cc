@@ -1,0 +1,247 @@
+#include "runtime/console_ui.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "base/latin1.h"
+
+namespace kex::ui {
+namespace {
+
+using namespace kex::literals;
+
+// A pipe whose reading end collects what the adapter writes.
+class Capture {
+ public:
+  Capture() {
+    EXPECT_EQ(::pipe(fds_), 0);
+    ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+  }
+  ~Capture() {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  int writeEnd() const { return fds_[1]; }
+  int readEnd() const { return fds_[0]; }
+  std::string take() {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds_[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+  }
+
+ private:
+  int fds_[2];
+};
+
+// A pseudo-terminal: the adapter reads keys from its terminal side, the test
+// types on its master side.
+class Pty {
+ public:
+  Pty() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    EXPECT_EQ(::grantpt(master_), 0);
+    EXPECT_EQ(::unlockpt(master_), 0);
+    terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal_, 0);
+  }
+  ~Pty() {
+    ::close(terminal_);
+    ::close(master_);
+  }
+  int terminal() const { return terminal_; }
+  void type(std::string_view keys) const {
+    EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ::tcdrain(master_);
+  }
+  // What the terminal echoed back, waiting a moment for it.
+  std::string echoed() const {
+    std::string out;
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, 50) > 0) {
+      char buf[256];
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  termios mode() const {
+    termios t{};
+    ::tcgetattr(terminal_, &t);
+    return t;
+  }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+};
+
+// Polls until a key arrives (the pty hands typed bytes over asynchronously).
+std::optional<int> nextKey(ConsoleUi& ui) {
+  return ui.waitKey(std::chrono::milliseconds(2000));
+}
+
+TEST(ConsoleUi, WithoutATerminalTheDefaultButtonAnswers) {
+  Capture keys, out;
+  ConsoleUi ui(keys.readEnd(), out.writeEnd(), out.writeEnd());
+  EXPECT_FALSE(ui.interactive());
+  MessageBox box;
+  box.text = "\xBF" "Cancela el programa? (S/N)";
+  box.buttons = Buttons::kYesNo;
+  box.icon = Icon::kQuestion;
+  box.default_button = 2;
+  EXPECT_EQ(ui.message(box), Answer::kNo);
+  box.default_button = 1;
+  EXPECT_EQ(ui.message(box), Answer::kYes);
+  MessageBox ok;
+  ok.text = "Malos:       3.00";
+  ok.title = "Korvane";
+  EXPECT_EQ(ui.message(ok), Answer::kOk);
+  EXPECT_EQ(out.take(),
+            "[Korvane] \xC2\xBF" "Cancela el programa? (S/N)\n  -> No\n"
+            "[Korvane] \xC2\xBF" "Cancela el programa? (S/N)\n  -> S\xC3\xAD\n"
+            "[Korvane] Malos:       3.00\n");
+  EXPECT_EQ(ui.pollKey(), std::nullopt);
+  EXPECT_EQ(ui.waitKey(std::chrono::milliseconds(1)), std::nullopt);
+}
+
+TEST(ConsoleUi, WithoutATerminalEachStatusIsALine) {
+  Capture keys, out;
+  ConsoleUi ui(keys.readEnd(), out.writeEnd(), out.writeEnd());
+  ui.showStatus("Documento 1");
+  ui.showStatus("");
+  ui.openMessageWindow("Archivo en uso");
+  ui.showStatus("Esperando");
+  EXPECT_TRUE(ui.messageWindowOpen());
+  ui.closeMessageWindow();
+  EXPECT_FALSE(ui.messageWindowOpen());
+  ui.showStatus("A\xF1o");
+  EXPECT_EQ(out.take(), "Documento 1\nArchivo en uso\n Esperando\nA\xC3\xB1o\n");
+}
+
+TEST(ConsoleUi, AnswersByTheFirstLetterOfAButton) {
+  MessageBox yes_no;
+  yes_no.buttons = Buttons::kYesNo;
+  yes_no.default_button = 2;
+  MessageBox retry;
+  retry.buttons = Buttons::kAbortRetryIgnore;
+  struct Case {
+    const char* typed;
+    const MessageBox& box;
+    std::optional<Answer> want;
+  } cases[] = {
+      {"s", yes_no, Answer::kYes},
+      {"S\xED", yes_no, Answer::kYes},
+      {"y", yes_no, Answer::kYes},
+      {" n ", yes_no, Answer::kNo},
+      {"", yes_no, Answer::kNo},
+      {"x", yes_no, std::nullopt},
+      {"a", retry, Answer::kAbort},
+      {"R", retry, Answer::kRetry},
+      {"o", retry, Answer::kIgnore},
+      {"", retry, Answer::kAbort},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConsoleUi::answerOf(c.typed, c.box), c.want) << c.typed;
+}
+
+TEST(ConsoleUi, ReadsKeysInRawModeWithoutEchoAndRestoresTheTerminal) {
+  Pty pty;
+  Capture out;
+  const termios before = pty.mode();
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+  {
+    ConsoleUi ui(pty.terminal(), out.writeEnd(), out.writeEnd());
+    ASSERT_TRUE(ui.interactive());
+    EXPECT_EQ(ui.pollKey(), std::nullopt);  // enters raw mode
+    EXPECT_EQ(pty.mode().c_lflag & (ICANON | ECHO), 0u);
+
+    // Without a newline: a terminal in its own mode would hold these back.
+    pty.type("\x1b");
+    EXPECT_EQ(nextKey(ui), kKeyEsc);
+    pty.type("x");
+    EXPECT_EQ(nextKey(ui), 'x');
+    pty.type("\x1b[A");  // an arrow key is read whole and is no Esc
+    EXPECT_EQ(nextKey(ui), 0);
+    pty.type("\xC3\xB1");  // UTF-8 ñ
+    EXPECT_EQ(nextKey(ui), 0xF1);
+    EXPECT_EQ(ui.pollKey(), std::nullopt);
+    EXPECT_EQ(pty.echoed(), "");
+  }
+  const termios after = pty.mode();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST(ConsoleUi, AQuestionIsAnsweredAtTheTerminal) {
+  Pty pty;
+  Capture out;
+  ConsoleUi ui(pty.terminal(), out.writeEnd(), out.writeEnd());
+  EXPECT_EQ(ui.pollKey(), std::nullopt);  // raw mode, as during a run
+  pty.type("q");                           // typed before the box: no answer to it
+
+  MessageBox box;
+  box.text = "\xBF" "Cancela el programa? (S/N)";
+  box.buttons = Buttons::kYesNo;
+  box.default_button = 2;
+  // The answer is typed once the prompt shows.
+  std::thread typist([&] {
+    std::string seen;
+    for (int i = 0; i < 200 && seen.find("]: ") == std::string::npos; ++i) {
+      pollfd p{out.readEnd(), POLLIN, 0};
+      ::poll(&p, 1, 20);
+      seen += out.take();
+    }
+    pty.type("x\n");  // no button: asked again
+    for (int i = 0; i < 200 && seen.find("]: ", seen.find("]: ") + 1) == std::string::npos; ++i) {
+      pollfd p{out.readEnd(), POLLIN, 0};
+      ::poll(&p, 1, 20);
+      seen += out.take();
+    }
+    pty.type("s\n");
+  });
+  EXPECT_EQ(ui.message(box), Answer::kYes);
+  typist.join();
+  // Raw mode is back after the answer.
+  EXPECT_EQ(pty.mode().c_lflag & (ICANON | ECHO), 0u);
+}
+
+TEST(ConsoleUi, BrowseWithoutATerminalPrintsTheWholeTable) {
+  Capture keys, out;
+  ConsoleUi ui(keys.readEnd(), out.writeEnd(), out.writeEnd());
+  BrowseRequest request;
+  request.title = "Reporte";
+  request.table.headings = {"Codigo", "Descripci\xF3n"};
+  request.table.row_count = 2;
+  request.table.cell = [](std::size_t r, std::size_t c) {
+    static const char* cells[2][2] = {{"A1", "Tornillo"}, {"B22", "Tuerca \xF1"}};
+    return std::string(cells[r][c]);
+  };
+  ui.browse(request);
+  EXPECT_EQ(out.take(),
+            "Reporte\n"
+            "Codigo Descripci\xC3\xB3n\n"
+            "------ -----------\n"
+            "A1     Tornillo\n"
+            "B22    Tuerca \xC3\xB1\n");
+}
+
+TEST(ConsoleUi, WithoutAPrintServerThereIsNoPrinter) {
+  ::setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+  Capture keys, out;
+  ConsoleUi ui(keys.readEnd(), out.writeEnd(), out.writeEnd());
+  EXPECT_EQ(ui.printDialog(), std::nullopt);
+  EXPECT_FALSE(ui.printLines(PrinterChoice{}, {"linea"}));
+  EXPECT_FALSE(ui.printLines(PrinterChoice{"nada"}, {"linea"}));
+  ::unsetenv("CUPS_SERVER");
+}
+
+}  // namespace
+}  // namespace kex::ui

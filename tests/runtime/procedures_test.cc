@@ -1,0 +1,56 @@
+// The runtime's procedures through the registry, as `kex call` reaches them.
+#include "base/settings_store.h"
+#include "runtime/registry.h"
+#include "scripted_fixture.h"
+
+namespace kex {
+namespace {
+
+Value call(std::string_view name, std::vector<Value> values) {
+  Args args(std::move(values));
+  return Registry::global().call(name, args);
+}
+
+class Procedures : public test::ScriptedUiTest {
+ protected:
+  void TearDown() override {
+    clearLocals();
+    ScriptedUiTest::TearDown();
+  }
+};
+
+TEST_F(Procedures, AreRegisteredByName) {
+  for (const char* name :
+       {"msgnw", "dateFromText", "dateToText", "loadLocals", "setLocals", "getLocals", "HL2"}) {
+    EXPECT_NE(Registry::global().find(name), nullptr) << name;
+  }
+  EXPECT_NE(Registry::global().find("GETLOCALS"), nullptr);
+}
+
+TEST_F(Procedures, MsgnwShowsAndReturnsZero) {
+  EXPECT_EQ(call("msgnw", {Value(5)}), Value(0));
+  ASSERT_EQ(ui().statuses().size(), 1u);
+  EXPECT_EQ(ui().statuses()[0], "      5.00");
+}
+
+TEST_F(Procedures, DateConversionsKeepThePositionalContract) {
+  const Value july(Date::fromCivil(2025, 7, 1));
+  EXPECT_EQ(call("dateFromText", {Value("DMY"), Value("01/07/25")}), july);
+  EXPECT_EQ(call("dateFromText", {Value("DMY"), Value("nada")}), Value(Date()));
+  EXPECT_EQ(call("dateToText", {july}), Value("01/07/25"));                  // left out
+  EXPECT_EQ(call("dateToText", {july, Value(0)}), Value("2025/07/01"));      // 0 is a format
+  EXPECT_EQ(call("dateToText", {july, Value(false)}), Value("01/07/25"));    // empty: none
+  EXPECT_EQ(call("dateToText", {july, Value(4), Value("-")}), Value("01-07-2025"));
+  EXPECT_EQ(call("dateToText", {july, Value(4), Value(false)}), Value("01/07/2025"));
+  EXPECT_EQ(call("dateToText", {july, Value(1e300)}), Value("01/07/25"));
+}
+
+TEST_F(Procedures, Settings) {
+  EXPECT_EQ(call("setLocals", {Value("printer"), Value("lpt2")}), Value(true));
+  EXPECT_EQ(call("getLocals", {Value("PRINTER")}), Value("LPT2"));
+  EXPECT_EQ(call("getLocals", {Value("never")}), Value(""));
+  EXPECT_EQ(call("loadLocals", {Value("/nonexistent/kex.ini")}), Value(0));
+}
+
+}  // namespace
+}  // namespace kex
