@@ -286,12 +286,12 @@ std::optional<Answer> ConsoleUi::answerOf(std::string_view typed, const MessageB
   typed = trim(typed);
   if (typed.empty()) return defaultAnswer(box);
   const char first = upperLatin1(typed.front());
-  for (Answer a : buttonsOf(box.buttons)) {
+  for (Answer a : buttonAnswers(box.buttons)) {
     if (upperLatin1(label(a).front()) == first) return a;
   }
   // Y for yes, as an English keyboard user types it.
   if (first == 'Y' && box.buttons != Buttons::kOk) {
-    for (Answer a : buttonsOf(box.buttons)) {
+    for (Answer a : buttonAnswers(box.buttons)) {
       if (a == Answer::kYes) return a;
     }
   }
@@ -302,7 +302,7 @@ Answer ConsoleUi::message(const MessageBox& box) {
   endStatusLine();
   const std::string title = box.title.empty() ? caption_ : box.title;
   std::string shown = "[" + title + "] " + box.text + "\n";
-  const std::span<const Answer> buttons = buttonsOf(box.buttons);
+  const std::span<const Answer> buttons = buttonAnswers(box.buttons);
   const Answer fallback = defaultAnswer(box);
   if (!keys_tty_) {
     // No one to ask: the default button answers.

@@ -10,7 +10,7 @@ std::unique_ptr<Ui>& slot() {
 }
 }  // namespace
 
-std::span<const Answer> buttonsOf(Buttons buttons) {
+std::span<const Answer> buttonAnswers(Buttons buttons) {
   static constexpr Answer kOk[] = {Answer::kOk};
   static constexpr Answer kOkCancel[] = {Answer::kOk, Answer::kCancel};
   static constexpr Answer kYesNo[] = {Answer::kYes, Answer::kNo};
@@ -29,7 +29,7 @@ std::span<const Answer> buttonsOf(Buttons buttons) {
 }
 
 Answer defaultAnswer(const MessageBox& box) {
-  const std::span<const Answer> buttons = buttonsOf(box.buttons);
+  const std::span<const Answer> buttons = buttonAnswers(box.buttons);
   const auto i = static_cast<std::size_t>(box.default_button - 1);
   return i < buttons.size() ? buttons[i] : buttons[0];
 }

@@ -35,7 +35,7 @@ struct MessageBox {
 inline constexpr int kKeyEsc = 27;
 
 // The answers of a box's buttons, in their order on the box.
-std::span<const Answer> buttonsOf(Buttons buttons);
+std::span<const Answer> buttonAnswers(Buttons buttons);
 // The answer of a box's default button (the first one when default_button
 // names none).
 Answer defaultAnswer(const MessageBox& box);
