@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "util/value_text.h"
+
 namespace kex {
 namespace {
 
@@ -57,7 +59,7 @@ std::string strx(double n, int width, int decimals) {
 
 std::string xtransform(double n, std::string_view mask) {
   if (mask.empty()) {
-    std::string s = numberText(n);
+    std::string s = util::numberText(n);
     std::replace(s.begin(), s.end(), '.', ',');
     return s;
   }
@@ -132,24 +134,5 @@ double buf2dword(std::string_view buffer) {
 }
 
 double buf2word(std::string_view buffer) { return buf2dword(buffer.substr(0, 2)); }
-
-std::string numberText(double n) {
-  if (n == 0) return "0";
-  if (!std::isfinite(n)) return std::isnan(n) ? "nan" : (n > 0 ? "inf" : "-inf");
-  if (n == std::trunc(n) && std::fabs(n) < 1e18) return fixed(n, 0);
-  char buf[40];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, n);
-    if (std::strtod(buf, nullptr) == n) break;
-  }
-  std::string s = buf;
-  // Keep the fixed form for the ordinary magnitudes the suite deals in.
-  if (s.find('e') != std::string::npos && std::fabs(n) >= 1e-4 && std::fabs(n) < 1e18) {
-    s = fixed(n, kMaxDecimals);
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-  }
-  return s;
-}
 
 }  // namespace kex

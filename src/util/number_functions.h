@@ -31,7 +31,7 @@ std::string strx(double n, int width = 10, int decimals = 0);
 // sign stands before the first digit, and a number that does not fit fills
 // every digit position with "*". The result has the mask's length, with
 // "." and "," exchanged (1234.5 on "999,999.99" is "  1.234,50").
-// An empty mask gives the plain number text with its point made a comma.
+// An empty mask gives the runtime's number text with its point made a comma.
 std::string xtransform(double n, std::string_view mask);
 
 // The EAN-13 (GS1 modulo 10) check digit of the digits; any other
@@ -43,9 +43,5 @@ int xEAN13B(std::string_view digits);
 double buf2dword(std::string_view buffer);
 // Bytes 1..2 as an unsigned 16-bit little-endian number.
 double buf2word(std::string_view buffer);
-
-// A number in the runtime's general text form: whole numbers without
-// decimals, others with the shortest decimals that read back the same.
-std::string numberText(double n);
 
 }  // namespace kex

@@ -5,6 +5,7 @@ target_sources(kex PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/periods.cc
   ${CMAKE_CURRENT_LIST_DIR}/questions.cc
   ${CMAKE_CURRENT_LIST_DIR}/scrambler.cc
+  ${CMAKE_CURRENT_LIST_DIR}/text_number_procedures.cc
   ${CMAKE_CURRENT_LIST_DIR}/text_functions.cc
   ${CMAKE_CURRENT_LIST_DIR}/xml_cleanup.cc
 )

@@ -88,14 +88,5 @@ TEST(NumberFunctions, LittleEndianBuffers) {
   EXPECT_EQ(buf2word("\xff\xff"s), 65535);
 }
 
-TEST(NumberFunctions, NumberText) {
-  EXPECT_EQ(numberText(12), "12");
-  EXPECT_EQ(numberText(-3), "-3");
-  EXPECT_EQ(numberText(12.5), "12.5");
-  EXPECT_EQ(numberText(0.1), "0.1");
-  EXPECT_EQ(numberText(1.15), "1.15");
-  EXPECT_EQ(numberText(0), "0");
-}
-
 }  // namespace
 }  // namespace kex
