@@ -86,7 +86,7 @@ Date Date::addDays(std::int64_t days) const {
 std::string Date::iso() const {
   if (empty()) return {};
   const Civil c = civilFromSerial(serial_);
-  char buf[16];
+  char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c.year, c.month, c.day);
   return buf;
 }
@@ -117,7 +117,7 @@ DateTime DateTime::addSeconds(std::int64_t seconds) const {
 
 std::string DateTime::iso() const {
   if (empty()) return {};
-  char buf[16];
+  char buf[32];
   std::snprintf(buf, sizeof buf, "T%02d:%02d:%02d", hour(), minute(), second());
   return date_.iso() + buf;
 }
