@@ -8,7 +8,8 @@
 // Besides the library's own (xarray, xassign, xfind, xset, xaddto, xget,
 // xsort, xatope, xcopy, xcprow, xinscol, xdelcol, xclone), the operations
 // that have no procedure of their own are reachable as xkexarray (a new
-// kexarray), xchecksize, xdump, and xtope, xrows, xcolumns (the fields).
+// kexarray), xchecksize, xdump, and xrows, xcolumns (the fields; xtope,
+// for every container, is with the stack's and collection's procedures).
 #include <string>
 
 #include "base/error.h"
@@ -111,6 +112,5 @@ KEX_PROCEDURE(xdump) {
   return Value(a->dump());
 }
 
-KEX_PROCEDURE(xtope) { return Value(gridArg(args, "xtope").tope()); }
 KEX_PROCEDURE(xrows) { return Value(gridArg(args, "xrows").rows()); }
 KEX_PROCEDURE(xcolumns) { return Value(gridArg(args, "xcolumns").columns()); }

@@ -1,0 +1,75 @@
+// The procedures over `stack` and `collection`, with the object as the first
+// argument:
+//
+//   s = xstack              c = xcollection
+//   xpush s 5               xcoladd c "k" 1
+//   ? xpop s                ? xcolitem c (xcolfind c "k")
+//   ? xIsEmpty s            xcolempty c
+//   xstackEmpty s
+//
+// xpush, xpop and xIsEmpty are the library's; xstack, xstackEmpty and the
+// xcol... procedures name the operations that have no procedure of their
+// own. xtope gives the number of values of any container (array, kexarray,
+// stack, collection).
+#include <string>
+
+#include "base/error.h"
+#include "runtime/registry.h"
+#include "util/collection.h"
+#include "util/stack.h"
+#include "util/value_grid.h"
+
+namespace {
+
+template <class T>
+T& objectArg(const kex::Args& args, std::string_view procedure) {
+  if (auto o = args[0].as<T>()) return *o;
+  throw kex::Error(
+      kex::ErrorKind::kArgument,
+      std::string(procedure) + ": the first argument is not a " + std::string(T::kClassName));
+}
+
+}  // namespace
+
+using kex::Value;
+using kex::util::Collection;
+using kex::util::Stack;
+
+KEX_PROCEDURE(xstack) { return Value(kex::ObjectRef(std::make_shared<Stack>())); }
+
+KEX_PROCEDURE(xpush) {
+  objectArg<Stack>(args, "xpush").push(args[1]);
+  return Value();
+}
+
+KEX_PROCEDURE(xpop) { return objectArg<Stack>(args, "xpop").pop(); }
+
+KEX_PROCEDURE(xIsEmpty) { return Value(objectArg<Stack>(args, "xIsEmpty").isEmpty()); }
+
+KEX_PROCEDURE(xstackEmpty) {
+  objectArg<Stack>(args, "xstackEmpty").empty();
+  return Value();
+}
+
+KEX_PROCEDURE(xcollection) { return Value(kex::ObjectRef(std::make_shared<Collection>())); }
+
+KEX_PROCEDURE(xcoladd) {
+  objectArg<Collection>(args, "xcoladd").add(args[1], args[2]);
+  return Value();
+}
+
+KEX_PROCEDURE(xcolfind) { return Value(objectArg<Collection>(args, "xcolfind").find(args[1])); }
+
+KEX_PROCEDURE(xcolitem) { return objectArg<Collection>(args, "xcolitem").item(args[1]); }
+
+KEX_PROCEDURE(xcolempty) {
+  objectArg<Collection>(args, "xcolempty").empty();
+  return Value();
+}
+
+KEX_PROCEDURE(xtope) {
+  if (auto g = args[0].as<kex::util::GridObject>()) return Value(g->tope());
+  if (auto s = args[0].as<Stack>()) return Value(s->tope());
+  if (auto c = args[0].as<Collection>()) return Value(c->tope());
+  throw kex::Error(kex::ErrorKind::kArgument, "xtope: the argument is not a container");
+}

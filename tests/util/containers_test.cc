@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "runtime/registry.h"
+#include "util/array.h"
+#include "util/collection.h"
+#include "util/stack.h"
+
+namespace kex::util {
+namespace {
+
+TEST(Stack, GrowsAndShrinksInSteps) {
+  Stack s;
+  EXPECT_TRUE(s.isEmpty());
+  EXPECT_EQ(s.capacidad(), 10);
+  for (int i = 1; i <= 11; ++i) s.push(i);
+  EXPECT_EQ(s.capacidad(), 20);
+  EXPECT_EQ(s.tope(), 11);
+  EXPECT_EQ(s.pop(), Value(11));
+  EXPECT_EQ(s.capacidad(), 10);
+  for (int i = 10; i >= 1; --i) EXPECT_EQ(s.pop(), Value(i));
+  EXPECT_TRUE(s.isEmpty());
+  EXPECT_EQ(s.capacidad(), 10);
+  EXPECT_THROW(s.pop(), Error);
+
+  for (int i = 0; i < 35; ++i) s.push("x");
+  EXPECT_EQ(s.capacidad(), 40);
+  s.empty();
+  EXPECT_TRUE(s.isEmpty());
+  EXPECT_EQ(s.capacidad(), 10);
+}
+
+TEST(Stack, KeepsObjectsShared) {
+  Stack s;
+  const Value a = xarray(1, 1);
+  s.push(a);
+  EXPECT_EQ(s.pop().object(), a.object());
+}
+
+TEST(Collection, FindsTheFirstPairByKey) {
+  Collection c;
+  EXPECT_EQ(c.find("a"), 0);
+  c.add("alpha", 1);
+  c.add("beta", 2);
+  c.add("alpha", 3);  // duplicates allowed
+  EXPECT_EQ(c.find("alpha"), 1);
+  EXPECT_EQ(c.find("al"), 1);  // the process-wide rule: the key begins with the text
+  EXPECT_EQ(c.find("beta"), 2);
+  EXPECT_EQ(c.find("gamma"), 0);
+  EXPECT_EQ(c.item(3), Value(3));
+  EXPECT_THROW(c.item(4), Error);
+  EXPECT_THROW(c.item(0), Error);
+  EXPECT_THROW(c.find(5), Error);  // keys of another kind
+  for (int i = 0; i < 20; ++i) c.add(i, i);
+  EXPECT_EQ(c.capacidad(), 30);
+  c.empty();
+  EXPECT_EQ(c.tope(), 0);
+  EXPECT_EQ(c.capacidad(), 10);
+  EXPECT_EQ(c.find("alpha"), 0);
+}
+
+TEST(Containers, Procedures) {
+  auto call = [](std::string_view name, std::vector<Value> values) {
+    Args args(std::move(values));
+    return Registry::global().call(name, args);
+  };
+  const Value s = call("xstack", {});
+  EXPECT_EQ(call("xIsEmpty", {s}), Value(true));
+  call("xpush", {s, "v"});
+  EXPECT_EQ(call("xtope", {s}), Value(1));
+  EXPECT_EQ(call("xIsEmpty", {s}), Value(false));
+  EXPECT_EQ(call("xpop", {s}), Value("v"));
+  call("xpush", {s, 1});
+  call("xstackEmpty", {s});
+  EXPECT_EQ(call("xIsEmpty", {s}), Value(true));
+
+  const Value c = call("xcollection", {});
+  call("xcoladd", {c, "k", 10});
+  EXPECT_EQ(call("xcolitem", {c, call("xcolfind", {c, "k"})}), Value(10));
+  EXPECT_EQ(call("xtope", {c}), Value(1));
+  call("xcolempty", {c});
+  EXPECT_EQ(call("xcolfind", {c, "k"}), Value(0));
+  EXPECT_THROW(call("xpush", {c, 1}), Error);
+}
+
+}  // namespace
+}  // namespace kex::util
