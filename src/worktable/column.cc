@@ -1,0 +1,342 @@
+#include "worktable/column.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "base/error.h"
+#include "base/latin1.h"
+
+namespace kex::worktable {
+namespace {
+
+CellKind kindOf(char type) {
+  switch (type) {
+    case 'C':
+      return CellKind::kText;
+    case 'N':
+    case 'F':
+    case 'I':
+    case 'Y':
+    case 'B':
+      return CellKind::kNumber;
+    case 'D':
+      return CellKind::kDate;
+    case 'T':
+      return CellKind::kDateTime;
+    case 'L':
+      return CellKind::kLogical;
+    case 'M':
+      return CellKind::kMemo;
+    default:
+      throw Error(ErrorKind::kArgument, std::string("Invalid field type: ") + type);
+  }
+}
+
+[[noreturn]] void mismatch(const std::string& column) {
+  throw Error(ErrorKind::kArgument, "Data type mismatch in column " + column);
+}
+
+}  // namespace
+
+double roundDecimals(double n, int decimals) {
+  if (!std::isfinite(n)) return n;
+  const double scale = std::pow(10.0, decimals);
+  const double scaled = n * scale;
+  // A few ulps towards the larger magnitude, so that a value written in
+  // decimal as an exact half (2.675, stored as 2.67499...) rounds up.
+  const double nudged = scaled + std::copysign(std::fabs(scaled) * 8 * DBL_EPSILON, scaled);
+  return std::round(nudged) / scale;
+}
+
+Column::Column(ColumnSpec spec) : spec_(std::move(spec)), kind_(kindOf(spec_.type)) {
+  if (spec_.name.empty()) throw Error(ErrorKind::kArgument, "Column without a name");
+  switch (spec_.type) {
+    case 'C':
+      if (spec_.width < 1 || spec_.width > 254) {
+        throw Error(ErrorKind::kArgument, "Field width is invalid for column " + spec_.name);
+      }
+      spec_.decimals = 0;
+      break;
+    case 'N':
+    case 'F':
+      if (spec_.width < 1 || spec_.width > 20 || spec_.decimals < 0 ||
+          (spec_.decimals > 0 && spec_.decimals > spec_.width - 2) || spec_.decimals > 15) {
+        throw Error(ErrorKind::kArgument, "Field width is invalid for column " + spec_.name);
+      }
+      fixed_width_number_ = true;
+      {
+        // Digits left of the point; a minus sign takes one of them.
+        const int int_digits = spec_.width - (spec_.decimals > 0 ? spec_.decimals + 1 : 0);
+        max_positive_ = std::pow(10.0, int_digits);
+        max_negative_ = int_digits > 0 ? std::pow(10.0, int_digits - 1) : 0;
+      }
+      break;
+    case 'I':
+      spec_.width = 4;
+      spec_.decimals = 0;
+      break;
+    case 'Y':
+      spec_.width = 8;
+      spec_.decimals = 4;
+      break;
+    case 'B':
+      spec_.width = 8;
+      break;
+    case 'D':
+    case 'T':
+      spec_.width = 8;
+      spec_.decimals = 0;
+      break;
+    case 'L':
+      spec_.width = 1;
+      spec_.decimals = 0;
+      break;
+    case 'M':
+      spec_.width = 4;
+      spec_.decimals = 0;
+      break;
+  }
+}
+
+template <class V>
+void Column::grow(V& v, std::size_t extra, typename V::value_type fill) {
+  // Growth by half the size keeps the slack under 50% for large tables.
+  const std::size_t need = v.size() + extra;
+  if (need > v.capacity()) v.reserve(std::max(need, v.capacity() + v.capacity() / 2 + 64));
+  v.resize(need, fill);
+}
+
+void Column::reserve(std::size_t rows) {
+  switch (kind_) {
+    case CellKind::kText:
+      texts_.reserve(rows * static_cast<std::size_t>(spec_.width));
+      break;
+    case CellKind::kNumber:
+      numbers_.reserve(rows);
+      break;
+    case CellKind::kDate:
+      dates_.reserve(rows);
+      break;
+    case CellKind::kDateTime:
+      date_times_.reserve(rows);
+      break;
+    case CellKind::kLogical:
+      logicals_.reserve(rows);
+      break;
+    case CellKind::kMemo:
+      memos_.reserve(rows);
+      break;
+  }
+}
+
+void Column::appendEmpty(std::size_t count) {
+  switch (kind_) {
+    case CellKind::kText:
+      grow(texts_, count * static_cast<std::size_t>(spec_.width), ' ');
+      break;
+    case CellKind::kNumber:
+      grow(numbers_, count, 0.0);
+      break;
+    case CellKind::kDate:
+      grow(dates_, count, Date().serial());
+      break;
+    case CellKind::kDateTime:
+      grow(date_times_, count, DateTime());
+      break;
+    case CellKind::kLogical:
+      grow(logicals_, count, std::uint8_t{0});
+      break;
+    case CellKind::kMemo:
+      grow(memos_, count, std::string());
+      break;
+  }
+  size_ += count;
+}
+
+std::string_view Column::text(std::size_t row) const {
+  if (kind_ == CellKind::kMemo) return memos_[row];
+  const auto w = static_cast<std::size_t>(spec_.width);
+  return {texts_.data() + row * w, w};
+}
+
+Value Column::value(std::size_t row) const {
+  switch (kind_) {
+    case CellKind::kText:
+    case CellKind::kMemo:
+      return Value(text(row));
+    case CellKind::kNumber:
+      return Value(numbers_[row]);
+    case CellKind::kDate:
+      return Value(date(row));
+    case CellKind::kDateTime:
+      return Value(date_times_[row]);
+    case CellKind::kLogical:
+      return Value(logicals_[row] != 0);
+  }
+  return Value();
+}
+
+Value Column::emptyValue() const {
+  switch (kind_) {
+    case CellKind::kText:
+      return Value(std::string(static_cast<std::size_t>(spec_.width), ' '));
+    case CellKind::kMemo:
+      return Value(std::string());
+    case CellKind::kNumber:
+      return Value(0.0);
+    case CellKind::kDate:
+      return Value(Date());
+    case CellKind::kDateTime:
+      return Value(DateTime());
+    case CellKind::kLogical:
+      return Value(false);
+  }
+  return Value();
+}
+
+double Column::fit(double n) const {
+  if (!std::isfinite(n)) {
+    throw Error(ErrorKind::kArgument, "Numeric overflow in column " + spec_.name);
+  }
+  if (spec_.type == 'I') {
+    const double r = std::round(n);
+    if (r < -2147483648.0 || r > 2147483647.0) {
+      throw Error(ErrorKind::kArgument, "Numeric overflow in column " + spec_.name);
+    }
+    return r;
+  }
+  if (!fixed_width_number_) return spec_.type == 'Y' ? roundDecimals(n, 4) : n;
+  const double r = roundDecimals(n, spec_.decimals);
+  if (r >= max_positive_ || (r < 0 && -r >= max_negative_)) {
+    throw Error(ErrorKind::kArgument, "Numeric overflow: " + std::to_string(n) +
+                                          " does not fit column " + spec_.name + " (N " +
+                                          std::to_string(spec_.width) + "," +
+                                          std::to_string(spec_.decimals) + ")");
+  }
+  return r == 0 ? 0.0 : r;  // no negative zero
+}
+
+void Column::setText(std::size_t row, std::string_view s) {
+  if (kind_ == CellKind::kMemo) {
+    memos_[row].assign(s);
+    return;
+  }
+  if (kind_ != CellKind::kText) mismatch(spec_.name);
+  const auto w = static_cast<std::size_t>(spec_.width);
+  char* cell = texts_.data() + row * w;
+  const std::size_t n = std::min(w, s.size());
+  std::memcpy(cell, s.data(), n);
+  std::memset(cell + n, ' ', w - n);
+}
+
+void Column::setNumber(std::size_t row, double n) {
+  if (kind_ != CellKind::kNumber) mismatch(spec_.name);
+  numbers_[row] = fit(n);
+}
+
+void Column::setDate(std::size_t row, Date d) {
+  if (kind_ == CellKind::kDateTime) {
+    date_times_[row] = d.empty() ? DateTime() : DateTime(d, 0, 0, 0);
+    return;
+  }
+  if (kind_ != CellKind::kDate) mismatch(spec_.name);
+  dates_[row] = d.serial();
+}
+
+void Column::setLogical(std::size_t row, bool b) {
+  if (kind_ != CellKind::kLogical) mismatch(spec_.name);
+  logicals_[row] = b ? 1 : 0;
+}
+
+void Column::set(std::size_t row, const Value& v) {
+  switch (kind_) {
+    case CellKind::kText:
+    case CellKind::kMemo:
+      if (!v.isText()) mismatch(spec_.name);
+      setText(row, v.text());
+      return;
+    case CellKind::kNumber:
+      if (!v.isNumber()) mismatch(spec_.name);
+      setNumber(row, v.number());
+      return;
+    case CellKind::kDate:
+      if (v.isDate()) {
+        dates_[row] = v.date().serial();
+      } else if (v.isDateTime()) {
+        dates_[row] = v.dateTime().date().serial();
+      } else {
+        mismatch(spec_.name);
+      }
+      return;
+    case CellKind::kDateTime:
+      if (v.isDateTime()) {
+        date_times_[row] = v.dateTime();
+      } else if (v.isDate()) {
+        setDate(row, v.date());
+      } else {
+        mismatch(spec_.name);
+      }
+      return;
+    case CellKind::kLogical:
+      if (!v.isLogical()) mismatch(spec_.name);
+      logicals_[row] = v.logical() ? 1 : 0;
+      return;
+  }
+}
+
+void Column::add(std::size_t row, const Value& v) {
+  switch (kind_) {
+    case CellKind::kNumber:
+      if (!v.isNumber()) mismatch(spec_.name);
+      setNumber(row, numbers_[row] + v.number());
+      return;
+    case CellKind::kDate:
+      if (!v.isNumber()) mismatch(spec_.name);
+      dates_[row] = date(row).addDays(static_cast<std::int64_t>(std::llround(v.number()))).serial();
+      return;
+    case CellKind::kDateTime:
+      if (!v.isNumber()) mismatch(spec_.name);
+      date_times_[row] = date_times_[row].addSeconds(std::llround(v.number() * 86400));
+      return;
+    case CellKind::kText:
+    case CellKind::kMemo:
+      if (!v.isText()) mismatch(spec_.name);
+      setText(row, std::string(kind_ == CellKind::kText ? trimRight(text(row)) : text(row)) +
+                       v.text());
+      return;
+    case CellKind::kLogical:
+      mismatch(spec_.name);
+  }
+}
+
+std::size_t Column::memoryBytes() const {
+  std::size_t memo_bytes = 0;
+  for (const auto& m : memos_) memo_bytes += m.capacity() > 15 ? m.capacity() + 1 : 0;
+  return texts_.capacity() + numbers_.capacity() * sizeof(double) +
+         dates_.capacity() * sizeof(std::int32_t) + date_times_.capacity() * sizeof(DateTime) +
+         logicals_.capacity() + memos_.capacity() * sizeof(std::string) + memo_bytes;
+}
+
+std::size_t Column::rawBytes() const {
+  switch (kind_) {
+    case CellKind::kText:
+      return size_ * static_cast<std::size_t>(spec_.width);
+    case CellKind::kNumber:
+      return size_ * sizeof(double);
+    case CellKind::kDate:
+      return size_ * sizeof(std::int32_t);
+    case CellKind::kDateTime:
+      return size_ * sizeof(DateTime);
+    case CellKind::kLogical:
+      return size_;
+    case CellKind::kMemo: {
+      std::size_t n = 0;
+      for (const auto& m : memos_) n += m.size();
+      return n;
+    }
+  }
+  return 0;
+}
+
+}  // namespace kex::worktable

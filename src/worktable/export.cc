@@ -1,0 +1,82 @@
+#include "worktable/export.h"
+
+#include <map>
+
+#include "base/config.h"
+#include "base/error.h"
+#include "base/latin1.h"
+#include "runtime/ui.h"
+#include "worktable/biff2_writer.h"
+#include "worktable/export_view.h"
+#include "worktable/txt_writer.h"
+#include "worktable/work_session.h"
+#include "worktable/workspace.h"
+
+namespace kex::worktable {
+
+using namespace kex::literals;
+
+namespace {
+
+std::map<std::string, ExportBranch>& branches() {
+  static std::map<std::string, ExportBranch> b;
+  return b;
+}
+
+}  // namespace
+
+void registerExportBranch(std::string_view code, ExportBranch branch) {
+  branches()[upper(trim(code))] = branch;
+}
+
+std::filesystem::path exportPath(std::string_view file, std::string_view default_extension) {
+  std::string name(trim(file));
+  for (char& ch : name) {
+    if (ch == '\\') ch = '/';
+  }
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    const std::string key = std::string("DRIVE_") + upperLatin1(name[0]);
+    const auto folder = Config::global().get(key);
+    if (!folder) throw Error(ErrorKind::kIo, "File '" + name + "' does not exist: no " + key);
+    std::string rest = name.substr(2);
+    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+    name = *folder + "/" + rest;
+  }
+  if (name.empty()) throw Error(ErrorKind::kArgument, "Invalid path or file name");
+  std::filesystem::path path(latin1ToUtf8(name));
+  if (!default_extension.empty() && !path.has_extension()) {
+    path += "." + std::string(default_extension);
+  }
+  return path;
+}
+
+void exportWorkTable(std::string_view file, std::string_view code, std::string_view fields) {
+  CurrentTableGuard keep;
+  auto& session = WorkSession::global();
+  std::string c = upper(trim(code));
+  if (c.empty()) c = "XL5";
+
+  if (auto it = branches().find(c); it != branches().end()) {
+    it->second(file, c, fields);
+    return;
+  }
+  auto write = [&](const char* extension, auto writer) {
+    const WorkTable& table = session.requireTable();
+    session.select();
+    const ExportView view(table, session.descriptions(), fields);
+    writer(view, exportPath(file, extension));
+  };
+  if (c == "TXT" || c == "TXB") {
+    const char separator = c == "TXT" ? '\t' : ' ';
+    write("txt", [&](const ExportView& v, const std::filesystem::path& p) {
+      writeDelimitedText(v, p, separator);
+    });
+  } else if (c == "XLS") {
+    write("xls", writeBiff2);
+  } else {
+    throw Error(ErrorKind::kSyntax, std::string("Formato de exportación desconocido: "_l1) + std::string(code));
+  }
+}
+
+}  // namespace kex::worktable

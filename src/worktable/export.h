@@ -1,0 +1,32 @@
+// xexport: writes the whole work table in the form a format code names.
+//
+// Codes (any letter case; empty means "XL5"): TXT, TXB, DBF, XLS, XL5, WK1,
+// WKS write files; PRN prints a listing after the print dialog; SCR shows a
+// read-only browse titled "Reporte". Any other code (among them "DAT") is
+// kex::Error(kSyntax) and writes nothing. Rows go out in the table's current
+// order; the field list (comma-separated column names) chooses and orders
+// the columns. A file name without an extension gets the format's one.
+// The caller's current table is current again afterwards.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kex::worktable {
+
+void exportWorkTable(std::string_view file, std::string_view code, std::string_view fields = {});
+
+// The path a file argument names: "\" counts as a folder separator, a drive
+// letter maps through the setting DRIVE_<X> (a folder); the text is Latin-1
+// and becomes a UTF-8 file name. An unmapped drive is kex::Error(kIo).
+std::filesystem::path exportPath(std::string_view file, std::string_view default_extension);
+
+// Extra branches that later layers add (the spreadsheet report adds "MSE").
+// The handler receives the file argument, the upper-cased code and the field
+// list.
+using ExportBranch = void (*)(std::string_view file, std::string_view code,
+                              std::string_view fields);
+void registerExportBranch(std::string_view code, ExportBranch branch);
+
+}  // namespace kex::worktable

@@ -1,0 +1,158 @@
+#include "worktable/export_view.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "base/error.h"
+#include "base/latin1.h"
+
+namespace kex::worktable {
+
+ExportView::ExportView(const WorkTable& table, const Descriptions* descriptions,
+                       std::string_view field_list)
+    : table_(table) {
+  auto add = [&](std::size_t i) {
+    const Column& c = table.column(i);
+    std::string format;
+    if (c.type() == 'N' || c.type() == 'F') {
+      format = numberFormat(c.decimals());
+      // The declared format wins when the descriptions know the column.
+      if (descriptions) {
+        for (int k = 0; k < descriptions->mitope; ++k) {
+          if (equalsNoCase(trim(descriptions->definition(k).name), c.name())) {
+            format = descriptions->attributes(k).format;
+            break;
+          }
+        }
+      }
+    }
+    columns_.push_back(ExportColumn{i, &c, std::move(format)});
+  };
+  if (trim(field_list).empty()) {
+    for (std::size_t i = 0; i < table.columnCount(); ++i) add(i);
+    return;
+  }
+  std::size_t start = 0;
+  while (start <= field_list.size()) {
+    const std::size_t comma = field_list.find(',', start);
+    const std::string_view name = trim(field_list.substr(start, comma - start));
+    if (name.empty()) throw Error(ErrorKind::kSyntax, "Invalid field list");
+    add(table.columnIndex(name));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+}
+
+std::size_t formatFixed(double n, int decimals, char* out) {
+  // Values are already rounded to their decimals; as a scaled integer they
+  // print exactly and fast. Very large ones go through to_chars.
+  const double scale = std::pow(10.0, decimals);
+  const double scaled = std::round(n * scale);
+  if (std::fabs(scaled) < 9.0e15) {
+    auto k = static_cast<long long>(scaled);
+    char* p = out;
+    if (k < 0) {
+      *p++ = '-';
+      k = -k;
+    }
+    char digits[24];
+    int len = 0;
+    do {
+      digits[len++] = static_cast<char>('0' + k % 10);
+      k /= 10;
+    } while (k > 0 || len <= decimals);  // at least one digit before the point
+    for (int i = len - 1; i >= 0; --i) {
+      *p++ = digits[i];
+      if (i == decimals && decimals > 0) *p++ = '.';
+    }
+    return static_cast<std::size_t>(p - out);
+  }
+  auto r = std::to_chars(out, out + 40, n, std::chars_format::fixed, decimals);
+  return static_cast<std::size_t>(r.ptr - out);
+}
+
+std::string plainText(const Column& c, std::size_t row) {
+  char buf[48];
+  switch (c.kind()) {
+    case CellKind::kText:
+      return std::string(trimRight(c.text(row)));
+    case CellKind::kMemo:
+      return std::string(c.text(row));
+    case CellKind::kNumber:
+      return std::string(buf, formatFixed(c.number(row), c.decimals(), buf));
+    case CellKind::kDate: {
+      const Date d = c.date(row);
+      if (d.empty()) return {};
+      std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
+      return buf;
+    }
+    case CellKind::kDateTime: {
+      const DateTime t = c.dateTime(row);
+      if (t.empty()) return {};
+      const Date d = t.date();
+      std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", d.year(), d.month(), d.day(),
+                    t.hour(), t.minute(), t.second());
+      return buf;
+    }
+    case CellKind::kLogical:
+      return c.logical(row) ? "T" : "F";
+  }
+  return {};
+}
+
+double spreadsheetSerial(Date d) {
+  static const Date kEpoch = Date::fromCivil(1899, 12, 30);
+  return static_cast<double>(d.daysSince(kEpoch));
+}
+
+double spreadsheetSerial(DateTime t) {
+  return spreadsheetSerial(t.date()) + t.secondsOfDay() / 86400.0;
+}
+
+}  // namespace kex::worktable
+
+namespace kex::worktable {
+
+using namespace kex::literals;
+
+void checkSheetLimits(const ExportView& view, std::string_view format_name,
+                      std::size_t max_sheet_rows, std::size_t max_columns) {
+  const std::size_t max_rows = max_sheet_rows - 1;  // the first row holds the headings
+  if (view.rowCount() > max_rows) {
+    throw Error(ErrorKind::kFormatLimit,
+                "La tabla tiene " + std::to_string(view.rowCount()) + " filas: el formato " +
+                    std::string(format_name) + std::string(" admite como máximo "_l1) + std::to_string(max_rows) +
+                    " filas de datos (" + std::to_string(max_sheet_rows) +
+                    " con la fila de títulos)");
+  }
+  if (view.columns().size() > max_columns) {
+    throw Error(ErrorKind::kFormatLimit,
+                "La tabla tiene " + std::to_string(view.columns().size()) +
+                    " columnas: el formato " + std::string(format_name) +
+                    std::string(" admite como máximo "_l1) + std::to_string(max_columns) + " columnas");
+  }
+}
+
+int displayWidth(const ExportColumn& c) {
+  int w = c.column->width();
+  switch (c.column->kind()) {
+    case CellKind::kDate:
+      w = 10;
+      break;
+    case CellKind::kDateTime:
+      w = 19;
+      break;
+    case CellKind::kMemo:
+      w = 40;
+      break;
+    case CellKind::kNumber:
+      if (c.format.find(',') != std::string::npos) w += w / 3;
+      break;
+    default:
+      break;
+  }
+  return std::min(std::max(w, static_cast<int>(c.column->name().size())) + 1, 255);
+}
+
+}  // namespace kex::worktable

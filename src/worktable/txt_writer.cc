@@ -1,0 +1,96 @@
+#include "worktable/txt_writer.h"
+
+#include <cstring>
+
+#include "base/latin1.h"
+#include "worktable/output_file.h"
+
+namespace kex::worktable {
+namespace {
+
+char* putDigits(char* p, int v, int digits) {
+  for (int i = digits - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return p + digits;
+}
+
+// One cell at p (the buffer has room for the widest cell); returns the end.
+char* putCell(char* p, const Column& c, std::size_t row) {
+  switch (c.kind()) {
+    case CellKind::kText: {
+      const std::string_view s = trimRight(c.text(row));
+      *p++ = '"';
+      std::memcpy(p, s.data(), s.size());
+      p += s.size();
+      *p++ = '"';
+      return p;
+    }
+    case CellKind::kNumber:
+      return p + formatFixed(c.number(row), c.decimals(), p);
+    case CellKind::kDate: {
+      const Date d = c.date(row);
+      if (d.empty()) return p;
+      p = putDigits(p, d.year(), 4);
+      p = putDigits(p, d.month(), 2);
+      return putDigits(p, d.day(), 2);
+    }
+    case CellKind::kLogical:
+      *p++ = c.logical(row) ? 'T' : 'F';
+      return p;
+    case CellKind::kDateTime:
+    case CellKind::kMemo:
+      break;  // handled by the caller
+  }
+  return p;
+}
+
+}  // namespace
+
+void writeDelimitedText(const ExportView& view, const std::filesystem::path& file,
+                        char separator) {
+  OutputFile out(file);
+  const auto& columns = view.columns();
+  bool has_memo = false;
+  std::size_t widest = 2;  // CR LF
+  for (const auto& ec : columns) {
+    has_memo = has_memo || ec.column->kind() == CellKind::kMemo ||
+               ec.column->kind() == CellKind::kDateTime;
+    widest += static_cast<std::size_t>(ec.column->width()) + 48;
+  }
+  view.forEachRow([&](std::size_t row) {
+    if (has_memo) {
+      // Variable-width cells: build the line first.
+      std::string line;
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) line.push_back(separator);
+        const Column& c = *columns[i].column;
+        if (c.kind() == CellKind::kMemo) {
+          line.append("\"").append(c.text(row)).append("\"");
+        } else if (c.kind() == CellKind::kDateTime) {
+          line.append(plainText(c, row));
+        } else {
+          char buf[300];
+          line.append(buf, static_cast<std::size_t>(putCell(buf, c, row) - buf));
+        }
+      }
+      line.append("\r\n");
+      out.write(line);
+      return;
+    }
+    char* start = out.reserve(widest);
+    char* p = start;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (i) *p++ = separator;
+      p = putCell(p, *columns[i].column, row);
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    // Give back the unused part of the reservation.
+    out.unreserve(widest - static_cast<std::size_t>(p - start));
+  });
+  out.commit();
+}
+
+}  // namespace kex::worktable

@@ -1,0 +1,214 @@
+#include "worktable/work_session.h"
+
+#include <cmath>
+
+#include "base/error.h"
+#include "base/latin1.h"
+#include "worktable/key_expression.h"
+#include "worktable/table_binding.h"
+#include "worktable/workspace.h"
+
+namespace kex::worktable {
+namespace {
+
+ColumnSpec specOf(const std::string& name, const std::string& type, int width,
+                  std::optional<int> decimals) {
+  const std::string_view t = trim(type);
+  if (t.size() != 1) throw Error(ErrorKind::kArgument, "Invalid field type: " + type);
+  return ColumnSpec{std::string(trim(name)), upperLatin1(t[0]), width, decimals.value_or(0)};
+}
+
+}  // namespace
+
+WorkSession& WorkSession::global() {
+  static WorkSession session;
+  return session;
+}
+
+WorkSession::WorkSession() = default;
+WorkSession::~WorkSession() = default;
+
+void WorkSession::begin(const Value& magic, const Value& totals) {
+  std::optional<std::string> position;
+  if (totals.isText()) {
+    const std::string t = upper(trim(totals.text()));
+    if (!t.empty() && t != "C" && t != "P") {
+      throw Error(ErrorKind::kArgument, "Invalid totals position: " + totals.text());
+    }
+    position = totals.text();
+  } else if (!totals.empty()) {
+    throw Error(ErrorKind::kArgument, "Invalid totals position");
+  }
+  // A second declaration overwrites the column lists from the first row on.
+  Descriptions d;
+  if (descriptions_) {
+    d.miarray = std::move(descriptions_->miarray);
+    d.miarrayx = std::move(descriptions_->miarrayx);
+  }
+  d.magic = !magic.empty();
+  d.mitot = std::move(position);
+  descriptions_ = std::move(d);
+}
+
+Descriptions& WorkSession::requireDescriptions() {
+  if (!descriptions_) {
+    throw Error(ErrorKind::kArgument, "Variable '_MIARRAY' is not found: xbegin was not called");
+  }
+  return *descriptions_;
+}
+
+void WorkSession::setCellComment(std::string text, int row, int column) {
+  auto& d = requireDescriptions();
+  d.mitxtcell = std::move(text);
+  d.mirow = row;
+  d.micol = column;
+}
+
+void WorkSession::newAttribute(const std::string& name, const std::string& type, int width,
+                               std::optional<int> decimals, std::string operation, bool freeze) {
+  auto& d = requireDescriptions();
+  const auto n = static_cast<std::size_t>(++d.mitope);
+  d.miarray.resize(n);
+  d.miarrayx.resize(n);
+  d.miarray[n - 1] = ColumnDefinition{name, type, width, decimals.value_or(0)};
+  const bool is_number = upper(trim(type)) == "N";
+  d.miarrayx[n - 1] =
+      ColumnAttributes{std::move(operation), freeze, is_number ? numberFormat(decimals) : ""};
+}
+
+void WorkSession::addAttribute(const std::string& name, const std::string& type, int width,
+                               std::optional<int> decimals, std::string operation, bool freeze) {
+  requireTable().addColumn(specOf(name, type, width, decimals));
+  newAttribute(name, type, width, decimals, std::move(operation), freeze);
+}
+
+void WorkSession::end() {
+  auto& d = requireDescriptions();
+  if (d.mitope == 0) return;
+  std::vector<ColumnSpec> specs;
+  for (int i = 0; i < d.mitope; ++i) {
+    const auto& def = d.definition(i);
+    specs.push_back(specOf(def.name, def.type, def.width, def.decimals));
+  }
+  auto table = std::make_unique<WorkTable>(specs);
+  installTable(std::move(table));
+}
+
+void WorkSession::installTable(std::unique_ptr<WorkTable> table) {
+  CurrentTableGuard keep;
+  closeTable();
+  table_ = std::move(table);
+  Workspace::global().open(kAlias);
+}
+
+void WorkSession::closeTable() {
+  std::unique_ptr<TableBinding> binding = std::move(binding_);
+  std::unique_ptr<WorkTable> table = std::move(table_);
+  Workspace::global().close(kAlias);
+  // A table file behind the work table gets the changed rows back.
+  if (binding && table) binding->close(*table);
+}
+
+void WorkSession::adopt(std::unique_ptr<WorkTable> table) { installTable(std::move(table)); }
+
+WorkTable& WorkSession::requireTable() {
+  if (!table_) throw Error(ErrorKind::kArgument, "Alias 'MICURSOR' is not found");
+  return *table_;
+}
+
+void WorkSession::indexOn(std::string_view key_expression, bool descending) {
+  auto& t = requireTable();
+  KeyFunction key = compileKey(t, key_expression);
+  if (equalsNoCase(t.indexTag(), kIndexTag)) t.dropIndex();
+  t.setIndex(std::string(kIndexTag), std::move(key), descending);
+}
+
+bool WorkSession::seek(const Value& key) { return requireTable().seek(key); }
+void WorkSession::goTop() { requireTable().goTop(); }
+void WorkSession::skip() { requireTable().skip(); }
+bool WorkSession::eof() { return requireTable().eof(); }
+void WorkSession::append() { requireTable().append(); }
+
+Value WorkSession::value(std::string_view column) {
+  auto& t = requireTable();
+  const std::size_t c = t.columnIndex(column);
+  // At the end the fields read as empty, as past the last record.
+  return t.eof() ? t.column(c).emptyValue() : t.value(t.currentRow(), c);
+}
+
+void WorkSession::replace(std::string_view column, const Value& v) {
+  auto& t = requireTable();
+  const std::size_t c = t.columnIndex(column);
+  t.set(t.currentRow(), c, v);
+}
+
+void WorkSession::addReplace(std::string_view column, const Value& v) {
+  auto& t = requireTable();
+  const std::size_t c = t.columnIndex(column);
+  t.add(t.currentRow(), c, v);
+}
+
+std::string WorkSession::findAttribute(std::string_view pattern) const {
+  if (!table_) return {};
+  const std::string wanted = lower(pattern);
+  for (const auto& c : table_->columns()) {
+    if (lower(c.name()).find(wanted) != std::string::npos) return c.name();
+  }
+  return {};
+}
+
+bool WorkSession::assertAttribute(std::string_view name, std::string_view type) const {
+  if (!table_) return false;
+  const auto c = table_->findColumn(name);
+  if (!c) return false;
+  const std::string_view t = trim(type);
+  return t.empty() || (t.size() == 1 && upperLatin1(t[0]) == table_->column(*c).type());
+}
+
+void WorkSession::use(const std::optional<std::filesystem::path>& file) {
+  CurrentTableGuard keep;
+  std::unique_ptr<WorkTable> opened;
+  std::unique_ptr<TableBinding> binding;
+  if (file) {
+    // Open first: a file that cannot be opened leaves everything as it was.
+    binding = TableBinding::openExclusive(*file);
+    opened = binding->load();
+  }
+  closeTable();
+  descriptions_.reset();
+  for (auto hook : release_hooks_) hook();
+  if (opened) {
+    installTable(std::move(opened));
+    binding_ = std::move(binding);
+  }
+}
+
+int WorkSession::select() {
+  auto& w = Workspace::global();
+  if (!table_ || !w.select(kAlias)) return 0;
+  return w.areaOf(kAlias);
+}
+
+void WorkSession::onRelease(ReleaseHook hook) { release_hooks_.push_back(hook); }
+
+bool WorkSession::loadTable(const std::filesystem::path& file, std::string_view condition,
+                            bool structure_only) {
+  CurrentTableGuard keep;
+  std::unique_ptr<TableBinding> source;
+  try {
+    source = TableBinding::openShared(file);
+  } catch (const std::exception&) {
+    return false;  // the work table stays as it was
+  }
+  try {
+    std::unique_ptr<WorkTable> copy =
+        structure_only ? source->loadStructure() : source->loadRows(condition);
+    copy->setReadOnly(!structure_only);
+    installTable(std::move(copy));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace kex::worktable

@@ -1,0 +1,240 @@
+#include "worktable/work_table.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
+
+#include "base/error.h"
+#include "base/latin1.h"
+
+namespace kex::worktable {
+namespace {
+
+void putBigEndian(std::string& out, std::uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// Kinds that can be compared in one index; a key of another kind in a seek
+// is a data type mismatch.
+char keyKind(const Value& v) {
+  switch (v.kind()) {
+    case 'C':
+      return 'C';
+    case 'N':
+      return 'N';
+    case 'D':
+    case 'T':
+      return 'T';
+    case 'L':
+      return 'L';
+    default:
+      return '?';
+  }
+}
+
+}  // namespace
+
+std::string encodeKey(const Value& v) {
+  std::string out;
+  switch (v.kind()) {
+    case 'C':
+      return v.text();
+    case 'N': {
+      double d = v.number();
+      if (d == 0) d = 0;  // -0 and 0 are one key
+      auto bits = std::bit_cast<std::uint64_t>(d);
+      bits = (bits & (1ULL << 63)) ? ~bits : bits | (1ULL << 63);
+      putBigEndian(out, bits, 8);
+      return out;
+    }
+    case 'D':
+    case 'T': {
+      // Dates and date-times share one scale (days, then seconds), so that
+      // the empty date sorts first.
+      const Date d = v.isDate() ? v.date() : v.dateTime().date();
+      const std::int64_t day = d.empty() ? 0 : std::int64_t{d.serial()} + 1;
+      putBigEndian(out, static_cast<std::uint64_t>(day), 4);
+      putBigEndian(out, v.isDateTime() ? static_cast<std::uint64_t>(v.dateTime().secondsOfDay()) : 0,
+                   3);
+      return out;
+    }
+    case 'L':
+      out.push_back(v.logical() ? '\1' : '\0');
+      return out;
+    default:
+      throw Error(ErrorKind::kArgument, "Invalid index key type");
+  }
+}
+
+WorkTable::WorkTable(const std::vector<ColumnSpec>& specs) {
+  columns_.reserve(specs.size());
+  for (const auto& spec : specs) addColumn(spec);
+}
+
+std::optional<std::size_t> WorkTable::findColumn(std::string_view name) const {
+  const std::string_view wanted = trim(name);
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (equalsNoCase(columns_[i].name(), wanted)) return i;
+  }
+  return std::nullopt;
+}
+
+std::size_t WorkTable::columnIndex(std::string_view name) const {
+  if (auto i = findColumn(name)) return *i;
+  throw Error(ErrorKind::kArgument, "Variable '" + upper(name) + "' is not found");
+}
+
+std::size_t WorkTable::orderedRow(std::size_t position) const {
+  refreshIndex();
+  return index_ ? order_[position] : position;
+}
+
+std::size_t WorkTable::currentRow() const {
+  if (current_ == kEof) {
+    throw Error(ErrorKind::kArgument, "No current row: the work table is at its end");
+  }
+  return current_;
+}
+
+void WorkTable::goTop() {
+  refreshIndex();
+  current_ = rows_ == 0 ? kEof : orderedRow(0);
+}
+
+void WorkTable::skip() {
+  if (current_ == kEof) return;
+  refreshIndex();
+  const std::size_t next = (index_ ? position_[current_] : current_) + 1;
+  current_ = next < rows_ ? orderedRow(next) : kEof;
+}
+
+void WorkTable::goTo(std::size_t row) { current_ = row < rows_ ? row : kEof; }
+
+void WorkTable::checkWritable() const {
+  if (read_only_) {
+    throw Error(ErrorKind::kOther, "Cannot update the work table: it is read-only");
+  }
+}
+
+std::size_t WorkTable::append() {
+  checkWritable();
+  for (auto& c : columns_) c.appendEmpty();
+  current_ = rows_++;
+  touch();
+  return current_;
+}
+
+void WorkTable::appendRows(std::size_t count) {
+  checkWritable();
+  for (auto& c : columns_) c.appendEmpty(count);
+  rows_ += count;
+  touch();
+}
+
+void WorkTable::reserve(std::size_t rows) {
+  for (auto& c : columns_) c.reserve(rows);
+}
+
+void WorkTable::set(std::size_t row, std::size_t column, const Value& v) {
+  checkWritable();
+  columns_[column].set(row, v);
+  touch();
+}
+
+void WorkTable::add(std::size_t row, std::size_t column, const Value& v) {
+  checkWritable();
+  columns_[column].add(row, v);
+  touch();
+}
+
+Column& WorkTable::mutableColumn(std::size_t column) {
+  checkWritable();
+  touch();
+  return columns_[column];
+}
+
+void WorkTable::addColumn(const ColumnSpec& spec) {
+  if (findColumn(spec.name)) {
+    throw Error(ErrorKind::kArgument, "Field name is a duplicate: " + upper(spec.name));
+  }
+  Column c(spec);
+  c.appendEmpty(rows_);
+  columns_.push_back(std::move(c));
+  touch();
+}
+
+void WorkTable::setIndex(std::string tag, KeyFunction key, bool descending) {
+  index_ = Index{std::move(tag), std::move(key), descending};
+  index_stale_ = true;
+  refreshIndex();  // a key that cannot be computed fails here, not later
+}
+
+void WorkTable::dropIndex() {
+  index_.reset();
+  index_stale_ = false;
+  keys_ = {};
+  order_ = {};
+  position_ = {};
+}
+
+void WorkTable::refreshIndex() const {
+  if (!index_ || !index_stale_) return;
+  keys_.resize(rows_);
+  for (std::size_t r = 0; r < rows_; ++r) keys_[r] = encodeKey(index_->key(*this, r));
+  order_.resize(rows_);
+  std::iota(order_.begin(), order_.end(), 0u);
+  if (index_->descending) {
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return keys_[b] < keys_[a]; });
+  } else {
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return keys_[a] < keys_[b]; });
+  }
+  position_.resize(rows_);
+  for (std::size_t p = 0; p < rows_; ++p) position_[order_[p]] = static_cast<std::uint32_t>(p);
+  index_stale_ = false;
+}
+
+bool WorkTable::seek(const Value& key) {
+  if (!index_) throw Error(ErrorKind::kIndexMissing, "No index is set on the work table");
+  refreshIndex();
+  if (rows_ > 0 && keyKind(index_->key(*this, order_[0])) != keyKind(key)) {
+    throw Error(ErrorKind::kArgument, "Data type mismatch in the seek key");
+  }
+  const std::string wanted = encodeKey(key);
+  // Keys cut to the length of the wanted key are sorted like the keys.
+  auto cut = [&](std::uint32_t r) {
+    return std::string_view(keys_[r]).substr(0, wanted.size());
+  };
+  std::vector<std::uint32_t>::const_iterator it;
+  if (index_->descending) {
+    it = std::partition_point(order_.begin(), order_.end(),
+                              [&](std::uint32_t r) { return cut(r) > wanted; });
+  } else {
+    it = std::partition_point(order_.begin(), order_.end(),
+                              [&](std::uint32_t r) { return cut(r) < wanted; });
+  }
+  if (it != order_.end() && cut(*it) == wanted) {
+    current_ = *it;
+    return true;
+  }
+  current_ = kEof;
+  return false;
+}
+
+std::size_t WorkTable::memoryBytes() const {
+  std::size_t n = sizeof(*this) + columns_.capacity() * sizeof(Column);
+  for (const auto& c : columns_) n += c.memoryBytes();
+  n += keys_.capacity() * sizeof(std::string) + order_.capacity() * 4 + position_.capacity() * 4;
+  for (const auto& k : keys_) n += k.capacity() > 15 ? k.capacity() + 1 : 0;
+  return n;
+}
+
+std::size_t WorkTable::rawBytes() const {
+  std::size_t n = 0;
+  for (const auto& c : columns_) n += c.rawBytes();
+  return n;
+}
+
+}  // namespace kex::worktable

@@ -1,0 +1,90 @@
+// Files written by xexport, read back by readers we did not write
+// (shared/tools/sheet2csv): every cell must come back with its value and
+// its kind. The same table goes to every format.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/latin1.h"
+#include "runtime/registry.h"
+#include "support/test_support.h"
+#include "worktable/work_session.h"
+
+namespace kex::worktable {
+namespace {
+
+using namespace kex::literals;
+namespace fs = std::filesystem;
+
+Value call(std::string_view name, std::vector<Value> args = {}) {
+  Args a(std::move(args));
+  return Registry::global().call(name, a);
+}
+
+// The typed CSV a reader gives for a file, or the reason it gave none.
+std::string readBack(const fs::path& file, const std::string& reader,
+                     const std::string& options = "") {
+  const fs::path tool = test::sharedDir() / "tools" / "sheet2csv";
+  std::string out;
+  const int rc = test::runCommand("'" + tool.string() + "' -t " + options + " '" + file.string() +
+                                      "' " + reader + " 2>&1",
+                                  &out);
+  if (rc != 0) return "sheet2csv failed (" + std::to_string(rc) + "): " + out;
+  return out;
+}
+
+class ConformanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    call("xuse");
+    call("xbegin");
+    call("xnewatt", {"nombre_lar", "C", 14});  // a name of 10 characters
+    call("xnewatt", {"importe", "N", 10, 2});
+    call("xnewatt", {"cant", "N", 7});
+    call("xnewatt", {"fecha", "D", 8});
+    call("xnewatt", {"activo", "L", 1});
+    call("xend");
+    addRow("Ñandú ¿sí? "_l1, -1234.5, 42, Date::fromCivil(2025, 7, 1), true);
+    addRow("plain", 0.25, -7, Date(), false);
+    addRow("éíóúü ñ ¡x!"_l1, 98765.43, 0, Date::fromCivil(1999, 12, 31), true);
+  }
+  void TearDown() override { call("xuse"); }
+
+  void addRow(std::string_view text, double importe, double cant, Date fecha, bool activo) {
+    call("xappe");
+    call("xreplace", {"nombre_lar", text});
+    call("xreplace", {"importe", importe});
+    call("xreplace", {"cant", cant});
+    call("xreplace", {"fecha", fecha});
+    call("xreplace", {"activo", activo});
+  }
+  fs::path exportAs(const std::string& code, const std::string& name) {
+    call("xexport", {(dir_ / name).string(), code});
+    return dir_ / name;
+  }
+
+  // The expected sheet, with the logical column as the reader shows it.
+  static std::string sheet(const std::string& heading_kind, const std::string& t,
+                           const std::string& f, bool dates_as_numbers = false) {
+    const std::string h = heading_kind;
+    const std::string d1 = dates_as_numbers ? "n:45839" : "d:2025-07-01";
+    const std::string d3 = dates_as_numbers ? "n:36525" : "d:1999-12-31";
+    return h + "nombre_lar," + h + "importe," + h + "cant," + h + "fecha," + h + "activo\n" +
+           "s:Ñandú ¿sí?,n:-1234.5,n:42," + d1 + "," + t + "\n" +
+           "s:plain,n:0.25,n:-7,," + f + "\n" +
+           "s:éíóúü ñ ¡x!,n:98765.43,n:0," + d3 + "," + t + "\n";
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(ConformanceTest, Biff2ReadByFourReaders) {
+  const fs::path file = exportAs("XLS", "t.xls");
+  EXPECT_EQ(readBack(file, "xlrd"), sheet("s:", "b:TRUE", "b:FALSE"));
+  EXPECT_EQ(readBack(file, "gnumeric"), sheet("s:", "b:TRUE", "b:FALSE"));
+  EXPECT_EQ(readBack(file, "libreoffice"), sheet("s:", "b:TRUE", "b:FALSE"));
+  EXPECT_EQ(readBack(file, "sheetjs"), sheet("s:", "b:TRUE", "b:FALSE", true));
+}
+
+}  // namespace
+}  // namespace kex::worktable

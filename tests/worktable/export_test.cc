@@ -1,0 +1,177 @@
+// xexport: the delimited text layout byte for byte, the format codes, the
+// field list, the row limits and the safe replacement of files. What outside
+// readers make of the sheet files is in conformance_test.cc.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/error.h"
+#include "base/latin1.h"
+#include "runtime/registry.h"
+#include "runtime/scripted_ui.h"
+#include "support/test_support.h"
+#include "worktable/work_session.h"
+#include "worktable/workspace.h"
+
+namespace kex::worktable {
+namespace {
+
+using namespace kex::literals;
+namespace fs = std::filesystem;
+
+Value call(std::string_view name, std::vector<Value> args = {}) {
+  Args a(std::move(args));
+  return Registry::global().call(name, a);
+}
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { call("xuse"); }
+  void TearDown() override { call("xuse"); }
+
+  std::string path(const std::string& name) { return (dir_ / name).string(); }
+  std::string exported(const std::string& name, const std::string& code,
+                       const std::string& fields = "") {
+    call("xexport", {path(name), code, fields});
+    return test::readFile(dir_ / name);
+  }
+  // nombre C 6, importe N 9.2, fecha D, activo L
+  void declare() {
+    call("xbegin");
+    call("xnewatt", {"nombre", "C", 6});
+    call("xnewatt", {"importe", "N", 9, 2});
+    call("xnewatt", {"fecha", "D", 8});
+    call("xnewatt", {"activo", "L", 1});
+    call("xend");
+  }
+  void row(const Value& nombre, double importe, Date fecha, bool activo) {
+    call("xappe");
+    call("xreplace", {"nombre", nombre});
+    call("xreplace", {"importe", importe});
+    call("xreplace", {"fecha", fecha});
+    call("xreplace", {"activo", activo});
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(ExportTest, TxtRowIsExactlyTheLayout) {
+  call("xbegin");
+  call("xnewatt", {"c", "C", 4});
+  call("xnewatt", {"n", "N", 6, 2});
+  call("xnewatt", {"d", "D", 8});
+  call("xend");
+  call("xappe");
+  call("xreplace", {"c", "AB  "});
+  call("xreplace", {"n", 12.5});
+  call("xreplace", {"d", Date::fromCivil(2025, 7, 1)});
+  EXPECT_EQ(exported("a.txt", "TXT"), "\"AB\"\t12.50\t20250701\r\n");
+}
+
+TEST_F(ExportTest, DelimitedTextCases) {
+  declare();
+  row(" a\"b", -3.456, Date(), true);
+  row("ñandú"_l1, 0, Date::fromCivil(1999, 12, 31), false);
+  row("", 123456.78, Date::fromCivil(2000, 1, 2), false);
+  EXPECT_EQ(exported("b.txt", "txt"),
+            "\" a\"b\"\t-3.46\t\tT\r\n"
+            "\"" + std::string("ñandú"_l1) + "\"\t0.00\t19991231\tF\r\n"
+            "\"\"\t123456.78\t20000102\tF\r\n");
+  EXPECT_EQ(exported("c.txt", "TXB", "activo, nombre"),
+            "T \" a\"b\"\r\nF \"" + std::string("ñandú"_l1) + "\"\r\nF \"\"\r\n");
+  // Rows go out in index order.
+  call("xindexon", {"importe"});
+  EXPECT_EQ(exported("d.txt", "TXT", "importe"), "-3.46\r\n0.00\r\n123456.78\r\n");
+}
+
+TEST_F(ExportTest, NameWithoutExtensionGetsTheFormatsOne) {
+  declare();
+  row("x", 1, Date(), true);
+  call("xexport", {path("plain"), "TXT"});
+  EXPECT_TRUE(fs::exists(dir_ / "plain.txt"));
+  call("xexport", {path("hoja"), "XLS"});
+  EXPECT_TRUE(fs::exists(dir_ / "hoja.xls"));
+}
+
+TEST_F(ExportTest, UnknownCodeWritesNothingAndKeepsTheOldFile) {
+  declare();
+  row("x", 1, Date(), true);
+  std::ofstream(dir_ / "old.dat") << "keep";
+  for (const char* code : {"DAT", "XLSX", "CSV"}) {
+    try {
+      call("xexport", {path("old.dat"), code});
+      ADD_FAILURE() << code << " was accepted";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::kSyntax);
+    }
+  }
+  EXPECT_EQ(test::readFile(dir_ / "old.dat"), "keep");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(ExportTest, CodesIgnoreLetterCase) {
+  declare();
+  row("x", 1, Date(), true);
+  const std::string upper = exported("u.xls", "XLS");
+  EXPECT_EQ(exported("l.xls", "xls"), upper);
+  EXPECT_EQ(exported("m.xls", "Xls"), upper);
+  EXPECT_EQ(upper.substr(0, 4), std::string("\x09\x00\x04\x00", 4));  // BIFF2 BOF
+}
+
+TEST_F(ExportTest, UnknownFieldIsAnError) {
+  declare();
+  EXPECT_THROW(call("xexport", {path("f.txt"), "TXT", "nombre,nada"}), Error);
+  EXPECT_FALSE(fs::exists(dir_ / "f.txt"));
+}
+
+TEST_F(ExportTest, ExportNeedsAnOpenTable) {
+  EXPECT_THROW(call("xexport", {path("n.txt"), "TXT"}), Error);
+}
+
+TEST_F(ExportTest, TooManyRowsForTheSheetIsRefusedAndWritesNothing) {
+  call("xbegin");
+  call("xnewatt", {"n", "N", 6});
+  call("xend");
+  auto& t = *WorkSession::global().table();
+  t.appendRows(65535);  // with the heading row: 65536, the most BIFF2 addresses
+  call("xexport", {path("full.xls"), "XLS"});
+  EXPECT_TRUE(fs::exists(dir_ / "full.xls"));
+
+  std::ofstream(dir_ / "big.xls") << "old";
+  t.appendRows(1);
+  try {
+    call("xexport", {path("big.xls"), "XLS"});
+    ADD_FAILURE() << "65536 data rows accepted";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::kFormatLimit);
+    EXPECT_NE(std::string(e.what()).find("XLS"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos);
+  }
+  EXPECT_EQ(test::readFile(dir_ / "big.xls"), "old");
+}
+
+TEST_F(ExportTest, ExportLeavesTheCurrentTableAsItWas) {
+  auto& w = Workspace::global();
+  declare();
+  w.selectNone();
+  call("xexport", {path("x.txt"), "TXT"});
+  EXPECT_EQ(w.current(), "");
+  w.open("OTRA");
+  w.select("OTRA");
+  call("xexport", {path("x.txt"), "TXT"});
+  EXPECT_EQ(w.current(), "OTRA");
+  w.close("OTRA");
+}
+
+TEST_F(ExportTest, FolderSeparatorsAndDrives) {
+  declare();
+  row("x", 1, Date(), true);
+  fs::create_directories(dir_ / "sub");
+  call("xexport", {path("sub") + "\\w.txt", "TXT"});
+  EXPECT_TRUE(fs::exists(dir_ / "sub" / "w.txt"));
+  EXPECT_THROW(call("xexport", {"Q:\\nada\\w.txt", "TXT"}), Error);
+}
+
+}  // namespace
+}  // namespace kex::worktable

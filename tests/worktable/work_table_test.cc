@@ -1,0 +1,278 @@
+// The work table's operations, through the procedures as the suite calls
+// them and through WorkSession where a test needs to look inside.
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "runtime/registry.h"
+#include "worktable/work_session.h"
+#include "worktable/workspace.h"
+
+namespace kex::worktable {
+namespace {
+
+Value call(std::string_view name, std::vector<Value> args = {}) {
+  Args a(std::move(args));
+  return Registry::global().call(name, a);
+}
+
+class WorkTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    call("xuse");
+    Workspace::global().selectNone();
+  }
+  void TearDown() override { call("xuse"); }
+  WorkSession& session() { return WorkSession::global(); }
+  const Descriptions& desc() { return *session().descriptions(); }
+
+  // cod_prod N 6, des_prod C 30, fecha D, cantidad N 10.3
+  void declareProducts() {
+    call("xbegin");
+    call("xnewatt", {"cod_prod", "N", 6});
+    call("xnewatt", {"des_prod", "C", 30});
+    call("xnewatt", {"fecha", "D", 8});
+    call("xnewatt", {"cantidad", "N", 10, 3});
+    call("xend");
+  }
+  void addProduct(double code, const std::string& name) {
+    call("xappe");
+    call("xreplace", {"cod_prod", code});
+    call("xreplace", {"des_prod", name});
+  }
+  std::vector<double> codesInOrder() {
+    std::vector<double> out;
+    for (call("xgoTop"); !call("xeof").logical(); call("xskip")) {
+      out.push_back(call("xvalue", {"cod_prod"}).number());
+    }
+    return out;
+  }
+};
+
+TEST_F(WorkTableTest, NumberFormatFollowsTheDecimalsArgument) {
+  struct Case {
+    std::vector<Value> args;
+    std::string format;
+  } cases[] = {
+      {{"cantidad", "N", 10, 3}, "#,##0.000"},
+      {{"cdocunro", "N", 7}, "0"},
+      {{"cdocunro", "N", 7, 0}, "#,##0"},
+      {{"importe", "N", 12, 2}, "#,##0.00"},
+      {{"nombre", "C", 20, 2}, ""},
+      {{"fecha", "D", 8}, ""},
+  };
+  for (const auto& c : cases) {
+    call("xbegin");
+    call("xnewatt", c.args);
+    ASSERT_EQ(desc().mitope, 1);
+    EXPECT_EQ(desc().attributes(0).format, c.format) << c.args[0].text();
+    EXPECT_EQ(desc().definition(0).decimals, c.args.size() > 3 ? c.args[3].number() : 0);
+  }
+}
+
+TEST_F(WorkTableTest, BeginResetsTheDescriptionsAndKeepsTheTotalsPosition) {
+  call("xbegin", {"x", "p"});
+  call("xheader", {"Cabezal"});
+  call("xtitle", {"Titulo"});
+  call("xcommentOnCell", {"nota", 3, 2});
+  call("xnewatt", {"a", "N", 5, Value(), "s", true});
+  EXPECT_TRUE(desc().magic);
+  EXPECT_EQ(desc().totalsPosition(), 'P');
+  EXPECT_EQ(desc().aggregate(0), 'S');
+  EXPECT_TRUE(desc().attributes(0).freeze);
+  EXPECT_EQ(desc().mirow, 3);
+
+  call("xbegin");
+  EXPECT_EQ(desc().mitope, 0);
+  EXPECT_FALSE(desc().magic);
+  EXPECT_FALSE(desc().mitot.has_value());
+  EXPECT_EQ(desc().micab, "");
+  EXPECT_EQ(desc().mirow, 0);
+  EXPECT_EQ(desc().totalsPosition(), 0);
+  EXPECT_THROW(call("xbegin", {Value(), "X"}), Error);
+}
+
+TEST_F(WorkTableTest, NewAttributeBeforeBeginIsAnError) {
+  EXPECT_EQ(session().descriptions(), nullptr);
+  EXPECT_THROW(call("xnewatt", {"a", "C", 3}), Error);
+}
+
+TEST_F(WorkTableTest, EndWithoutColumnsMakesNoTable) {
+  call("xbegin");
+  call("xend");
+  EXPECT_FALSE(session().isOpen());
+  EXPECT_THROW(call("xappe"), Error);
+}
+
+TEST_F(WorkTableTest, ReplaceStoresValuesAsTheColumnsHoldThem) {
+  declareProducts();
+  call("xappe");
+  const std::string forty(40, 'x');
+  call("xreplace", {"des_prod", forty + "tail"});
+  call("xreplace", {"cantidad", 2.0005});
+  call("xreplace", {"FECHA", Date::fromCivil(2025, 7, 1)});
+  EXPECT_EQ(call("xvalue", {"des_prod"}).text(), std::string(30, 'x'));
+  EXPECT_DOUBLE_EQ(call("xvalue", {"cantidad"}).number(), 2.001);
+  EXPECT_EQ(call("xvalue", {"fecha"}).date(), Date::fromCivil(2025, 7, 1));
+  call("xreplace", {"des_prod", "AB"});
+  EXPECT_EQ(call("xvalue", {"des_prod"}).text(), "AB" + std::string(28, ' '));
+
+  struct Bad {
+    std::vector<Value> args;
+  } bad[] = {
+      {{"cod_prod", 1000000}},   // 7 digits in N 6
+      {{"cod_prod", -100000}},   // the sign takes a place
+      {{"cantidad", 1e6}},       // N 10.3 holds 999999.999
+      {{"cod_prod", "12"}},      // a text in a number column
+      {{"fecha", 5}},            // a number in a date column
+      {{"no_such", 1}},          // unknown column
+  };
+  for (const auto& b : bad) {
+    EXPECT_THROW(call("xreplace", b.args), Error) << b.args[0].text();
+  }
+  call("xreplace", {"cod_prod", 999999});
+  call("xreplace", {"cantidad", -99999.9994});
+  EXPECT_DOUBLE_EQ(call("xvalue", {"cod_prod"}).number(), 999999);
+  EXPECT_DOUBLE_EQ(call("xvalue", {"cantidad"}).number(), -99999.999);
+  EXPECT_THROW(call("xreplace", {"cantidad", -99999.9996}), Error);  // rounds to 11 places
+}
+
+TEST_F(WorkTableTest, AppendGivesEmptyCellsAndAddReplaceAdds) {
+  declareProducts();
+  call("xappe");
+  EXPECT_EQ(call("xvalue", {"des_prod"}).text(), std::string(30, ' '));
+  EXPECT_EQ(call("xvalue", {"cod_prod"}).number(), 0);
+  EXPECT_TRUE(call("xvalue", {"fecha"}).date().empty());
+  call("xaddrepl", {"cantidad", 1.25});
+  call("xaddrepl", {"cantidad", 1.25});
+  EXPECT_DOUBLE_EQ(call("xvalue", {"cantidad"}).number(), 2.5);
+  call("xreplace", {"fecha", Date::fromCivil(2025, 2, 27)});
+  call("xaddrepl", {"fecha", 2});
+  EXPECT_EQ(call("xvalue", {"fecha"}).date(), Date::fromCivil(2025, 3, 1));
+}
+
+TEST_F(WorkTableTest, AddAttributeOnALiveTable) {
+  declareProducts();
+  addProduct(1, "uno");
+  addProduct(2, "dos");
+  call("xaddatt", {"precio", "N", 12, 2});
+  const auto& t = *session().table();
+  ASSERT_EQ(t.columnCount(), 5u);
+  EXPECT_EQ(t.column(4).name(), "precio");
+  EXPECT_EQ(desc().mitope, 5);
+  EXPECT_EQ(desc().definition(4).name, "precio");
+  EXPECT_EQ(desc().attributes(4).format, "#,##0.00");
+  for (call("xgoTop"); !call("xeof").logical(); call("xskip")) {
+    EXPECT_EQ(call("xvalue", {"precio"}), Value(0.0));
+  }
+  call("xaddatt", {"precio2", "N", 12, 0});
+  EXPECT_EQ(desc().attributes(5).format, "#,##0");
+}
+
+TEST_F(WorkTableTest, FindAndAssertAttributes) {
+  call("xbegin");
+  call("xnewatt", {"fecha", "D", 8});
+  call("xnewatt", {"cod_prod", "N", 6});
+  call("xnewatt", {"des_prod", "C", 30});
+  call("xend");
+  EXPECT_EQ(call("findAtt", {"prod"}).text(), "cod_prod");
+  EXPECT_EQ(call("findAtt", {"PROD"}).text(), "cod_prod");
+  EXPECT_EQ(call("findAtt", {"zz"}).text(), "");
+  EXPECT_TRUE(call("assertAtt", {"COD_PROD", "N"}).logical());
+  EXPECT_TRUE(call("assertAtt", {"cod_prod", ""}).logical());
+  EXPECT_FALSE(call("assertAtt", {"cod", "N"}).logical());
+  EXPECT_FALSE(call("assertAtt", {"cod_prod", "C"}).logical());
+}
+
+TEST_F(WorkTableTest, IndexOrdersRowsAndSeekFindsPrefixes) {
+  declareProducts();
+  addProduct(3, "PERA");
+  addProduct(1, "MANZANA VERDE");
+  addProduct(2, "MANZANA ROJA");
+  addProduct(4, "BANANA");
+  EXPECT_EQ(codesInOrder(), (std::vector<double>{3, 1, 2, 4}));
+
+  call("xindexon", {"des_prod"});
+  EXPECT_EQ(session().table()->indexTag(), "miindice");
+  EXPECT_EQ(codesInOrder(), (std::vector<double>{4, 2, 1, 3}));
+  EXPECT_TRUE(call("xseek", {"MANZ"}).logical());
+  EXPECT_EQ(call("xvalue", {"cod_prod"}).number(), 2);
+  EXPECT_FALSE(call("xseek", {"MANZANAS"}).logical());
+  EXPECT_TRUE(call("xeof").logical());
+  EXPECT_FALSE(call("xseek", {"manz"}).logical());  // case counts
+
+  call("xindexon", {"cod_prod", 1});
+  EXPECT_EQ(codesInOrder(), (std::vector<double>{4, 3, 2, 1}));
+  EXPECT_TRUE(call("xseek", {2}).logical());
+  call("xskip");
+  EXPECT_EQ(call("xvalue", {"cod_prod"}).number(), 1);
+
+  // The index follows rows appended and changed after it was built.
+  addProduct(0, "UVA");
+  call("xgoTop");
+  call("xreplace", {"cod_prod", -1});
+  EXPECT_EQ(codesInOrder(), (std::vector<double>{3, 2, 1, 0, -1}));
+
+  call("xindexon", {"des_prod", 1});
+  EXPECT_TRUE(call("xseek", {"MANZANA"}).logical());
+  EXPECT_EQ(call("xvalue", {"cod_prod"}).number(), 1);  // VERDE before ROJA descending
+  EXPECT_THROW(call("xindexon", {"nada"}), Error);
+}
+
+TEST_F(WorkTableTest, SeekWithoutIndexIsAnError) {
+  declareProducts();
+  addProduct(1, "A");
+  EXPECT_THROW(call("xseek", {"A"}), Error);
+}
+
+TEST_F(WorkTableTest, EmptyTableIsAtItsEnd) {
+  declareProducts();
+  EXPECT_TRUE(call("xeof").logical());
+  call("xgoTop");
+  EXPECT_TRUE(call("xeof").logical());
+  EXPECT_THROW(call("xreplace", {"cod_prod", 1}), Error);
+  EXPECT_EQ(call("xvalue", {"cod_prod"}), Value(0.0));
+}
+
+TEST_F(WorkTableTest, UseClosesTheTableAndReleasesTheDescriptions) {
+  call("xuse");  // nothing open: only the descriptions go
+  EXPECT_EQ(session().descriptions(), nullptr);
+  declareProducts();
+  EXPECT_TRUE(session().isOpen());
+  call("xuse");
+  EXPECT_FALSE(session().isOpen());
+  EXPECT_EQ(session().descriptions(), nullptr);
+  EXPECT_EQ(call("xSelect").number(), 0);
+}
+
+TEST_F(WorkTableTest, OperationsLeaveTheCurrentTableAsItWas) {
+  auto& w = Workspace::global();
+  w.open("CLIENTES");
+  w.select("CLIENTES");
+  declareProducts();
+  call("xindexon", {"cod_prod"});
+  EXPECT_EQ(w.current(), "CLIENTES");
+  EXPECT_EQ(call("xSelect").number(), w.areaOf("MICURSOR"));
+  EXPECT_EQ(w.current(), "MICURSOR");
+  call("xuse");  // the work table was current: none is now
+  EXPECT_EQ(w.current(), "");
+  w.select("CLIENTES");
+  declareProducts();
+  call("xuse");
+  EXPECT_EQ(w.current(), "CLIENTES");
+  w.close("CLIENTES");
+
+  declareProducts();  // none current before: none after
+  EXPECT_EQ(w.current(), "");
+}
+
+TEST_F(WorkTableTest, ColumnsAreStoredNatively) {
+  declareProducts();
+  auto& t = *session().table();
+  for (int i = 0; i < 1000; ++i) addProduct(i, "X");
+  // 8 (N) + 30 (C) + 4 (D) + 8 (N) bytes per row.
+  EXPECT_EQ(t.rawBytes(), 1000u * 50);
+  EXPECT_LT(t.memoryBytes(), 2 * t.rawBytes());
+}
+
+}  // namespace
+}  // namespace kex::worktable
