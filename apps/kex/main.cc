@@ -1,0 +1,82 @@
+// kex: the library's procedures from the command line.
+//
+//   kex call NAME ARG...   runs one procedure and prints its result
+//   kex run [FILE | -]     runs a script (standard input without FILE or with -)
+//   kex list               prints the names of the registered procedures
+//
+// Arguments, script lines and printed values are UTF-8 outside and Latin-1
+// inside. kex exits with 0 when every call succeeded, 1 when one failed,
+// 2 for a wrong command line, and with the fatal stop's status when a call
+// ends the program.
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "kex/script_interpreter.h"
+#include "base/error.h"
+#include "base/latin1.h"
+#include "runtime/registry.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int usage() {
+  std::cerr << "usage: kex call NAME [ARG...]\n"
+               "       kex run [FILE | -]\n"
+               "       kex list\n";
+  return kUsageError;
+}
+
+int list() {
+  for (const std::string& name : kex::Registry::global().names()) {
+    std::cout << kex::latin1ToUtf8(name) << '\n';
+  }
+  return 0;
+}
+
+int call(kex::script::Interpreter& interpreter, int argc, char** argv) {
+  if (argc < 3) return usage();
+  std::vector<std::string> words;
+  for (int i = 3; i < argc; ++i) words.push_back(kex::utf8ToLatin1(argv[i]));
+  try {
+    interpreter.call(kex::utf8ToLatin1(argv[2]), words);
+  } catch (const kex::FatalStop&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "kex: " << kex::latin1ToUtf8(e.what()) << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int run(kex::script::Interpreter& interpreter, int argc, char** argv) {
+  if (argc > 3) return usage();
+  const std::string file = argc == 3 ? argv[2] : "-";
+  if (file == "-") return interpreter.runScript(std::cin, "<stdin>", std::cerr) == 0 ? 0 : 1;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::cerr << "kex: cannot open " << file << '\n';
+    return 1;
+  }
+  return interpreter.runScript(in, file, std::cerr) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string command = argv[1];
+  kex::script::Interpreter interpreter(kex::Registry::global(), std::cout);
+  try {
+    if (command == "call") return call(interpreter, argc, argv);
+    if (command == "run") return run(interpreter, argc, argv);
+    if (command == "list" && argc == 2) return list();
+  } catch (const kex::FatalStop& stop) {
+    std::cout.flush();
+    return stop.exitStatus();
+  }
+  return usage();
+}
