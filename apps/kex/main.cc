@@ -8,14 +8,21 @@
 // inside. kex exits with 0 when every call succeeded, 1 when one failed,
 // 2 for a wrong command line, and with the fatal stop's status when a call
 // ends the program.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kex/script_interpreter.h"
 #include "base/error.h"
 #include "base/latin1.h"
+#include "runtime/console_ui.h"
+#include "runtime/environment.h"
+#include "runtime/error_handler.h"
 #include "runtime/registry.h"
 
 namespace {
@@ -27,6 +34,23 @@ int usage() {
                "       kex run [FILE | -]\n"
                "       kex list\n";
   return kUsageError;
+}
+
+// Where the console takes keys and answers from. A script read from
+// standard input leaves that to the terminal, when there is one apart from
+// the script; a script typed at the terminal gets no keys (the default
+// button answers), so that raw mode never touches the lines being typed.
+int keysFd(bool script_on_stdin) {
+  if (!script_on_stdin) return STDIN_FILENO;
+  if (::isatty(STDIN_FILENO) == 0) {
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty >= 0) return tty;
+  }
+  return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+bool scriptOnStdin(int argc, char** argv) {
+  return std::string(argv[1]) == "run" && (argc < 3 || std::string(argv[2]) == "-");
 }
 
 int list() {
@@ -69,7 +93,14 @@ int run(kex::script::Interpreter& interpreter, int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string command = argv[1];
+  kex::applyEnvironment();
+  kex::ui::install(std::make_unique<kex::ui::ConsoleUi>(keysFd(scriptOnStdin(argc, argv))));
   kex::script::Interpreter interpreter(kex::Registry::global(), std::cout);
+  interpreter.setCallWrapper([](const std::function<kex::Value()>& call) {
+    kex::Value result;
+    kex::withErrorHandler([&] { result = call(); });
+    return result;
+  });
   try {
     if (command == "call") return call(interpreter, argc, argv);
     if (command == "run") return run(interpreter, argc, argv);

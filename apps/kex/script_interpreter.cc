@@ -50,8 +50,13 @@ Value Interpreter::evaluate(const Line& line) {
   std::vector<Value> values;
   values.reserve(line.args.size());
   for (const Argument& a : line.args) values.push_back(argumentValue(a));
-  Args args(std::move(values));
-  const auto run = [&] { return (*procedure)(args); };
+  // Each attempt starts from the arguments as written: the error handler
+  // may repeat a call that failed half-way through its by-reference results.
+  Args args;
+  const auto run = [&] {
+    args = Args(values);
+    return (*procedure)(args);
+  };
   Value result = wrapper_ ? wrapper_(run) : run();
 
   for (std::size_t i = 0; i < line.args.size(); ++i) {

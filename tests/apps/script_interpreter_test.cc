@@ -155,6 +155,18 @@ TEST_F(InterpreterTest, EveryProcedureCallGoesThroughTheWrapper) {
   EXPECT_EQ(wrapped, 2);
 }
 
+TEST_F(InterpreterTest, ARepeatedCallStartsFromTheArgumentsAsWritten) {
+  registry_.add("grow", [](Args& a) {
+    a.ref(0) = Value(a[0].text() + "x");
+    return Value();
+  });
+  interpreter_.setCallWrapper([](const std::function<Value()>& call) {
+    call();  // as the error handler repeats a failed operation
+    return call();
+  });
+  EXPECT_EQ(run({"s = \"a\"", "grow @s", "? s"}), "ax\n");
+}
+
 TEST_F(InterpreterTest, CallTakesWordsAsArgumentsOrAsText) {
   EXPECT_EQ([&] { interpreter_.call("add", {"2", "3"}); return out_.str(); }(), "5\n");
   out_.str("");
