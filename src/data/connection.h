@@ -1,0 +1,94 @@
+// One ODBC connection of the data-access layer: connect through the driver
+// manager, the system it reaches (SQL_DBMS_NAME), its transaction, and the
+// first error of its last failed call, which the result classifier reads.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/dbms.h"
+
+namespace kex::data {
+
+// Return codes of the layer's own calls: the classifier's input.
+inline constexpr int kRcOk = 0;
+inline constexpr int kRcNoData = 100;
+inline constexpr int kRcError = -1;
+
+// The first diagnostic record of a failed call, as the driver gave it
+// (passwords already removed from the message).
+struct Diagnostic {
+  std::string message;
+  std::string state;
+  long native = 0;
+};
+
+// The process's ODBC environment, allocated at first use (ODBC 3).
+SQLHENV odbcEnvironment();
+// Frees the environment once no connection is left.
+void releaseOdbcEnvironment();
+
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Connects with a full connection string, without prompting. On the
+  // systems that need them the layer's own attributes are added (see
+  // connectAttributes) and the session statements run. Autocommit stays on
+  // until open().
+  int connect(std::string_view connection_string);
+  // Runs a statement at connect, adapted to the system; one the system does
+  // not need is skipped.
+  int runConnectStatement(std::string_view sql);
+  // Starts work: the isolation level (where the driver supports it) and
+  // manual commit. SQLite keeps driver autocommit and gets explicit
+  // transactions ("BEGIN IMMEDIATE" before the first statement), so that a
+  // conflict between two writers is always a plain wait on the other.
+  int open(SQLULEN isolation = SQL_TXN_READ_UNCOMMITTED);
+
+  // Before every statement: starts the transaction where the layer does it
+  // itself (SQLite).
+  int beginWork();
+  int commit();
+  int rollback();
+  void disconnect();
+
+  // Runs one statement directly (no result wanted).
+  int execDirect(std::string_view sql);
+
+  bool connected() const { return connected_; }
+  // The system; none when connected but the driver does not tell. A
+  // connection not (yet) connected speaks through the driver manager and
+  // counts as kOther.
+  std::optional<Dbms> dbms() const;
+  const std::string& dbmsName() const { return dbms_name_; }
+  SQLHDBC hdbc() const { return dbc_; }
+
+  // The first error of the last failed call; empty after a success.
+  const Diagnostic& firstError() const { return error_; }
+  void clearError() { error_ = Diagnostic{}; }
+  // Records the first diagnostic record of a handle; none gives an empty
+  // record (which the classifier reports as "no information").
+  void recordError(SQLSMALLINT handle_type, SQLHANDLE handle);
+  void recordNoData();
+  void recordError(std::string message, std::string state, long native);
+
+ private:
+  int driverConnect(const std::string& connection_string);
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  bool connected_ = false;
+  bool own_transactions_ = false;  // SQLite: BEGIN IMMEDIATE / COMMIT by hand
+  bool in_transaction_ = false;
+  std::string dbms_name_;
+  std::optional<Dbms> dbms_;
+  Diagnostic error_;
+};
+
+}  // namespace kex::data

@@ -1,0 +1,31 @@
+// ODBC connection strings ("Key=value;Key={value};...") and keeping the
+// passwords they hold out of every text the program shows or logs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kex::data {
+
+// The value of a keyword (without regard to case, braces removed), or none.
+std::optional<std::string> connectionStringValue(std::string_view connection_string,
+                                                 std::string_view keyword);
+
+// True when the text is a connection string rather than a data source name.
+bool isConnectionString(std::string_view data_source);
+
+// Adds "Keyword=value;" to a connection string; a value holding ';', '{' or
+// '}' or blanks at its ends is written in braces ("}" doubled).
+std::string appendAttribute(std::string connection_string, std::string_view keyword,
+                            std::string_view value);
+
+// Remembers a secret (a password) so that scrubSecrets() removes it from
+// texts wherever it stands.
+void registerSecret(std::string_view secret);
+
+// The text with the values of PWD=, Password= (any case) and every
+// registered secret replaced by "***".
+std::string scrubSecrets(std::string_view text);
+
+}  // namespace kex::data

@@ -1,0 +1,192 @@
+#include "data/dbms.h"
+
+#include <regex>
+
+#include "base/latin1.h"
+#include "data/connection_string.h"
+
+namespace kex::data {
+
+std::optional<Dbms> dbmsFromName(std::string_view name) {
+  const std::string n = upper(trim(name));
+  if (n.empty()) return std::nullopt;
+  if (n.find("INFORMIX") != std::string::npos || n == "IDS") return Dbms::kInformix;
+  if (n.find("POSTGRES") != std::string::npos) return Dbms::kPostgres;
+  if (n.find("SQLITE") != std::string::npos) return Dbms::kSqlite;
+  return Dbms::kOther;
+}
+
+std::string_view dbmsLabel(Dbms dbms) {
+  switch (dbms) {
+    case Dbms::kInformix:
+      return "Informix";
+    case Dbms::kPostgres:
+      return "PostgreSQL";
+    case Dbms::kSqlite:
+      return "SQLite";
+    case Dbms::kOther:
+      break;
+  }
+  return "other";
+}
+
+namespace {
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// Informix native codes (SQLCODE / ISAM).
+int informixStatus(long native) {
+  switch (native) {
+    case 100:
+      return kStatusEndOfData;
+    case -239:
+    case -268:
+    case -346:
+      return kStatusDuplicate;
+    case -243:
+    case -244:
+    case -245:
+    case -246:
+      return kStatusLocked;
+    case -206:
+    case -319:
+    case -623:
+      return kStatusNotFound;
+    case -691:
+      return kStatusMissingKey;
+    default:
+      return kStatusFatal;
+  }
+}
+
+// PostgreSQL reports its SQLSTATE; psqlODBC's native code carries nothing.
+int postgresStatus(std::string_view state) {
+  if (state == "02000") return kStatusEndOfData;
+  if (state == "23505") return kStatusDuplicate;
+  // 55P03 lock_not_available (lock_timeout), 40P01 deadlock_detected.
+  if (state == "55P03" || state == "40P01") return kStatusLocked;
+  // 42P01 undefined_table, 42704 undefined_object (an index, a type).
+  if (state == "42P01" || state == "42704") return kStatusNotFound;
+  if (state == "23503") return kStatusMissingKey;
+  return kStatusFatal;
+}
+
+// The SQLite ODBC driver reports every error as HY000 with SQLite's result
+// code as the native code; the constraint kind is only in the text.
+int sqliteStatus(long native, std::string_view state, std::string_view message) {
+  if (state == "02000") return kStatusEndOfData;
+  const long primary = native & 0xff;  // extended codes keep the primary in the low byte
+  if (primary == 5 || primary == 6) return kStatusLocked;  // SQLITE_BUSY, SQLITE_LOCKED
+  if (primary == 19) {                                     // SQLITE_CONSTRAINT
+    if (contains(message, "UNIQUE constraint failed") || contains(message, "is not unique") ||
+        contains(message, "must be unique"))
+      return kStatusDuplicate;
+    if (contains(message, "FOREIGN KEY constraint failed")) return kStatusMissingKey;
+    return kStatusFatal;
+  }
+  if (primary == 1 && (contains(message, "no such table") || contains(message, "no such index")))
+    return kStatusNotFound;
+  return kStatusFatal;
+}
+
+// Any other system: the standard's SQLSTATEs.
+int standardStatus(std::string_view state) {
+  if (state == "02000") return kStatusEndOfData;
+  if (state == "23505") return kStatusDuplicate;
+  if (state == "HYT00" || state == "40001") return kStatusLocked;
+  if (state == "42S02" || state == "42S12") return kStatusNotFound;
+  return kStatusFatal;
+}
+
+}  // namespace
+
+int statusOfError(Dbms dbms, long native, std::string_view state, std::string_view message) {
+  switch (dbms) {
+    case Dbms::kInformix:
+      return informixStatus(native);
+    case Dbms::kPostgres:
+      return postgresStatus(state);
+    case Dbms::kSqlite:
+      return sqliteStatus(native, state, message);
+    case Dbms::kOther:
+      break;
+  }
+  return standardStatus(state);
+}
+
+namespace {
+
+const std::regex& noWaitPattern() {
+  static const std::regex re(R"(^\s*SET\s+LOCK\s+MODE\s+TO\s+NOT\s+WAIT\s*;?\s*$)",
+                             std::regex::icase);
+  return re;
+}
+
+// A trailing "FOR UPDATE" with or without its column list.
+const std::regex& forUpdatePattern() {
+  static const std::regex re(
+      R"(\s+FOR\s+UPDATE(\s+OF\s+[A-Za-z_][A-Za-z0-9_.]*(\s*,\s*[A-Za-z_][A-Za-z0-9_.]*)*)?\s*$)",
+      std::regex::icase);
+  return re;
+}
+
+}  // namespace
+
+std::string adaptSql(Dbms dbms, std::string_view sql) {
+  const std::string text(sql);
+  switch (dbms) {
+    case Dbms::kPostgres:
+      if (std::regex_match(text, noWaitPattern())) return "SET lock_timeout = '1ms'";
+      return std::regex_replace(text, forUpdatePattern(), " FOR UPDATE");
+    case Dbms::kSqlite:
+      if (std::regex_match(text, noWaitPattern())) return "";
+      return std::regex_replace(text, forUpdatePattern(), "");
+    case Dbms::kInformix:
+    case Dbms::kOther:
+      break;
+  }
+  return text;
+}
+
+std::string connectAttributes(Dbms dbms, std::string_view connection_string) {
+  std::string extra;
+  auto add = [&](std::string_view keyword, std::string_view value) {
+    if (!connectionStringValue(connection_string, keyword))
+      extra += std::string(keyword) + "=" + std::string(value) + ";";
+  };
+  switch (dbms) {
+    case Dbms::kPostgres:
+      add("UseDeclareFetch", "1");
+      add("Fetch", "100");
+      break;
+    case Dbms::kSqlite:
+      add("Timeout", "1");
+      break;
+    case Dbms::kInformix:
+    case Dbms::kOther:
+      break;
+  }
+  return extra;
+}
+
+const std::vector<std::string>& sessionStatements(Dbms dbms) {
+  static const std::vector<std::string> none;
+  static const std::vector<std::string> postgres = {"SET client_encoding TO 'LATIN1'"};
+  // Write-ahead log: readers never wait for the writer, and a conflict
+  // between writers is a plain wait on the other one.
+  static const std::vector<std::string> sqlite = {"PRAGMA journal_mode=WAL"};
+  switch (dbms) {
+    case Dbms::kPostgres:
+      return postgres;
+    case Dbms::kSqlite:
+      return sqlite;
+    case Dbms::kInformix:
+    case Dbms::kOther:
+      break;
+  }
+  return none;
+}
+
+}  // namespace kex::data

@@ -1,0 +1,93 @@
+#include "data/default_store.h"
+
+#include "base/config.h"
+#include "base/latin1.h"
+#include "data/connection_string.h"
+#include "data/data_access.h"
+
+namespace kex::data {
+
+namespace {
+
+bool& connectTried() {
+  static bool tried = false;
+  return tried;
+}
+
+SQLULEN isolationAttribute(int level) {
+  switch (level) {
+    case 1:
+      return SQL_TXN_READ_UNCOMMITTED;
+    case 2:
+      return SQL_TXN_READ_COMMITTED;
+    case 3:
+      return SQL_TXN_REPEATABLE_READ;
+    case 4:
+      return SQL_TXN_SERIALIZABLE;
+    default:
+      return SQL_TXN_READ_COMMITTED;
+  }
+}
+
+}  // namespace
+
+DataStoreSettings defaultStoreSettings() {
+  const Config& config = Config::global();
+  DataStoreSettings s;
+  s.data_source = std::string(trim(config.getOr("DefaultDataSource", "")));
+  s.user = config.getOr("DefaultUser", "");
+  s.password = config.getOr("DefaultPassword", "");
+  return s;
+}
+
+std::string connectionStringOf(const DataStoreSettings& s) {
+  std::string cs;
+  if (s.data_source.empty())
+    cs = kEmbeddedDataSource;
+  else if (isConnectionString(s.data_source))
+    cs = s.data_source;
+  else
+    cs = appendAttribute("", "DSN", s.data_source);
+  // The extra attributes are written as ";Key=value;..." after the rest.
+  std::string_view extra = s.extra_attributes;
+  while (!extra.empty() && extra.front() == ';') extra.remove_prefix(1);
+  if (!extra.empty()) {
+    if (!cs.empty() && cs.back() != ';') cs += ';';
+    cs += extra;
+  }
+  if (!s.user.empty()) cs = appendAttribute(cs, "UID", s.user);
+  if (!s.password.empty()) cs = appendAttribute(cs, "PWD", s.password);
+  return cs;
+}
+
+void connectDefaultStore() {
+  if (connectTried()) return;
+  connectTried() = true;
+
+  const DataStoreSettings settings = defaultStoreSettings();
+  registerSecret(settings.password);
+  if (auto pwd = connectionStringValue(settings.data_source, "PWD")) registerSecret(*pwd);
+  if (auto pwd = connectionStringValue(settings.data_source, "Password")) registerSecret(*pwd);
+  const std::string cs = connectionStringOf(settings);
+
+  const int handle = addConnection();
+  Connection* c = connection(handle);
+  lockRetry(handle, [&] { return c->connect(cs); });
+  setDefaultHandle(handle);
+  setConnected(true);
+  lockRetry(handle, [&] { return c->runConnectStatement(kNoWaitStatement); });
+  lockRetry(handle, [&] { return c->open(isolationAttribute(settings.isolation_level)); });
+}
+
+bool defaultStoreConnectTried() { return connectTried(); }
+
+void resetDefaultStore() {
+  endDataAccess();
+  connectTried() = false;
+}
+
+void endOfRun() {
+  if (defaultHandle() >= 0 && isConnected()) commit(defaultHandle());
+}
+
+}  // namespace kex::data

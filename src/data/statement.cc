@@ -1,0 +1,495 @@
+#include "data/statement.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/latin1.h"
+
+namespace kex::data {
+
+std::string dateToSqlText(Date date) { return date.empty() ? "0001-01-01" : date.iso(); }
+
+namespace {
+
+// The number in text[from, from + count), or -1 when it is not all digits.
+int digitsAt(std::string_view text, std::size_t from, std::size_t count) {
+  if (from + count > text.size()) return -1;
+  int n = 0;
+  for (std::size_t i = from; i < from + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    n = n * 10 + (text[i] - '0');
+  }
+  return n;
+}
+
+SQLSMALLINT cTypeOf(CType type) {
+  switch (type) {
+    case CType::kShort:
+      return SQL_C_SSHORT;
+    case CType::kLong:
+      return SQL_C_SLONG;
+    case CType::kDouble:
+      return SQL_C_DOUBLE;
+    case CType::kDate:
+    case CType::kText:
+      break;
+  }
+  return SQL_C_CHAR;
+}
+
+std::size_t elementSize(CType type, int width) {
+  switch (type) {
+    case CType::kShort:
+      return sizeof(SQLSMALLINT);
+    case CType::kLong:
+      return sizeof(SQLINTEGER);
+    case CType::kDouble:
+      return sizeof(SQLDOUBLE);
+    case CType::kDate:
+      return kDateTextWidth + 1;
+    case CType::kText:
+      break;
+  }
+  return static_cast<std::size_t>(width) + 1;
+}
+
+bool isNumeric(CType type) {
+  return type == CType::kShort || type == CType::kLong || type == CType::kDouble;
+}
+
+template <class T>
+T narrow(double v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::round(v);
+  if (r < static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  if (r > static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return static_cast<T>(r);
+}
+
+}  // namespace
+
+Date dateFromSqlText(std::string_view text) {
+  if (trim(text).empty()) return Date();
+  const int year = digitsAt(text, 0, 4);
+  if (year < 100) return Date();
+  const int month = digitsAt(text, 5, 2);
+  const int day = digitsAt(text, 8, 2);
+  if (month < 0 || day < 0) return Date();
+  return Date::fromCivil(year, month, day);
+}
+
+struct Statement::Column {
+  CType type;
+  int width;
+  std::size_t element;
+  std::vector<char> data;
+  std::vector<SQLLEN> indicator;
+  bool isNull(SQLULEN row) const { return indicator[row] == SQL_NULL_DATA; }
+  const char* at(SQLULEN row) const { return data.data() + row * element; }
+  std::string_view text(SQLULEN row) const {
+    const char* p = at(row);
+    return std::string_view(p, strnlen(p, element - 1));
+  }
+  double number(SQLULEN row) const {
+    switch (type) {
+      case CType::kShort: {
+        SQLSMALLINT v;
+        std::memcpy(&v, at(row), sizeof v);
+        return v;
+      }
+      case CType::kLong: {
+        SQLINTEGER v;
+        std::memcpy(&v, at(row), sizeof v);
+        return v;
+      }
+      case CType::kDouble: {
+        SQLDOUBLE v;
+        std::memcpy(&v, at(row), sizeof v);
+        return v;
+      }
+      case CType::kDate:
+      case CType::kText:
+        break;
+    }
+    return 0;
+  }
+};
+
+struct Statement::Parameter {
+  CType type = CType::kText;
+  SqlType sql_type = SqlType::kText;
+  int precision = 0;
+  int scale = 0;
+  int width = 0;
+  SQLSMALLINT short_value = 0;
+  SQLINTEGER long_value = 0;
+  SQLDOUBLE double_value = 0;
+  std::vector<char> text;  // texts and dates, NUL-terminated
+  SQLLEN indicator = SQL_NTS;
+  SQLPOINTER buffer() {
+    switch (type) {
+      case CType::kShort:
+        return &short_value;
+      case CType::kLong:
+        return &long_value;
+      case CType::kDouble:
+        return &double_value;
+      case CType::kDate:
+      case CType::kText:
+        break;
+    }
+    return text.data();
+  }
+  void setText(std::string_view s) {
+    const std::size_t n = std::min(s.size(), text.size() - 1);
+    std::memcpy(text.data(), s.data(), n);
+    text[n] = '\0';
+    indicator = SQL_NTS;
+  }
+  void setNumber(double v) {
+    short_value = narrow<SQLSMALLINT>(v);
+    long_value = narrow<SQLINTEGER>(v);
+    double_value = v;
+  }
+};
+
+Statement::Statement(Connection& connection, std::string owner, std::string id, std::string cursor,
+                     int mode)
+    : connection_(connection),
+      owner_(std::move(owner)),
+      id_(std::move(id)),
+      cursor_(std::move(cursor)),
+      mode_(mode) {}
+
+Statement::~Statement() {
+  if (stmt_ != SQL_NULL_HSTMT && connection_.connected()) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+}
+
+int Statement::allocate() {
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_.hdbc(), &stmt_))) {
+    stmt_ = SQL_NULL_HSTMT;
+    connection_.recordError(SQL_HANDLE_DBC, connection_.hdbc());
+    return kRcError;
+  }
+  connection_.clearError();
+  return kRcOk;
+}
+
+int Statement::fail() {
+  connection_.recordError(SQL_HANDLE_STMT, stmt_);
+  return kRcError;
+}
+
+int Statement::sequenceError(std::string_view what) {
+  connection_.recordError(std::string(what), "HY010", 0);
+  return kRcError;
+}
+
+int Statement::setCommandText(std::string_view sql) {
+  if (prepared_) return sequenceError("Statement text already fixed: " + id_);
+  sql_ = adaptSql(connection_.dbms().value_or(Dbms::kOther), sql);
+  return kRcOk;
+}
+
+int Statement::setFetchSize(int rows) {
+  if (prepared_ || rows < 1) return sequenceError("Invalid fetch size for " + id_);
+  fetch_size_ = static_cast<SQLULEN>(rows);
+  return kRcOk;
+}
+
+int Statement::bindColumn(int column, CType type, int width) {
+  if (prepared_ || column < 1 || (type == CType::kText && width < 1))
+    return sequenceError("Invalid column binding for " + id_);
+  if (columns_.size() < static_cast<std::size_t>(column)) columns_.resize(column);
+  auto c = std::make_unique<Column>();
+  c->type = type;
+  c->width = type == CType::kDate ? kDateTextWidth : width;
+  c->element = elementSize(type, width);
+  columns_[column - 1] = std::move(c);
+  return kRcOk;
+}
+
+int Statement::bindParameter(int number, CType type, SqlType sql_type, int precision, int scale,
+                             int width) {
+  if (prepared_ || number < 1 || (type == CType::kText && width < 1))
+    return sequenceError("Invalid parameter binding for " + id_);
+  if (parameters_.size() < static_cast<std::size_t>(number)) parameters_.resize(number);
+  auto p = std::make_unique<Parameter>();
+  p->type = type;
+  p->sql_type = sql_type;
+  p->precision = precision;
+  p->scale = scale;
+  p->width = type == CType::kDate ? 10 : width;
+  if (type == CType::kText || type == CType::kDate) {
+    p->text.assign(static_cast<std::size_t>(p->width) + 1, '\0');
+    if (type == CType::kDate) p->setText(dateToSqlText(Date()));
+  }
+  parameters_[number - 1] = std::move(p);
+  return kRcOk;
+}
+
+Statement::Parameter* Statement::parameter(int number) {
+  if (number < 1 || static_cast<std::size_t>(number) > parameters_.size()) return nullptr;
+  return parameters_[number - 1].get();
+}
+
+int Statement::setParameter(int number, std::string_view text) {
+  Parameter* p = parameter(number);
+  if (!p) return sequenceError("Parameter not bound");
+  if (p->type == CType::kDate) {
+    p->setText(dateToSqlText(dateFromSqlText(text)));
+    return kRcOk;
+  }
+  if (p->type != CType::kText) return sequenceError("Text for a numeric parameter");
+  // Informix compares CHAR values without their trailing blanks; the other
+  // systems compare them as given, so the blanks a fixed-width buffer adds
+  // are not sent there.
+  const Dbms dbms = connection_.dbms().value_or(Dbms::kOther);
+  p->setText(dbms == Dbms::kInformix ? text : trimRight(text));
+  return kRcOk;
+}
+
+int Statement::setParameter(int number, double value) {
+  Parameter* p = parameter(number);
+  if (!p) return sequenceError("Parameter not bound");
+  if (!isNumeric(p->type)) return sequenceError("Number for a text or date parameter");
+  p->setNumber(value);
+  return kRcOk;
+}
+
+int Statement::setParameter(int number, std::int32_t value) {
+  return setParameter(number, static_cast<double>(value));
+}
+
+int Statement::setParameter(int number, std::int16_t value) {
+  return setParameter(number, static_cast<double>(value));
+}
+
+int Statement::setParameter(int number, Date date) {
+  Parameter* p = parameter(number);
+  if (!p) return sequenceError("Parameter not bound");
+  if (p->type != CType::kDate && p->type != CType::kText)
+    return sequenceError("Date for a numeric parameter");
+  p->setText(dateToSqlText(date));
+  return kRcOk;
+}
+
+int Statement::setParameter(int number, const Value& value) {
+  if (value.isDate()) return setParameter(number, value.date());
+  if (value.isDateTime()) return setParameter(number, value.dateTime().date());
+  if (value.isText()) return setParameter(number, std::string_view(value.text()));
+  return setParameter(number, value.number());
+}
+
+int Statement::prepare() {
+  if (prepared_) return kRcOk;
+  if (stmt_ == SQL_NULL_HSTMT) return sequenceError("Statement not declared");
+  if (!SQL_SUCCEEDED(SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(sql_.data()),
+                                static_cast<SQLINTEGER>(sql_.size()))))
+    return fail();
+  SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN),
+                 0);
+  if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE,
+                                    reinterpret_cast<SQLPOINTER>(fetch_size_), 0)))
+    return fail();
+  SQLSetStmtAttr(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, &rows_fetched_, 0);
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    Column* c = columns_[i].get();
+    if (!c) continue;
+    c->data.assign(c->element * fetch_size_, '\0');
+    c->indicator.assign(fetch_size_, SQL_NULL_DATA);
+    if (!SQL_SUCCEEDED(SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(i + 1), cTypeOf(c->type),
+                                  c->data.data(), static_cast<SQLLEN>(c->element),
+                                  c->indicator.data())))
+      return fail();
+  }
+  const Dbms dbms = connection_.dbms().value_or(Dbms::kOther);
+  for (std::size_t i = 0; i < parameters_.size(); ++i) {
+    Parameter* p = parameters_[i].get();
+    if (!p) continue;
+    SQLSMALLINT sql_type = SQL_CHAR;
+    SQLULEN size = static_cast<SQLULEN>(std::max(p->width, 1));
+    SQLSMALLINT digits = 0;
+    switch (p->sql_type) {
+      case SqlType::kNumeric:
+        sql_type = SQL_NUMERIC;
+        size = static_cast<SQLULEN>(p->precision > 0 ? p->precision : 15);
+        digits = static_cast<SQLSMALLINT>(p->scale);
+        // PostgreSQL would compare an integer column with a numeric value
+        // by converting the column, which no index serves.
+        if (dbms == Dbms::kPostgres && p->scale == 0)
+          sql_type = p->precision > 0 && p->precision <= 9 ? SQL_INTEGER : SQL_BIGINT;
+        break;
+      case SqlType::kDate:
+        sql_type = SQL_TYPE_DATE;
+        size = 10;
+        break;
+      case SqlType::kText:
+        break;
+    }
+    const SQLLEN length = p->text.empty() ? 0 : static_cast<SQLLEN>(p->text.size());
+    if (!SQL_SUCCEEDED(SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                                        cTypeOf(p->type), sql_type, size, digits, p->buffer(),
+                                        length, &p->indicator)))
+      return fail();
+  }
+  prepared_ = true;
+  return kRcOk;
+}
+
+int Statement::closeResult() {
+  has_row_ = false;
+  at_end_ = false;
+  if (!open_ || stmt_ == SQL_NULL_HSTMT) return kRcOk;
+  open_ = false;
+  if (!SQL_SUCCEEDED(SQLFreeStmt(stmt_, SQL_CLOSE))) return fail();
+  return kRcOk;
+}
+
+int Statement::fetchBlock() {
+  rows_fetched_ = 0;
+  const SQLRETURN rc = SQLFetch(stmt_);
+  has_row_ = false;
+  if (rc == SQL_NO_DATA) {
+    at_end_ = true;
+    connection_.recordNoData();
+    return kRcNoData;
+  }
+  if (!SQL_SUCCEEDED(rc)) return fail();
+  row_ = 0;
+  if (rows_fetched_ == 0) {
+    at_end_ = true;
+    connection_.recordNoData();
+    return kRcNoData;
+  }
+  has_row_ = true;
+  connection_.clearError();
+  return kRcOk;
+}
+
+int Statement::fetchFirst() {
+  if (const int rc = prepare(); rc != kRcOk) return rc;
+  if (const int rc = connection_.beginWork(); rc != kRcOk) return rc;
+  closeResult();
+  if (!SQL_SUCCEEDED(SQLExecute(stmt_))) {
+    const int rc = fail();
+    SQLFreeStmt(stmt_, SQL_CLOSE);
+    return rc;
+  }
+  open_ = true;
+  return fetchBlock();
+}
+
+int Statement::fetchNext() {
+  if (!open_) return sequenceError("Function sequence error: no open result for " + id_);
+  if (has_row_ && row_ + 1 < rows_fetched_) {
+    ++row_;
+    connection_.clearError();
+    return kRcOk;
+  }
+  if (at_end_) {
+    has_row_ = false;
+    at_end_ = true;
+    connection_.recordNoData();
+    return kRcNoData;
+  }
+  return fetchBlock();
+}
+
+int Statement::execute() {
+  if (const int rc = prepare(); rc != kRcOk) return rc;
+  if (const int rc = connection_.beginWork(); rc != kRcOk) return rc;
+  closeResult();
+  const SQLRETURN rc = SQLExecute(stmt_);
+  if (rc == SQL_NO_DATA) {
+    connection_.recordNoData();
+    return kRcNoData;
+  }
+  if (!SQL_SUCCEEDED(rc)) {
+    const int failed = fail();
+    SQLFreeStmt(stmt_, SQL_CLOSE);
+    return failed;
+  }
+  open_ = true;  // a result, if the statement has one, stays until closed
+  connection_.clearError();
+  return kRcOk;
+}
+
+const Statement::Column* Statement::current(int column) const {
+  if (!has_row_ || column < 1 || static_cast<std::size_t>(column) > columns_.size()) return nullptr;
+  return columns_[column - 1].get();
+}
+
+int Statement::getColumn(int column, std::string& text) const {
+  const Column* c = current(column);
+  if (!c) return kRcNoData;
+  const std::size_t width = static_cast<std::size_t>(c->width);
+  if (c->isNull(row_)) {
+    text.assign(width, ' ');
+  } else if (c->type == CType::kText || c->type == CType::kDate) {
+    text = padRight(c->text(row_), width);
+  } else {
+    return kRcError;
+  }
+  return kRcOk;
+}
+
+int Statement::getColumn(int column, double& number) const {
+  const Column* c = current(column);
+  if (!c) return kRcNoData;
+  if (!isNumeric(c->type)) return kRcError;
+  number = c->isNull(row_) ? 0 : c->number(row_);
+  return kRcOk;
+}
+
+int Statement::getColumn(int column, std::int32_t& number) const {
+  double v = 0;
+  const int rc = getColumn(column, v);
+  if (rc == kRcOk) number = narrow<std::int32_t>(v);
+  return rc;
+}
+
+int Statement::getColumn(int column, std::int16_t& number) const {
+  double v = 0;
+  const int rc = getColumn(column, v);
+  if (rc == kRcOk) number = narrow<std::int16_t>(v);
+  return rc;
+}
+
+int Statement::getColumn(int column, Date& date) const {
+  const Column* c = current(column);
+  if (!c) return kRcNoData;
+  if (c->type != CType::kDate && c->type != CType::kText) return kRcError;
+  date = c->isNull(row_) ? Date() : dateFromSqlText(c->text(row_));
+  return kRcOk;
+}
+
+int Statement::getColumn(int column, Value& value) const {
+  const Column* c = current(column);
+  if (!c) return kRcNoData;
+  switch (c->type) {
+    case CType::kDate: {
+      Date d;
+      getColumn(column, d);
+      value = Value(d);
+      return kRcOk;
+    }
+    case CType::kText: {
+      std::string s;
+      getColumn(column, s);
+      value = Value(std::move(s));
+      return kRcOk;
+    }
+    case CType::kShort:
+    case CType::kLong:
+    case CType::kDouble:
+      break;
+  }
+  double n = 0;
+  getColumn(column, n);
+  value = Value(n);
+  return kRcOk;
+}
+
+}  // namespace kex::data

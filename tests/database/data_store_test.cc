@@ -1,0 +1,143 @@
+// The default data store: where its settings come from, the embedded
+// default, and a data source that cannot be reached.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "base/config.h"
+#include "base/error.h"
+#include "data/data_access.h"
+#include "data/default_store.h"
+#include "database/db_fixture.h"
+#include "runtime/registry.h"
+
+namespace kex::test {
+namespace {
+
+using namespace kex::data;
+
+class StoreTest : public DataStoreTest {
+ protected:
+  // Connects with the given settings and returns the fatal stop's text;
+  // fails the test when the connect succeeds.
+  std::string failingConnect(const std::string& source, const std::string& user,
+                             const std::string& password) {
+    Config::global().clear();
+    Config::global().set("DefaultDataSource", source);
+    Config::global().set("DefaultUser", user);
+    Config::global().set("DefaultPassword", password);
+    try {
+      connectDefaultStore();
+    } catch (const FatalStop& stop) {
+      EXPECT_NE(stop.exitStatus(), 0);
+      EXPECT_FALSE(isConnected());
+      return stop.what();
+    }
+    ADD_FAILURE() << "connected to " << source;
+    return "";
+  }
+
+  void expectNoSecretShown(const std::string& secret) {
+    for (const auto& shown : ui().messages()) {
+      EXPECT_EQ(shown.box.text.find(secret), std::string::npos) << shown.box.text;
+      EXPECT_EQ(shown.box.title.find(secret), std::string::npos);
+    }
+  }
+};
+
+TEST_F(StoreTest, MissingDataSourceGivesTheDriverMessageAndNoPassword) {
+  const std::string what = failingConnect("KexNoSuchSource", "someone", "Hidden-Pw-4711");
+  EXPECT_NE(what.find("Data source name not found"), std::string::npos) << what;
+  EXPECT_EQ(what.rfind("Error:", 0), 0u) << what;
+  EXPECT_EQ(what.substr(what.size() - 10), " Aborting.");
+  ASSERT_EQ(ui().messages().size(), 1u);
+  EXPECT_EQ(ui().messages()[0].box.text, what);
+  EXPECT_EQ(what.find("Hidden-Pw-4711"), std::string::npos);
+  expectNoSecretShown("Hidden-Pw-4711");
+}
+
+TEST_F(StoreTest, UnknownDriverInConnectionStringKeepsItsPasswordHidden) {
+  const std::string what =
+      failingConnect("Driver=KexNoSuchDriver;Database=x;PWD=Inline-Pw-0815;", "", "");
+  EXPECT_EQ(what.rfind("Error:", 0), 0u) << what;
+  EXPECT_EQ(what.find("Inline-Pw-0815"), std::string::npos) << what;
+  expectNoSecretShown("Inline-Pw-0815");
+}
+
+TEST_F(StoreTest, ConnectsOnceAndEndOfRunCommits) {
+  if (skipped()) return;
+  setupSql("CREATE TABLE t (a integer)");
+  connect();
+  const int handle = defaultHandle();
+  ASSERT_GT(handle, 0);
+  EXPECT_TRUE(isConnected());
+  EXPECT_TRUE(defaultStoreConnectTried());
+  connectDefaultStore();  // a second call does nothing
+  EXPECT_EQ(defaultHandle(), handle);
+
+  int h = declare(handle, "TEST", "T1", "", 1);
+  setCommandText(h, "INSERT INTO t VALUES (?)");
+  bindParameter(h, 1, CType::kLong, SqlType::kNumeric, 5);
+  setParameter(h, 1, std::int32_t{42});
+  ASSERT_EQ(execute(h), kStatusOk);
+  {
+    RawOdbc other(connectionString());
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM t"), "0");  // not before EP0
+  }
+  Args args;
+  Registry::global().call("EP0", args);
+  RawOdbc other(connectionString());
+  EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM t"), "1");
+}
+
+#ifdef KEX_TEST_BACKEND_POSTGRES
+TEST_F(StoreTest, WrongPasswordGivesTheServerMessageWithoutIt) {
+  if (skipped()) return;
+  std::string cs = connectionString();
+  const auto at = cs.find("Pwd=");
+  ASSERT_NE(at, std::string::npos);
+  cs = cs.substr(0, at) + cs.substr(cs.find(';', at) + 1);
+  const std::string what = failingConnect(cs, "kex", "Wrong-Pw-1234");
+  EXPECT_NE(what.find("password authentication failed"), std::string::npos) << what;
+  expectNoSecretShown("Wrong-Pw-1234");
+}
+
+TEST_F(StoreTest, PostgresSessionIsAdapted) {
+  if (skipped()) return;
+  connect();
+  Connection* c = connection(defaultHandle());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->dbms(), Dbms::kPostgres);
+  int h = declare(defaultHandle(), "TEST", "T_SETTINGS", "", 0);
+  setCommandText(h, "SELECT current_setting('lock_timeout'), current_setting('client_encoding')");
+  bindColumn(h, 1, CType::kText, 10);
+  bindColumn(h, 2, CType::kText, 10);
+  ASSERT_EQ(fetchFirst(h), kStatusOk);
+  std::string timeout, encoding;
+  getColumn(h, 1, timeout);
+  getColumn(h, 2, encoding);
+  EXPECT_EQ(timeout, "1ms       ");
+  EXPECT_EQ(encoding, "LATIN1    ");
+}
+#else
+TEST_F(StoreTest, EmbeddedDefaultIsKorvaneDbInTheWorkingFolder) {
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_->path());
+  Config::global().clear();
+  connectDefaultStore();
+  Connection* c = connection(defaultHandle());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->dbms(), Dbms::kSqlite);
+  int h = declare(defaultHandle(), "TEST", "T_CREATE", "", 0);
+  setCommandText(h, "CREATE TABLE t (a integer)");
+  EXPECT_EQ(execute(h), kStatusOk);
+  endOfRun();
+  EXPECT_TRUE(std::filesystem::exists(dir_->path() / "korvane.db"));
+  resetDefaultStore();
+  std::filesystem::current_path(before);
+}
+#endif
+
+}  // namespace
+}  // namespace kex::test

@@ -1,0 +1,185 @@
+// The parts of the data-access layer that need no database: dialect
+// adaption, error maps, message texts, date texts, secrets.
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "data/connection_string.h"
+#include "data/data_access.h"
+#include "data/default_store.h"
+#include "runtime/scripted_ui.h"
+
+namespace kex::data {
+namespace {
+
+TEST(Dialect, AdaptsOnlyWhatTheSystemCannotTake) {
+  const std::string for_update =
+      "SELECT CDocuTip FROM CDOCUL WHERE CDocuNroLi = ?  FOR UPDATE OF CLogFecha";
+  struct Case {
+    Dbms dbms;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {Dbms::kInformix, for_update, for_update},
+      {Dbms::kInformix, "SET LOCK MODE TO NOT WAIT", "SET LOCK MODE TO NOT WAIT"},
+      {Dbms::kPostgres, for_update, "SELECT CDocuTip FROM CDOCUL WHERE CDocuNroLi = ? FOR UPDATE"},
+      {Dbms::kPostgres, "SET LOCK MODE TO NOT WAIT", "SET lock_timeout = '1ms'"},
+      {Dbms::kPostgres, "select a from t for update of a, b", "select a from t FOR UPDATE"},
+      {Dbms::kSqlite, for_update, "SELECT CDocuTip FROM CDOCUL WHERE CDocuNroLi = ?"},
+      {Dbms::kSqlite, "SET LOCK MODE TO NOT WAIT", ""},
+      {Dbms::kSqlite, "SELECT a FROM t FOR UPDATE", "SELECT a FROM t"},
+      // Texts without those forms go as written, blanks included.
+      {Dbms::kPostgres, "SELECT Des_prod FROM PRODUC WHERE Cod_prod = ? ",
+       "SELECT Des_prod FROM PRODUC WHERE Cod_prod = ? "},
+      {Dbms::kSqlite, "UPDATE t SET upd = 1  WHERE x = 'FOR UPDATE'",
+       "UPDATE t SET upd = 1  WHERE x = 'FOR UPDATE'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(adaptSql(c.dbms, c.in), c.out) << c.in;
+}
+
+TEST(ErrorMap, EverySystemGivesTheSameStatuses) {
+  struct Case {
+    Dbms dbms;
+    long native;
+    const char* state;
+    const char* message;
+    int status;
+  } cases[] = {
+      {Dbms::kInformix, 100, "02000", "", 101},
+      {Dbms::kInformix, -239, "23000", "", 1},
+      {Dbms::kInformix, -268, "23000", "", 1},
+      {Dbms::kInformix, -346, "S1000", "", 1},
+      {Dbms::kInformix, -243, "S1000", "", 103},
+      {Dbms::kInformix, -244, "S1000", "", 103},
+      {Dbms::kInformix, -245, "S1000", "", 103},
+      {Dbms::kInformix, -246, "S1000", "", 103},
+      {Dbms::kInformix, -206, "42S02", "", 105},
+      {Dbms::kInformix, -319, "S1000", "", 105},
+      {Dbms::kInformix, -623, "S1000", "", 105},
+      {Dbms::kInformix, -691, "23000", "", 500},
+      {Dbms::kInformix, -201, "42000", "", 999},
+      {Dbms::kInformix, -10000, "HY000", "", 999},
+      {Dbms::kPostgres, 100, "02000", "", 101},
+      {Dbms::kPostgres, 1, "23505", "duplicate key", 1},
+      {Dbms::kPostgres, 1, "55P03", "lock timeout", 103},
+      {Dbms::kPostgres, 1, "42P01", "relation does not exist", 105},
+      {Dbms::kPostgres, 1, "23503", "foreign key", 500},
+      {Dbms::kPostgres, 1, "22012", "division by zero", 999},
+      {Dbms::kPostgres, 1, "23514", "check constraint", 999},
+      {Dbms::kSqlite, 100, "02000", "", 101},
+      {Dbms::kSqlite, 19, "HY000", "UNIQUE constraint failed: t.a (19)", 1},
+      {Dbms::kSqlite, 19, "HY000", "FOREIGN KEY constraint failed (19)", 500},
+      {Dbms::kSqlite, 19, "HY000", "CHECK constraint failed: t (19)", 999},
+      {Dbms::kSqlite, 5, "HY000", "database is locked (5)", 103},
+      {Dbms::kSqlite, 517, "HY000", "database is locked (517)", 103},
+      {Dbms::kSqlite, 1, "HY000", "no such table: nosuch (1)", 105},
+      {Dbms::kSqlite, 1, "HY000", "near \"x\": syntax error (1)", 999},
+      {Dbms::kOther, 0, "IM002", "Data source name not found", 999},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(statusOfError(c.dbms, c.native, c.state, c.message), c.status)
+        << dbmsLabel(c.dbms) << " " << c.native << " " << c.state;
+}
+
+TEST(ErrorMap, DbmsNames) {
+  EXPECT_EQ(dbmsFromName("Informix Dynamic Server"), Dbms::kInformix);
+  EXPECT_EQ(dbmsFromName("PostgreSQL"), Dbms::kPostgres);
+  EXPECT_EQ(dbmsFromName("SQLite"), Dbms::kSqlite);
+  EXPECT_EQ(dbmsFromName("Other SQL"), Dbms::kOther);
+  EXPECT_EQ(dbmsFromName("  "), std::nullopt);
+}
+
+TEST(Messages, ErrorTextLayout) {
+  EXPECT_EQ(errorMessage(-239, "Could not insert new row   "),
+            "Error: -239. The text for the message is: \"Could not insert new row\"");
+  EXPECT_EQ(errorMessage(1, "x"), "Error:    1. The text for the message is: \"x\"");
+  EXPECT_EQ(errorMessage(-10000, "m SQLState:HY000"),
+            "Error:-10000. The text for the message is: \"m SQLState:HY000\"");
+}
+
+class ClassifierStops : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto scripted = std::make_unique<ui::ScriptedUi>();
+    ui_ = scripted.get();
+    ui::install(std::move(scripted));
+  }
+  void TearDown() override { resetDefaultStore(); }
+  std::string stopText(int rc, int conn) {
+    try {
+      classify(rc, conn);
+    } catch (const FatalStop& stop) {
+      return stop.what();
+    }
+    return "(no stop)";
+  }
+  ui::ScriptedUi* ui_ = nullptr;
+};
+
+TEST_F(ClassifierStops, InvalidConnectionHandle) {
+  EXPECT_EQ(stopText(-1, -1), "Invalid connection handle. (        -1) Aborting.");
+  ASSERT_EQ(ui_->messages().size(), 1u);
+  EXPECT_EQ(ui_->messages()[0].box.icon, ui::Icon::kExclamation);
+  EXPECT_EQ(ui_->messages()[0].box.title, "Korvane");
+  EXPECT_EQ(stopText(-1, 77), "Invalid connection handle. (        77) Aborting.");
+}
+
+TEST_F(ClassifierStops, ErrorWithoutInformation) {
+  const int conn = addConnection();  // never connected: no error recorded
+  EXPECT_EQ(stopText(-1, conn),
+            "An error has ocurred. There is no information to display.(         0        -1) "
+            "Aborting.");
+  EXPECT_FALSE(isConnected());
+}
+
+TEST_F(ClassifierStops, SuccessNeedsNoLookup) {
+  const int conn = addConnection();
+  EXPECT_EQ(classify(0, conn), 0);
+  EXPECT_EQ(repeatFlag(), Repeat::kDone);
+  EXPECT_TRUE(ui_->messages().empty());
+}
+
+TEST(DateText, BothWays) {
+  EXPECT_EQ(dateToSqlText(Date()), "0001-01-01");
+  EXPECT_EQ(dateToSqlText(Date::fromCivil(2025, 7, 1)), "2025-07-01");
+  struct Case {
+    const char* text;
+    Date date;
+  } cases[] = {
+      {"2025-07-01", Date::fromCivil(2025, 7, 1)},
+      {"2025-07-01 00:00:00.000", Date::fromCivil(2025, 7, 1)},
+      {"0001-01-01", Date()},
+      {"0099-12-31", Date()},
+      {"0100-01-01", Date::fromCivil(100, 1, 1)},
+      {"", Date()},
+      {"          ", Date()},
+      {"2025-02-30", Date()},
+      {"garbage", Date()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dateFromSqlText(c.text), c.date) << c.text;
+}
+
+TEST(Secrets, PasswordsNeverShow) {
+  EXPECT_EQ(scrubSecrets("Driver=x;Uid=u;Pwd=abc;Server=s"), "Driver=x;Uid=u;Pwd=***;Server=s");
+  EXPECT_EQ(scrubSecrets("DSN=d;PASSWORD={a;b}}c};X=1"), "DSN=d;PASSWORD=***;X=1");
+  EXPECT_EQ(scrubSecrets("pwd = s3cret"), "pwd = ***");
+  registerSecret("Lonely-Secret-99");
+  EXPECT_EQ(scrubSecrets("login failed (Lonely-Secret-99)"), "login failed (***)");
+}
+
+TEST(ConnectionString, SettingsInOrder) {
+  EXPECT_EQ(connectionStringValue("Driver={PostgreSQL ANSI};Pwd={a;b}", "pwd"), "a;b");
+  EXPECT_EQ(connectionStringValue("DSN=x", "UID"), std::nullopt);
+  DataStoreSettings s;
+  EXPECT_EQ(connectionStringOf(s), "Driver=SQLite3;Database=korvane.db;CB=1");
+  s.data_source = "Korvane";
+  s.user = "ana";
+  s.password = "p;w";
+  EXPECT_EQ(connectionStringOf(s), "DSN=Korvane;CB=1;UID=ana;PWD={p;w};");
+  s.data_source = "Driver=SQLite3;Database=/tmp/x.db";
+  s.user.clear();
+  s.password.clear();
+  EXPECT_EQ(connectionStringOf(s), "Driver=SQLite3;Database=/tmp/x.db;CB=1");
+}
+
+}  // namespace
+}  // namespace kex::data
