@@ -226,28 +226,13 @@ Line parseLine(std::string_view text) {
 }
 
 std::optional<Argument> parseArgument(std::string_view word) {
-  std::vector<Token> tokens;
   try {
-    tokens = tokenize(word);
+    const std::vector<Token> tokens = tokenize(word);
+    if (tokens.size() != 1 || tokens[0].kind == Token::Kind::kEquals) return std::nullopt;
+    return toArgument(tokens[0]);
   } catch (const Error&) {
     return std::nullopt;
   }
-  if (tokens.size() != 1) return std::nullopt;
-  const Token& t = tokens[0];
-  switch (t.kind) {
-    case Token::Kind::kText: return toArgument(t);
-    case Token::Kind::kBraces: {
-      const auto date = readDate(t.text);
-      if (!date) return std::nullopt;
-      Argument a;
-      a.kind = Argument::Kind::kLiteral;
-      a.literal = *date;
-      return a;
-    }
-    case Token::Kind::kWord: return readWord(t.text);
-    case Token::Kind::kEquals: break;
-  }
-  return std::nullopt;
 }
 
 }  // namespace kex::script

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -31,7 +32,9 @@ namespace {
 using namespace kex::literals;
 
 // Runs `act` on the modal dialog that the code under test is about to open,
-// once it is up (the code under test holds the thread inside exec()).
+// once it is up (the code under test holds the thread inside exec()). A
+// dialog that `act` leaves open (a failed assertion inside it) is closed
+// a little later, so that the test fails instead of hanging.
 void whenModal(std::function<void(QWidget*)> act) {
   auto* timer = new QTimer;
   timer->setInterval(5);
@@ -40,6 +43,9 @@ void whenModal(std::function<void(QWidget*)> act) {
       timer->stop();
       timer->deleteLater();
       act(modal);
+      QTimer::singleShot(2000, [left = QPointer<QWidget>(modal)] {
+        if (left && left->isVisible()) left->close();
+      });
     }
   });
   timer->start();
