@@ -13,6 +13,8 @@ packages=(
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc sqlite3 postgresql-15
   # user interface and printing
   qt6-base-dev libgl-dev libcups2-dev cups-client
+  # a private CUPS scheduler for the printing tests (started by the tests themselves)
+  cups-daemon
   # files, XML, crypto, network
   libxml2-dev libssl-dev libcurl4-openssl-dev libzip-dev
   # test readers of our own

@@ -245,3 +245,16 @@ TEST(ConsoleUi, WithoutAPrintServerThereIsNoPrinter) {
 
 }  // namespace
 }  // namespace kex::ui
+
+namespace kex::ui {
+namespace {
+
+TEST(ConsoleUi, IsTheAdapterWhenNoneIsInstalled) {
+  std::unique_ptr<Ui> previous = install(nullptr);
+  EXPECT_NE(dynamic_cast<ConsoleUi*>(&current()), nullptr);
+  EXPECT_EQ(current().activeCaption(), "Korvane");
+  install(std::move(previous));
+}
+
+}  // namespace
+}  // namespace kex::ui

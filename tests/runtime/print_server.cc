@@ -1,0 +1,119 @@
+#include "print_server.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace kex::test {
+namespace {
+
+void writeFile(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream(p) << text;
+}
+
+// Waits for a condition, a little at a time, up to about ten seconds: the
+// scheduler works in its own process.
+template <class F>
+bool eventually(F condition) {
+  for (int i = 0; i < 500; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+}  // namespace
+
+PrintServer::PrintServer() {
+  namespace fs = std::filesystem;
+  if (!fs::exists("/usr/sbin/cupsd") || !fs::exists("/usr/sbin/lpadmin")) {
+    why_ = "cupsd or lpadmin is not installed (cups-daemon, cups-client)";
+    return;
+  }
+  const fs::path root = dir_.path();
+  for (const char* sub : {"etc", "spool", "tmp", "cache", "state", "log", "bin/backend", "out"}) {
+    fs::create_directories(root / sub);
+  }
+  // The scheduler starts filters and backends as an unprivileged user when
+  // it runs as root; that user writes the output.
+  fs::permissions(root / "out", fs::perms::all | fs::perms::sticky_bit);
+  fs::create_directory_symlink("/usr/lib/cups/daemon", root / "bin/daemon");
+  const fs::path backend = root / "bin/backend/kexfile";
+  writeFile(backend,
+            "#!/bin/sh\n"
+            "[ $# -eq 0 ] && { echo 'direct kexfile \"Unknown\" \"Test file\"'; exit 0; }\n"
+            "out=${DEVICE_URI#kexfile:}\n"
+            "if [ -n \"$6\" ]; then cat \"$6\" >> \"$out\"; else cat >> \"$out\"; fi\n");
+  fs::permissions(backend, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  const std::string r = root.string();
+  writeFile(root / "etc/cups-files.conf",
+            "ServerRoot " + r + "/etc\nRequestRoot " + r + "/spool\nTempDir " + r +
+                "/tmp\nCacheDir " + r + "/cache\nStateDir " + r + "/state\nServerBin " + r +
+                "/bin\nDataDir /usr/share/cups\nAccessLog " + r + "/log/access_log\nErrorLog " +
+                r + "/log/error_log\nPageLog " + r + "/log/page_log\n");
+  writeFile(root / "etc/cupsd.conf",
+            "Listen " + socket() +
+                "\nLogLevel warn\nWebInterface No\nBrowsing No\n"
+                "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
+
+  const std::string conf = r + "/etc/cupsd.conf";
+  const std::string files = r + "/etc/cups-files.conf";
+  const char* argv[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int rc = posix_spawn(&pid_, "/usr/sbin/cupsd", &actions, nullptr,
+                             const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    pid_ = -1;
+    why_ = "cupsd did not start";
+    return;
+  }
+  if (!eventually([&] { return fs::exists(socket()); })) why_ = "cupsd made no socket";
+}
+
+PrintServer::~PrintServer() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+}
+
+bool PrintServer::admin(const std::string& arguments) {
+  return runCommand("CUPS_SERVER='" + socket() + "' " + arguments + " 2>/dev/null") == 0;
+}
+
+std::filesystem::path PrintServer::addPrinter(const std::string& name, bool make_default) {
+  const std::filesystem::path out = dir_.path() / "out" / (name + ".txt");
+  admin("/usr/sbin/lpadmin -p " + name + " -v kexfile:" + out.string() + " -m raw -E");
+  if (make_default) admin("/usr/sbin/lpadmin -d " + name);
+  return out;
+}
+
+void PrintServer::stopPrinter(const std::string& name) {
+  admin("/usr/sbin/cupsdisable " + name);
+}
+
+std::string PrintServer::received(const std::filesystem::path& file, std::size_t bytes) const {
+  std::string text;
+  eventually([&] {
+    text = readFile(file);
+    return text.size() >= bytes;
+  });
+  return text;
+}
+
+}  // namespace kex::test
