@@ -1,0 +1,480 @@
+#include "table/dbf_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "base/error.h"
+#include "base/latin1.h"
+#include "table/dbf_format.h"
+#include "table/file_io.h"
+#include "table/memo_file.h"
+
+namespace kex::table {
+
+using namespace kex::literals;
+
+namespace {
+
+// The byte that shared-mode writers lock while they change the file (an
+// open-file-description record lock, beyond any data).
+constexpr off_t kWriteLockByte = 0x7FFFFFFE;
+
+bool isText(char t) { return t == 'C' || t == 'M' || t == 'G'; }
+
+Value emptyValueOf(char type) {
+  switch (type) {
+    case 'C': return Value(std::string());
+    case 'N': case 'F': case 'I': case 'Y': case 'B': return Value(0.0);
+    case 'D': return Value(Date());
+    case 'T': return Value(DateTime());
+    default: return Value(false);
+  }
+}
+
+}  // namespace
+
+struct DbfFile::State : RowSource {
+  // One record of the table as a RowAccessor.
+  class View final : public RowAccessor {
+   public:
+    explicit View(const State* s) : s_(s) {}
+    void at(const char* record) { rec_ = record; }
+    std::string_view text(std::size_t c) const override;
+    double number(std::size_t c) const override;
+    Date date(std::size_t c) const override;
+    bool logical(std::size_t c) const override;
+    DateTime dateTime(std::size_t c) const override;
+
+   private:
+    const State* s_;
+    const char* rec_ = nullptr;
+    mutable std::vector<std::string> scratch_;
+  };
+
+  std::filesystem::path path;
+  OpenMode mode = OpenMode::kShared;
+  bool writable = true;
+  FileHandle fd;
+  dbf::Layout layout;
+  std::string data;  // header and records as in the file
+  std::optional<MemoFile> memo;
+  View view{this};
+
+  std::size_t rowCount() const override { return layout.record_count; }
+  const RowAccessor& row(std::size_t i) override {
+    view.at(recordPtr(i));
+    return view;
+  }
+
+  const char* recordPtr(std::size_t i) const {
+    if (i >= layout.record_count) {
+      throw Error(ErrorKind::kArgument, "Registro " + std::to_string(i + 1) +
+                                            " fuera de la tabla " + displayName(path));
+    }
+    return data.data() + layout.header_length + i * layout.record_length;
+  }
+  const char* fieldPtr(const char* rec, std::size_t c) const { return rec + layout.offsets[c]; }
+  std::size_t width(std::size_t c) const { return static_cast<std::size_t>(layout.fields[c].width); }
+  long long recordOffset(std::size_t i) const {
+    return static_cast<long long>(layout.header_length + i * layout.record_length);
+  }
+
+  void load();
+  void requireWritable() const;
+  void requireExclusive(const char* what) const;
+  std::string encodeRecord(const std::vector<Value>& values, char flag) const;
+  void writeCountToDisk();
+};
+
+std::string_view DbfFile::State::View::text(std::size_t c) const {
+  const Field& f = s_->layout.fields[c];
+  const char* p = s_->fieldPtr(rec_, c);
+  if (scratch_.size() < s_->layout.fields.size()) scratch_.resize(s_->layout.fields.size());
+  if (f.type == 'C') {
+    if (s_->layout.charset == dbf::Charset::kLatin1) return {p, s_->width(c)};
+    std::string& out = scratch_[c];
+    out.assign(p, s_->width(c));
+    dbf::toLatin1(s_->layout.charset, out.data(), out.size());
+    return out;
+  }
+  if (f.type == 'M' || f.type == 'G' || f.type == 'B') {
+    std::string& out = scratch_[c];
+    out = s_->memo->read(dbf::decodeMemoBlock(p, s_->width(c)));
+    if (f.type == 'M') dbf::toLatin1(s_->layout.charset, out.data(), out.size());
+    return out;
+  }
+  return {};
+}
+
+double DbfFile::State::View::number(std::size_t c) const {
+  const Field& f = s_->layout.fields[c];
+  return dbf::decodeBinaryNumber(f.type, s_->fieldPtr(rec_, c), s_->width(c), f.decimals);
+}
+
+Date DbfFile::State::View::date(std::size_t c) const {
+  const char* p = s_->fieldPtr(rec_, c);
+  if (s_->layout.fields[c].type == 'T') return dbf::decodeDateTime(p).date();
+  return dbf::decodeDate(p);
+}
+
+bool DbfFile::State::View::logical(std::size_t c) const {
+  return dbf::decodeLogical(*s_->fieldPtr(rec_, c));
+}
+
+DateTime DbfFile::State::View::dateTime(std::size_t c) const {
+  const char* p = s_->fieldPtr(rec_, c);
+  if (s_->layout.fields[c].type == 'T') return dbf::decodeDateTime(p);
+  return DateTime(dbf::decodeDate(p), 0, 0, 0);
+}
+
+namespace {
+
+// Holds the shared-mode writers' lock for one change; waits a little for
+// another writer's change to end.
+class WriteGuard {
+ public:
+  WriteGuard(int fd, bool needed, const std::filesystem::path& path) : fd_(needed ? fd : -1) {
+    if (fd_ < 0) return;
+    for (int attempt = 0;; ++attempt) {
+      if (lock(F_WRLCK)) return;
+      if ((errno != EAGAIN && errno != EACCES) || attempt == 50) {
+        throw Error(ErrorKind::kRecordInUse,
+                    "Registro en uso por otro usuario: " + displayName(path));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~WriteGuard() {
+    if (fd_ >= 0) lock(F_UNLCK);
+  }
+  WriteGuard(const WriteGuard&) = delete;
+  WriteGuard& operator=(const WriteGuard&) = delete;
+
+ private:
+  bool lock(short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kWriteLockByte;
+    fl.l_len = 1;
+    return ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+  }
+  int fd_;
+};
+
+}  // namespace
+
+void DbfFile::State::load() {
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) throwErrno("No se pudo leer", path);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (!readAt(fd.get(), bytes.data(), bytes.size(), 0)) throwErrno("No se pudo leer", path);
+  layout = dbf::parseHeader(bytes, size, displayName(path));
+  bytes.resize(layout.header_length + std::size_t{layout.record_count} * layout.record_length);
+  data = std::move(bytes);
+}
+
+void DbfFile::State::requireWritable() const {
+  if (writable) return;
+  throw Error(layout.has_memo ? ErrorKind::kArgument : ErrorKind::kAccessDenied,
+              layout.has_memo ? "La tabla tiene campos memo y se abre solo para lectura: " +
+                                    displayName(path)
+                              : "Acceso denegado al archivo " + displayName(path));
+}
+
+void DbfFile::State::requireExclusive(const char* what) const {
+  requireWritable();
+  if (mode == OpenMode::kExclusive) return;
+  throw Error(ErrorKind::kArgument, std::string(what) + ": la tabla debe abrirse en modo exclusivo: " +
+                                        displayName(path));
+}
+
+std::string DbfFile::State::encodeRecord(const std::vector<Value>& values, char flag) const {
+  std::string rec(layout.record_length, ' ');
+  rec[0] = flag;
+  static const Value kLeftOut;
+  for (std::size_t c = 0; c < layout.fields.size(); ++c) {
+    const Field& f = layout.fields[c];
+    char* dst = rec.data() + layout.offsets[c];
+    dbf::encodeValue(f, c < values.size() ? values[c] : kLeftOut, dst);
+    if (isText(f.type)) dbf::fromLatin1(layout.charset, dst, width(c));
+  }
+  return rec;
+}
+
+void DbfFile::State::writeCountToDisk() {
+  char h[8];
+  std::memcpy(h, data.data(), 8);
+  const Date today = Date::today();
+  h[1] = static_cast<char>(today.year() - 1900);
+  h[2] = static_cast<char>(today.month());
+  h[3] = static_cast<char>(today.day());
+  dbf::putRecordCount(layout.record_count, h);
+  std::memcpy(data.data(), h, 8);
+  writeAll(fd.get(), std::string_view(h, 8), 0, path);
+}
+
+DbfFile::DbfFile() = default;
+DbfFile::DbfFile(std::unique_ptr<State> s) : state_(std::move(s)) {}
+DbfFile::DbfFile(DbfFile&&) noexcept = default;
+DbfFile& DbfFile::operator=(DbfFile&&) noexcept = default;
+DbfFile::~DbfFile() = default;
+
+DbfFile::State& DbfFile::state() const {
+  if (!state_) throw Error(ErrorKind::kArgument, "No hay una tabla abierta");
+  return *state_;
+}
+
+DbfFile DbfFile::open(const std::filesystem::path& path, OpenMode mode) {
+  auto s = std::make_unique<State>();
+  s->path = path;
+  s->mode = mode;
+  s->fd = FileHandle(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!s->fd && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    s->fd = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    s->writable = false;
+  }
+  if (!s->fd) throwErrno("No se pudo abrir", path);
+  struct stat st;
+  if (::fstat(s->fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    throwErrno("No se pudo abrir", path);
+  }
+  const bool locked = mode == OpenMode::kExclusive ? tryLockExclusive(s->fd.get())
+                                                   : tryLockShared(s->fd.get());
+  if (!locked) {
+    errno = EWOULDBLOCK;
+    throwErrno("", path);
+  }
+  s->load();
+  if (s->layout.has_memo) {
+    s->memo = MemoFile::openFor(path, s->layout.version);
+    s->writable = false;
+  }
+  return DbfFile(std::move(s));
+}
+
+DbfFile DbfFile::create(const std::filesystem::path& path, std::vector<Field> fields) {
+  validateFields(fields);
+  if (fields.empty()) throw Error(ErrorKind::kArgument, "Una tabla necesita al menos un campo");
+  ensureNotInUse(path);
+  auto s = std::make_unique<State>();
+  s->path = path;
+  s->mode = OpenMode::kExclusive;
+  s->layout = dbf::layoutFor(fields);
+  dbf::appendHeader(s->layout, s->data);
+  TempFile out(path);
+  if (!tryLockExclusive(out.fd())) {
+    errno = EWOULDBLOCK;
+    throwErrno("", path);
+  }
+  out.write(s->data);
+  out.write(std::string_view(&dbf::kEndOfFile, 1));
+  s->fd = out.commitKeepOpen();
+  return DbfFile(std::move(s));
+}
+
+bool DbfFile::isOpen() const { return state_ != nullptr; }
+const std::filesystem::path& DbfFile::path() const { return state().path; }
+OpenMode DbfFile::mode() const { return state().mode; }
+bool DbfFile::writable() const { return state().writable; }
+const std::vector<Field>& DbfFile::fields() const { return state().layout.fields; }
+std::optional<std::size_t> DbfFile::fieldIndex(std::string_view name) const {
+  return findField(fields(), name);
+}
+std::size_t DbfFile::recordCount() const { return state().layout.record_count; }
+
+void DbfFile::refresh() {
+  State& s = state();
+  s.load();
+}
+
+bool DbfFile::isDeleted(std::size_t record) const {
+  return *state().recordPtr(record) == dbf::kDeleted;
+}
+
+void DbfFile::read(std::size_t record, std::vector<Value>& out) const {
+  State& s = state();
+  const std::size_t n = s.layout.fields.size();
+  out.resize(n);
+  for (std::size_t c = 0; c < n; ++c) out[c] = value(record, c);
+}
+
+Value DbfFile::value(std::size_t record, std::size_t field) const {
+  State& s = state();
+  if (field >= s.layout.fields.size()) {
+    throw Error(ErrorKind::kArgument, "Campo " + std::to_string(field + 1) + " fuera de la tabla");
+  }
+  s.view.at(s.recordPtr(record));
+  switch (s.layout.fields[field].type) {
+    case 'C': case 'M': case 'G': return Value(s.view.text(field));
+    case 'B':
+      if (s.layout.fields[field].width == 10) return Value(s.view.text(field));
+      return Value(s.view.number(field));
+    case 'N': case 'F': case 'I': case 'Y': return Value(s.view.number(field));
+    case 'D': return Value(s.view.date(field));
+    case 'T': return Value(s.view.dateTime(field));
+    default: return Value(s.view.logical(field));
+  }
+}
+
+const RowAccessor& DbfFile::record(std::size_t record) const {
+  State& s = state();
+  s.view.at(s.recordPtr(record));
+  return s.view;
+}
+
+RowSource& DbfFile::records() { return state(); }
+
+std::vector<std::uint32_t> DbfFile::select(const Expression& condition) const {
+  State& s = state();
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < s.layout.record_count; ++i) {
+    const char* rec = s.recordPtr(i);
+    if (*rec == dbf::kDeleted) continue;
+    s.view.at(rec);
+    if (condition.test(s.view)) out.push_back(static_cast<std::uint32_t>(i));
+  }
+  return out;
+}
+
+std::vector<std::uint32_t> DbfFile::select(std::string_view condition) const {
+  if (trim(condition).empty()) {
+    State& s = state();
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < s.layout.record_count; ++i) {
+      if (*s.recordPtr(i) != dbf::kDeleted) out.push_back(static_cast<std::uint32_t>(i));
+    }
+    return out;
+  }
+  return select(Expression::compileCondition(condition, fields()));
+}
+
+void DbfFile::append(const std::vector<Value>& values) {
+  State& s = state();
+  s.requireWritable();
+  std::string rec = s.encodeRecord(values, dbf::kValid);
+  WriteGuard guard(s.fd.get(), s.mode == OpenMode::kShared, s.path);
+  if (s.mode == OpenMode::kShared) {
+    // Another process may have appended since we read the file.
+    char h[8];
+    if (readAt(s.fd.get(), h, 8, 0) && std::memcmp(h + 4, s.data.data() + 4, 4) != 0) s.load();
+  }
+  const std::size_t n = s.layout.record_count;
+  rec.push_back(dbf::kEndOfFile);
+  // Record and end-of-file byte first, then the count: a failure between
+  // the two leaves a table that simply lacks the new record.
+  writeAll(s.fd.get(), rec, s.recordOffset(n), s.path);
+  rec.pop_back();
+  s.data.append(rec);
+  s.layout.record_count = static_cast<std::uint32_t>(n + 1);
+  s.writeCountToDisk();
+}
+
+void DbfFile::write(std::size_t record, const std::vector<Value>& values) {
+  State& s = state();
+  s.requireWritable();
+  const char* old = s.recordPtr(record);
+  const std::string rec = s.encodeRecord(values, *old);
+  WriteGuard guard(s.fd.get(), s.mode == OpenMode::kShared, s.path);
+  writeAll(s.fd.get(), rec, s.recordOffset(record), s.path);
+  std::memcpy(s.data.data() + s.recordOffset(record), rec.data(), rec.size());
+}
+
+void DbfFile::replace(std::size_t record, std::size_t field, const Value& value) {
+  State& s = state();
+  s.requireWritable();
+  s.recordPtr(record);
+  if (field >= s.layout.fields.size()) {
+    throw Error(ErrorKind::kArgument, "Campo " + std::to_string(field + 1) + " fuera de la tabla");
+  }
+  const Field& f = s.layout.fields[field];
+  std::string bytes(s.width(field), ' ');
+  dbf::encodeValue(f, value, bytes.data());
+  if (isText(f.type)) dbf::fromLatin1(s.layout.charset, bytes.data(), bytes.size());
+  const long long at = s.recordOffset(record) + static_cast<long long>(s.layout.offsets[field]);
+  WriteGuard guard(s.fd.get(), s.mode == OpenMode::kShared, s.path);
+  writeAll(s.fd.get(), bytes, at, s.path);
+  std::memcpy(s.data.data() + at, bytes.data(), bytes.size());
+}
+
+void DbfFile::setDeleted(std::size_t record, bool deleted) {
+  State& s = state();
+  s.requireWritable();
+  s.recordPtr(record);
+  const char flag = deleted ? dbf::kDeleted : dbf::kValid;
+  WriteGuard guard(s.fd.get(), s.mode == OpenMode::kShared, s.path);
+  writeAll(s.fd.get(), std::string_view(&flag, 1), s.recordOffset(record), s.path);
+  s.data[static_cast<std::size_t>(s.recordOffset(record))] = flag;
+}
+
+void DbfFile::zap() {
+  State& s = state();
+  s.requireExclusive("ZAP");
+  // Count first, so that every step leaves a readable table.
+  s.layout.record_count = 0;
+  s.writeCountToDisk();
+  if (::ftruncate(s.fd.get(), static_cast<off_t>(s.layout.header_length)) != 0) {
+    throwErrno("No se pudo vaciar", s.path);
+  }
+  writeAll(s.fd.get(), std::string_view(&dbf::kEndOfFile, 1),
+           static_cast<long long>(s.layout.header_length), s.path);
+  s.data.resize(s.layout.header_length);
+}
+
+void DbfFile::addField(Field field) {
+  State& s = state();
+  s.requireExclusive("Agregar campo");
+  std::vector<Field> one{field};
+  validateFields(one);
+  if (findField(s.layout.fields, one[0].name)) {
+    throw Error(ErrorKind::kArgument, "Campo " + one[0].name + ": nombre repetido");
+  }
+  std::vector<Field> all = s.layout.fields;
+  all.push_back(one[0]);
+  const std::uint8_t v = s.layout.version;
+  dbf::Layout next = dbf::layoutFor(all, v == 0x30 || v == 0x31 || v == 0x32);
+  next.code_page = s.layout.code_page;
+  next.charset = s.layout.charset;
+  next.record_count = s.layout.record_count;
+
+  std::string out;
+  out.reserve(next.header_length + std::size_t{next.record_count} * next.record_length + 1);
+  dbf::appendHeader(next, out);
+  std::string empty(next.record_length - s.layout.record_length, ' ');
+  const Field& added = next.fields.back();
+  dbf::encodeValue(added, emptyValueOf(added.type), empty.data());
+  for (std::size_t i = 0; i < s.layout.record_count; ++i) {
+    const char* rec = s.recordPtr(i);
+    out.push_back(rec[0]);
+    for (std::size_t c = 0; c < s.layout.fields.size(); ++c) {
+      out.append(s.fieldPtr(rec, c), s.width(c));
+    }
+    out.append(empty);
+  }
+  const std::size_t data_size = out.size();
+  out.push_back(dbf::kEndOfFile);
+
+  TempFile temp(s.path);
+  if (!tryLockExclusive(temp.fd())) {
+    errno = EWOULDBLOCK;
+    throwErrno("", s.path);
+  }
+  temp.write(out);
+  FileHandle fd = temp.commitKeepOpen();
+  out.resize(data_size);
+  s.fd = std::move(fd);  // closing the old descriptor drops the lock on the old file
+  s.layout = std::move(next);
+  s.data = std::move(out);
+}
+
+void DbfFile::close() { state_.reset(); }
+
+}  // namespace kex::table

@@ -1,0 +1,495 @@
+#include "table/dbf_format.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/error.h"
+#include "base/latin1.h"
+
+namespace kex::table::dbf {
+
+namespace {
+
+using namespace kex::literals;
+
+// Upper halves of IBM code pages 437 and 850 as Latin-1 ('?' where Latin-1
+// has no such character).
+constexpr std::array<std::uint8_t, 128> kCp437 = {
+    0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC, 0xC4, 0xC5,
+    0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC, 0xA2, 0xA3, 0xA5, 0x3F, 0x3F,
+    0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF, 0x3F, 0xAC, 0xBD, 0xBC, 0xA1, 0xAB, 0xBB,
+    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
+    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
+    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
+    0x3F, 0xDF, 0x3F, 0x3F, 0x3F, 0x3F, 0xB5, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
+    0x3F, 0xB1, 0x3F, 0x3F, 0x3F, 0x3F, 0xF7, 0x3F, 0xB0, 0x3F, 0xB7, 0x3F, 0x3F, 0xB2, 0x3F, 0xA0};
+constexpr std::array<std::uint8_t, 128> kCp850 = {
+    0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC, 0xC4, 0xC5,
+    0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC, 0xF8, 0xA3, 0xD8, 0xD7, 0x3F,
+    0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF, 0xAE, 0xAC, 0xBD, 0xBC, 0xA1, 0xAB, 0xBB,
+    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xC1, 0xC2, 0xC0, 0xA9, 0x3F, 0x3F, 0x3F, 0x3F, 0xA2, 0xA5, 0x3F,
+    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xE3, 0xC3, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xA4,
+    0xF0, 0xD0, 0xCA, 0xCB, 0xC8, 0x3F, 0xCD, 0xCE, 0xCF, 0x3F, 0x3F, 0x3F, 0x3F, 0xA6, 0xCC, 0x3F,
+    0xD3, 0xDF, 0xD4, 0xD2, 0xF5, 0xD5, 0xB5, 0xFE, 0xDE, 0xDA, 0xDB, 0xD9, 0xFD, 0xDD, 0xAF, 0xB4,
+    0xAD, 0xB1, 0x3F, 0xBE, 0xB6, 0xA7, 0xF7, 0xB8, 0xB0, 0xA8, 0xB7, 0xB9, 0xB3, 0xB2, 0x3F, 0xA0};
+
+const std::array<std::uint8_t, 128>* tableOf(Charset cs) {
+  switch (cs) {
+    case Charset::kCp437: return &kCp437;
+    case Charset::kCp850: return &kCp850;
+    default: return nullptr;
+  }
+}
+
+std::uint16_t get16(const char* p) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
+                                    static_cast<unsigned char>(p[1]) << 8);
+}
+std::uint32_t get32(const char* p) {
+  return static_cast<std::uint32_t>(get16(p)) | static_cast<std::uint32_t>(get16(p + 2)) << 16;
+}
+void put16(std::uint16_t v, char* p) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>(v >> 8);
+}
+void put32(std::uint32_t v, char* p) {
+  put16(static_cast<std::uint16_t>(v & 0xFFFF), p);
+  put16(static_cast<std::uint16_t>(v >> 16), p + 2);
+}
+
+[[noreturn]] void damaged(const std::string& name, const std::string& why) {
+  throw Error(ErrorKind::kIo, std::string("No es una tabla DBF válida ("_l1) + std::string(why) + "): " + name);
+}
+
+bool knownType(char t) {
+  switch (t) {
+    case 'C': case 'N': case 'F': case 'D': case 'L': case 'I': case 'Y':
+    case 'T': case 'B': case 'M': case 'G': case '0':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isMemoField(char type, std::size_t width) {
+  return type == 'M' || type == 'G' || (type == 'B' && width == 10);
+}
+
+bool needsFoxPro(const std::vector<Field>& fields) {
+  for (const Field& f : fields) {
+    if (f.type == 'I' || f.type == 'Y' || f.type == 'T' || f.type == 'B') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Charset charsetOf(std::uint8_t mark) {
+  switch (mark) {
+    case 0x01: return Charset::kCp437;
+    case 0x02: return Charset::kCp850;
+    default: return Charset::kLatin1;  // 0x03, 0x57, no mark, and the rest: bytes as they are
+  }
+}
+
+void toLatin1(Charset cs, char* bytes, std::size_t n) {
+  const auto* t = tableOf(cs);
+  if (!t) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x80) bytes[i] = static_cast<char>((*t)[b - 0x80]);
+  }
+}
+
+void fromLatin1(Charset cs, char* bytes, std::size_t n) {
+  const auto* t = tableOf(cs);
+  if (!t) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) continue;
+    char out = '?';
+    for (std::size_t k = 0; k < 128; ++k) {
+      if ((*t)[k] == b && b != '?') {
+        out = static_cast<char>(0x80 + k);
+        break;
+      }
+    }
+    bytes[i] = out;
+  }
+}
+
+Layout parseHeader(std::string_view bytes, std::uint64_t file_size, const std::string& name) {
+  if (bytes.size() < kHeaderSize + 1) damaged(name, "cabecera incompleta");
+  Layout l;
+  l.version = static_cast<std::uint8_t>(bytes[0]);
+  // FoxBASE writes 0x02 with the dBASE III layout; dBASE 7 (0x04) has
+  // 48-byte descriptors and is not read.
+  const std::uint8_t low = l.version & 0x07;
+  if (low != 2 && low != 3 && low != 5 && l.version != 0x30 && l.version != 0x31 &&
+      l.version != 0x32) {
+    damaged(name, std::string("versión "_l1) + std::to_string(l.version));
+  }
+  l.record_count = get32(bytes.data() + 4);
+  l.header_length = get16(bytes.data() + 8);
+  l.record_length = get16(bytes.data() + 10);
+  l.code_page = static_cast<std::uint8_t>(bytes[29]);
+  l.charset = charsetOf(l.code_page);
+  if (l.header_length < kHeaderSize + 1 || l.header_length > bytes.size()) {
+    damaged(name, "largo de cabecera " + std::to_string(l.header_length));
+  }
+  if (l.record_length < 1) damaged(name, "largo de registro 0");
+
+  std::size_t offset = 1;
+  bool terminated = false;
+  for (std::size_t pos = kHeaderSize; pos < l.header_length; pos += kDescriptorSize) {
+    if (bytes[pos] == kTerminator) {
+      terminated = true;
+      break;
+    }
+    if (pos + kDescriptorSize > l.header_length) break;
+    const char* d = bytes.data() + pos;
+    std::size_t name_len = 0;
+    while (name_len < 11 && d[name_len] != '\0') ++name_len;
+    Field f;
+    f.name = std::string(trim(std::string_view(d, name_len)));
+    f.type = upperLatin1(d[11]);
+    f.width = static_cast<unsigned char>(d[16]);
+    f.decimals = static_cast<unsigned char>(d[17]);
+    if (!knownType(f.type)) {
+      throw Error(ErrorKind::kIo, "Tipo de campo no soportado '" + std::string(1, f.type) +
+                                      "' en el campo " + f.name + ": " + name);
+    }
+    if (f.width == 0) damaged(name, "campo " + f.name + " de ancho 0");
+    const auto width = static_cast<std::size_t>(f.width);
+    const bool fixed_ok = [&] {
+      switch (f.type) {
+        case 'D': return width == 8;
+        case 'L': return width == 1;
+        case 'I': return width == 4;
+        case 'Y': case 'T': return width == 8;
+        case 'B': return width == 8 || width == 10;
+        case 'M': case 'G': return width == 4 || width == 10;
+        default: return true;
+      }
+    }();
+    if (!fixed_ok) damaged(name, "campo " + f.name + " de ancho " + std::to_string(width));
+    if (f.type == '0') {  // Visual FoxPro's hidden _NullFlags column
+      offset += width;
+      continue;
+    }
+    if (f.type != 'N' && f.type != 'F' && f.type != 'B' && f.type != 'Y') f.decimals = 0;
+    if (isMemoField(f.type, width)) l.has_memo = true;
+    l.offsets.push_back(offset);
+    offset += width;
+    l.fields.push_back(std::move(f));
+  }
+  if (!terminated && l.fields.empty()) damaged(name, "sin campos");
+  if (offset > l.record_length) damaged(name, std::string("campos más largos que el registro"_l1));
+  const std::uint64_t room = file_size > l.header_length ? file_size - l.header_length : 0;
+  const std::uint64_t whole = room / l.record_length;
+  if (whole < l.record_count) l.record_count = static_cast<std::uint32_t>(whole);
+  return l;
+}
+
+Layout layoutFor(const std::vector<Field>& fields, bool foxpro) {
+  Layout l;
+  l.fields = fields;
+  l.version = foxpro || needsFoxPro(fields) ? 0x30 : 0x03;
+  std::size_t offset = 1;
+  for (const Field& f : fields) {
+    l.offsets.push_back(offset);
+    offset += static_cast<std::size_t>(f.width);
+  }
+  l.record_length = offset;
+  l.header_length = kHeaderSize + kDescriptorSize * fields.size() + 1 +
+                    (l.version == 0x30 ? kBacklinkSize : 0);
+  if (l.record_length > 0xFFFF || l.header_length > 0xFFFF) {
+    throw Error(ErrorKind::kArgument, "Demasiados campos para una tabla DBF");
+  }
+  return l;
+}
+
+void appendHeader(const Layout& l, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + l.header_length, '\0');
+  char* h = out.data() + start;
+  h[0] = static_cast<char>(l.version);
+  const Date today = Date::today();
+  h[1] = static_cast<char>(today.year() - 1900);
+  h[2] = static_cast<char>(today.month());
+  h[3] = static_cast<char>(today.day());
+  put32(l.record_count, h + 4);
+  put16(static_cast<std::uint16_t>(l.header_length), h + 8);
+  put16(static_cast<std::uint16_t>(l.record_length), h + 10);
+  h[29] = static_cast<char>(l.code_page);
+  char* d = h + kHeaderSize;
+  for (std::size_t i = 0; i < l.fields.size(); ++i, d += kDescriptorSize) {
+    const Field& f = l.fields[i];
+    const std::string up = upper(f.name);
+    std::memcpy(d, up.data(), std::min(up.size(), kMaxFieldName));
+    d[11] = f.type;
+    if (l.version == 0x30) put32(static_cast<std::uint32_t>(l.offsets[i]), d + 12);
+    d[16] = static_cast<char>(f.width);
+    d[17] = static_cast<char>(f.decimals);
+  }
+  *d = kTerminator;
+}
+
+void putRecordCount(std::uint32_t count, char* header) { put32(count, header + 4); }
+
+std::string_view decodeText(const char* p, std::size_t width) { return {p, width}; }
+
+double decodeNumber(const char* p, std::size_t width) {
+  std::size_t i = 0;
+  while (i < width && p[i] == ' ') ++i;
+  std::size_t end = width;
+  while (end > i && (p[end - 1] == ' ' || p[end - 1] == '\0')) --end;
+  if (i < end && p[i] == '+') ++i;
+  double v = 0;
+  const auto r = std::from_chars(p + i, p + end, v, std::chars_format::fixed);
+  if (r.ec != std::errc()) {
+    // A comma decimal mark, as some writers put in F fields.
+    char buf[32];
+    const std::size_t n = std::min(end - i, sizeof buf);
+    std::memcpy(buf, p + i, n);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (buf[k] == ',') buf[k] = '.';
+    }
+    if (std::from_chars(buf, buf + n, v, std::chars_format::general).ec != std::errc()) return 0;
+  }
+  return v;
+}
+
+Date decodeDate(const char* p) {
+  int v[8];
+  for (int i = 0; i < 8; ++i) {
+    if (p[i] < '0' || p[i] > '9') return Date();
+    v[i] = p[i] - '0';
+  }
+  const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+  return Date::fromCivil(y, v[4] * 10 + v[5], v[6] * 10 + v[7]);
+}
+
+bool decodeLogical(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
+
+double decodeBinaryNumber(char type, const char* p, std::size_t width, int decimals) {
+  switch (type) {
+    case 'I':
+      return static_cast<double>(static_cast<std::int32_t>(get32(p)));
+    case 'Y': {
+      const std::uint64_t raw = get32(p) | static_cast<std::uint64_t>(get32(p + 4)) << 32;
+      return static_cast<double>(static_cast<std::int64_t>(raw)) / 10000.0;
+    }
+    case 'B': {
+      if (width != 8) return 0;
+      const std::uint64_t raw = get32(p) | static_cast<std::uint64_t>(get32(p + 4)) << 32;
+      double d;
+      std::memcpy(&d, &raw, sizeof d);
+      (void)decimals;
+      return d;
+    }
+    default:
+      return decodeNumber(p, width);
+  }
+}
+
+DateTime decodeDateTime(const char* p) {
+  const auto jdn = static_cast<std::int32_t>(get32(p));
+  const std::uint32_t ms = get32(p + 4);
+  if (jdn <= kJulianDayOfSerial0 - 1) return DateTime();
+  const Date d = Date::fromSerial(jdn - kJulianDayOfSerial0);
+  if (d.empty()) return DateTime();
+  const std::uint32_t secs = std::min<std::uint32_t>((ms + 500) / 1000, 86399);
+  return DateTime(d, static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
+                  static_cast<int>(secs % 60));
+}
+
+std::uint32_t decodeMemoBlock(const char* p, std::size_t width) {
+  if (width == 4) return get32(p);
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    if (p[i] >= '0' && p[i] <= '9') {
+      n = n * 10 + static_cast<std::uint64_t>(p[i] - '0');
+      if (n > 0xFFFFFFFFu) return 0;
+    } else if (p[i] != ' ' && p[i] != '\0') {
+      return 0;
+    }
+  }
+  return static_cast<std::uint32_t>(n);
+}
+
+bool formatNumber(double value, int width, int decimals, char* dst) {
+  if (!std::isfinite(value)) return false;
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return false;
+  const char* begin = buf;
+  auto n = static_cast<std::size_t>(r.ptr - buf);
+  if (buf[0] == '-') {  // "-0.00" is written as zero
+    bool zero = true;
+    for (std::size_t i = 1; i < n; ++i) {
+      if (buf[i] != '0' && buf[i] != '.') zero = false;
+    }
+    if (zero) {
+      ++begin;
+      --n;
+    }
+  }
+  const auto w = static_cast<std::size_t>(width);
+  if (n > w) return false;
+  std::memset(dst, ' ', w - n);
+  std::memcpy(dst + (w - n), begin, n);
+  return true;
+}
+
+void encodeDate(Date d, char* dst) {
+  if (d.empty()) {
+    std::memset(dst, ' ', 8);
+    return;
+  }
+  int y = d.year(), m = d.month(), day = d.day();
+  dst[0] = static_cast<char>('0' + y / 1000);
+  dst[1] = static_cast<char>('0' + y / 100 % 10);
+  dst[2] = static_cast<char>('0' + y / 10 % 10);
+  dst[3] = static_cast<char>('0' + y % 10);
+  dst[4] = static_cast<char>('0' + m / 10);
+  dst[5] = static_cast<char>('0' + m % 10);
+  dst[6] = static_cast<char>('0' + day / 10);
+  dst[7] = static_cast<char>('0' + day % 10);
+}
+
+namespace {
+
+[[noreturn]] void wrongKind(const Field& f, const Value& v) {
+  throw Error(ErrorKind::kArgument, "Tipo de dato incorrecto para el campo " + f.name +
+                                        " (tipo " + f.type + "): valor de tipo " + v.kind());
+}
+
+[[noreturn]] void tooLarge(const Field& f, double v) {
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  throw Error(ErrorKind::kArgument, "Valor " + std::string(buf, r.ptr) +
+                                        " demasiado grande para el campo " + f.name + " (" +
+                                        f.type + " " + std::to_string(f.width) + "," +
+                                        std::to_string(f.decimals) + ")");
+}
+
+bool leftOut(const Value& v) {
+  return (v.isLogical() && !v.logical()) || v.isNull() || v.isUndefined();
+}
+
+void encodeText(std::string_view s, std::size_t width, char* dst) {
+  const std::size_t n = std::min(s.size(), width);
+  std::memcpy(dst, s.data(), n);
+  std::memset(dst + n, ' ', width - n);
+}
+
+void encodeBinary(const Field& f, double v, char* dst) {
+  switch (f.type) {
+    case 'I': {
+      const double r = std::round(v);
+      if (!(r >= -2147483648.0 && r <= 2147483647.0)) tooLarge(f, v);
+      put32(static_cast<std::uint32_t>(static_cast<std::int32_t>(r)), dst);
+      break;
+    }
+    case 'Y': {
+      const double r = std::round(v * 10000.0);
+      if (!(std::fabs(r) < 9.2e18)) tooLarge(f, v);
+      const auto raw = static_cast<std::uint64_t>(static_cast<std::int64_t>(r));
+      put32(static_cast<std::uint32_t>(raw & 0xFFFFFFFFu), dst);
+      put32(static_cast<std::uint32_t>(raw >> 32), dst + 4);
+      break;
+    }
+    default: {  // B
+      std::uint64_t raw;
+      std::memcpy(&raw, &v, sizeof raw);
+      put32(static_cast<std::uint32_t>(raw & 0xFFFFFFFFu), dst);
+      put32(static_cast<std::uint32_t>(raw >> 32), dst + 4);
+    }
+  }
+}
+
+void encodeDateTime(DateTime t, char* dst) {
+  if (t.empty()) {
+    std::memset(dst, 0, 8);
+    return;
+  }
+  put32(static_cast<std::uint32_t>(t.date().serial() + kJulianDayOfSerial0), dst);
+  put32(static_cast<std::uint32_t>(t.secondsOfDay()) * 1000u, dst + 4);
+}
+
+}  // namespace
+
+void encodeValue(const Field& f, const Value& v, char* dst) {
+  const auto width = static_cast<std::size_t>(f.width);
+  switch (f.type) {
+    case 'C':
+      if (v.isText()) return encodeText(v.text(), width, dst);
+      if (leftOut(v)) return encodeText({}, width, dst);
+      wrongKind(f, v);
+    case 'N':
+    case 'F':
+      if (v.isNumber()) {
+        if (!formatNumber(v.number(), f.width, f.decimals, dst)) tooLarge(f, v.number());
+        return;
+      }
+      if (leftOut(v)) return (void)std::memset(dst, ' ', width);
+      wrongKind(f, v);
+    case 'D':
+      if (v.isDate()) return encodeDate(v.date(), dst);
+      if (v.isDateTime()) return encodeDate(v.dateTime().date(), dst);
+      if (leftOut(v)) return encodeDate(Date(), dst);
+      wrongKind(f, v);
+    case 'L':
+      if (v.isLogical()) return (void)(*dst = v.logical() ? 'T' : 'F');
+      if (v.isNull() || v.isUndefined()) return (void)(*dst = ' ');
+      wrongKind(f, v);
+    case 'I':
+    case 'Y':
+    case 'B':
+      if (v.isNumber()) return encodeBinary(f, v.number(), dst);
+      if (leftOut(v)) return encodeBinary(f, 0, dst);
+      wrongKind(f, v);
+    case 'T':
+      if (v.isDateTime()) return encodeDateTime(v.dateTime(), dst);
+      if (v.isDate()) return encodeDateTime(DateTime(v.date(), 0, 0, 0), dst);
+      if (leftOut(v)) return encodeDateTime(DateTime(), dst);
+      wrongKind(f, v);
+    default:
+      throw Error(ErrorKind::kArgument,
+                  "No se puede escribir el campo " + f.name + " de tipo " + f.type);
+  }
+}
+
+void encodeFromRow(const Field& f, const RowAccessor& row, std::size_t c, char* dst) {
+  const auto width = static_cast<std::size_t>(f.width);
+  switch (f.type) {
+    case 'C':
+      return encodeText(row.text(c), width, dst);
+    case 'N':
+    case 'F': {
+      const double v = row.number(c);
+      if (!formatNumber(v, f.width, f.decimals, dst)) tooLarge(f, v);
+      return;
+    }
+    case 'D':
+      return encodeDate(row.date(c), dst);
+    case 'L':
+      *dst = row.logical(c) ? 'T' : 'F';
+      return;
+    case 'I':
+    case 'Y':
+    case 'B':
+      return encodeBinary(f, row.number(c), dst);
+    case 'T':
+      return encodeDateTime(row.dateTime(c), dst);
+    default:
+      throw Error(ErrorKind::kArgument,
+                  "No se puede escribir el campo " + f.name + " de tipo " + f.type);
+  }
+}
+
+}  // namespace kex::table::dbf

@@ -1,0 +1,54 @@
+// Field descriptors of a table: what a DBF header holds per column, and what
+// the work table declares per column.
+//
+//   using kex::table::Field;
+//   std::vector<Field> fields = {{"CDOCUNRO", 'N', 7, 0}, {"DES_PROD", 'C', 30, 0},
+//                                {"FECHA", 'D', 8, 0}, {"ACTIVO", 'L', 1, 0}};
+//   kex::table::validateFields(fields);          // throws kex::Error(kArgument)
+//   auto i = kex::table::findField(fields, "des_prod");  // 1, case ignored
+//
+// Type letters (dBASE III / FoxPro):
+//   C text (Latin-1 bytes, blank-padded, width 1..254)   N, F fixed-point number as text
+//   D date (8 bytes YYYYMMDD, blanks = empty)            L logical (T/F, blank = unknown)
+//   I 32-bit integer    Y currency (64-bit, 4 implied decimals)
+//   T date-time (two 32-bit words: Julian day, milliseconds)   B double
+//   M memo (text kept in a .dbt/.fpt file beside the table)
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kex::table {
+
+struct Field {
+  std::string name;  // at most 10 characters in a DBF file
+  char type = 'C';   // one of the letters above, upper case
+  int width = 1;     // bytes in the record
+  int decimals = 0;  // digits after the point (N and F)
+
+  friend bool operator==(const Field&, const Field&) = default;
+};
+
+// Longest field name a DBF header holds.
+inline constexpr std::size_t kMaxFieldName = 10;
+
+// The position of the field of that name, compared without regard to case
+// (trailing blanks of `name` ignored), or none.
+std::optional<std::size_t> findField(const std::vector<Field>& fields, std::string_view name);
+
+// Checks what a DBF file can store and our writer writes: a name of 1 to 10
+// letters, digits or '_' that starts with a letter, no two names alike
+// (case ignored), a known type, and a width and decimals that fit the type
+// (C 1..254; N/F 1..20 with decimals 0..15 and, when decimals > 0, at most
+// width - 2; D 8; L 1; I 4; Y 8; T 8; B 8). Widths of D, L, I, Y, T and B
+// given as 0 are set to the type's width. Throws kex::Error(kArgument)
+// naming the field otherwise.
+void validateFields(std::vector<Field>& fields);
+
+// Bytes of one record: the deleted flag plus the widths.
+std::size_t recordLength(const std::vector<Field>& fields);
+
+}  // namespace kex::table

@@ -1,0 +1,84 @@
+// File handling shared by the table files and the export writers: an owned
+// descriptor, whole-file replacement through a temporary file in the
+// destination folder, table locks, and errno turned into kex::Error.
+//
+//   kex::table::TempFile out("malos5.xls");   // ".malos5.xls.XXXXXX" beside it
+//   out.write(bytes);                          // kIo on a short write, disk full...
+//   out.commit();                              // rename over malos5.xls
+//   // leaving the scope without commit() removes the temporary file
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace kex::table {
+
+// The path as a Latin-1 text, for messages.
+std::string displayName(const std::filesystem::path& path);
+// kex::Error for a failed system call on `path` (errno taken as it is):
+// ENOENT kIo "No existe el archivo", EACCES/EPERM/EROFS kAccessDenied,
+// EWOULDBLOCK kFileInUse, anything else kIo with the system's text.
+[[noreturn]] void throwErrno(std::string_view what, const std::filesystem::path& path);
+
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(FileHandle&& o) noexcept : fd_(o.release()) {}
+  FileHandle& operator=(FileHandle&& o) noexcept;
+  ~FileHandle() { reset(); }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes all bytes at `offset` (or at the current position when offset < 0);
+// throws kIo naming `path` otherwise.
+void writeAll(int fd, std::string_view bytes, long long offset, const std::filesystem::path& path);
+// Reads exactly `n` bytes at `offset`; false at a short read.
+bool readAt(int fd, char* dst, std::size_t n, long long offset);
+
+// Table locks on an open descriptor (flock: per open file, so two opens of
+// one file conflict also inside one process). false when another open holds
+// a conflicting lock.
+bool tryLockShared(int fd);
+bool tryLockExclusive(int fd);
+void unlock(int fd);
+// Throws kFileInUse when another open of an existing file at `path` holds a
+// table lock, so that a writer does not replace a table under its user.
+void ensureNotInUse(const std::filesystem::path& path);
+
+class TempFile {
+ public:
+  explicit TempFile(const std::filesystem::path& target);
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile();
+
+  int fd() const { return fd_.get(); }
+  const std::filesystem::path& tempPath() const { return temp_; }
+  void write(std::string_view bytes);
+  // Renames the temporary file over the target. With keep_open the
+  // descriptor is handed back (still open, position at the end).
+  void commit();
+  FileHandle commitKeepOpen();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  FileHandle fd_;
+  bool done_ = false;
+};
+
+}  // namespace kex::table

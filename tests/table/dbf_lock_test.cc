@@ -1,0 +1,112 @@
+// Table locks seen by a second process: a child process opens the table
+// and holds it until the parent tells it to close.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "support/test_support.h"
+#include "table/dbf_file.h"
+
+namespace kex::table {
+namespace {
+
+class Holder {
+ public:
+  Holder(const std::filesystem::path& path, OpenMode mode) {
+    int ready[2], done[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(done), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(done[1]);
+      char ok = 'y';
+      try {
+        DbfFile t = DbfFile::open(path, mode);
+        (void)!::write(ready[1], &ok, 1);
+        char c;
+        (void)!::read(done[0], &c, 1);  // until the parent closes its end
+      } catch (...) {
+        ok = 'n';
+        (void)!::write(ready[1], &ok, 1);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    done_ = done[1];
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y') << "the other process could not open the table";
+    ::close(ready[0]);
+  }
+  void release() {
+    if (pid_ <= 0) return;
+    ::close(done_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  ~Holder() { release(); }
+
+ private:
+  pid_t pid_ = -1;
+  int done_ = -1;
+};
+
+ErrorKind openError(const std::filesystem::path& p, OpenMode mode) {
+  try {
+    DbfFile::open(p, mode);
+  } catch (const Error& e) {
+    EXPECT_TRUE(e.isBusy()) << e.what();
+    EXPECT_NE(std::string(e.what()).find("en uso"), std::string::npos) << e.what();
+    return e.kind();
+  }
+  return ErrorKind::kOther;
+}
+
+TEST(DbfLock, AnotherProcessHoldingTheTableExclusivelyMakesOpensFailUntilItCloses) {
+  kex::test::TempDir dir;
+  const auto path = dir / "reloj.dbf";
+  DbfFile::create(path, {{"A", 'C', 3, 0}}).close();
+
+  Holder other(path, OpenMode::kExclusive);
+  EXPECT_EQ(openError(path, OpenMode::kShared), ErrorKind::kFileInUse);
+  EXPECT_EQ(openError(path, OpenMode::kExclusive), ErrorKind::kFileInUse);
+  // Replacing the file under its user is refused as well.
+  EXPECT_THROW(DbfFile::create(path, {{"B", 'C', 1, 0}}), Error);
+  other.release();
+
+  DbfFile t = DbfFile::open(path, OpenMode::kShared);
+  EXPECT_EQ(t.fields()[0].name, "A");
+}
+
+TEST(DbfLock, SharedOpensMixButExcludeAnExclusiveOne) {
+  kex::test::TempDir dir;
+  const auto path = dir / "t.dbf";
+  DbfFile::create(path, {{"A", 'C', 3, 0}}).close();
+
+  Holder other(path, OpenMode::kShared);
+  DbfFile mine = DbfFile::open(path, OpenMode::kShared);
+  EXPECT_EQ(openError(path, OpenMode::kExclusive), ErrorKind::kFileInUse);
+  mine.append({Value("abc")});
+  other.release();
+  mine.close();
+  EXPECT_EQ(DbfFile::open(path, OpenMode::kExclusive).recordCount(), 1u);
+}
+
+TEST(DbfLock, TwoOpensInOneProcessConflictToo) {
+  kex::test::TempDir dir;
+  const auto path = dir / "t.dbf";
+  DbfFile first = DbfFile::create(path, {{"A", 'C', 3, 0}});
+  EXPECT_EQ(openError(path, OpenMode::kShared), ErrorKind::kFileInUse);
+  first.addField({"B", 'N', 2, 0});  // the rewritten file keeps the lock
+  EXPECT_EQ(openError(path, OpenMode::kShared), ErrorKind::kFileInUse);
+  first.close();
+  EXPECT_EQ(DbfFile::open(path).fields().size(), 2u);
+}
+
+}  // namespace
+}  // namespace kex::table
