@@ -152,6 +152,12 @@ void ConsoleUi::endStatusLine() {
 
 void ConsoleUi::rewriteLine(std::string_view latin1) {
   if (status_tty_) {
+    // A line wider than the terminal would wrap and leave its start behind
+    // at the next rewrite: it is cut to the width (one byte one column).
+    winsize ws{};
+    if (ioctl(status_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 && latin1.size() >= ws.ws_col) {
+      latin1 = latin1.substr(0, ws.ws_col - 1u);
+    }
     write(status_fd_, "\r" + std::string(latin1) + "\x1b[K");
     line_open_ = true;
   } else if (!latin1.empty()) {

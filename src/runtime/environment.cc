@@ -25,4 +25,6 @@ void applyEnvironment() {
   }
 }
 
+void applyStartEnvironment() { environment() = Environment{}; }
+
 }  // namespace kex

@@ -43,4 +43,9 @@ Environment& environment();
 // so a caller's own thousands separator stays).
 void applyEnvironment();
 
+// The settings of a program that the user started, before its own work:
+// all of the table above (tables open shared, echo off, message language
+// "spa", output to the screen, and the run-wide settings).
+void applyStartEnvironment();
+
 }  // namespace kex

@@ -1,26 +1,17 @@
 // The runtime's procedures by name: the status line, the date-text
 // conversions, the settings store and the help procedure.
-#include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "base/latin1.h"
 #include "base/settings_store.h"
 #include "runtime/date_text.h"
 #include "runtime/help.h"
 #include "runtime/registry.h"
 #include "runtime/status_line.h"
+#include "runtime/suite_path.h"
 
 namespace kex {
 namespace {
-
-// A path as a procedure receives it (Latin-1, "\" or "/" between folders)
-// as the file system takes it.
-std::filesystem::path pathArgument(const Value& v) {
-  std::string path = latin1ToUtf8(v.text());
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
 
 std::optional<int> formatArgument(const Args& args, std::size_t i) {
   if (!args[i].isNumber()) return std::nullopt;
@@ -49,7 +40,10 @@ KEX_PROCEDURE(dateToText) {
 }
 
 // loadLocals(path): reads the settings file; the number of settings stored.
-KEX_PROCEDURE(loadLocals) { return kex::loadLocals(kex::pathArgument(args[0])); }
+KEX_PROCEDURE(loadLocals) {
+  const auto path = kex::suitePath(args[0].text());
+  return path ? kex::loadLocals(*path) : 0;
+}
 
 // setLocals(key, value): creates or replaces the setting; .T. when stored.
 KEX_PROCEDURE(setLocals) { return kex::setLocals(args[0].text(), args[1]); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -211,6 +212,28 @@ TEST(ConsoleUi, AQuestionIsAnsweredAtTheTerminal) {
   typist.join();
   // Raw mode is back after the answer.
   EXPECT_EQ(pty.mode().c_lflag & (ICANON | ECHO), 0u);
+}
+
+TEST(ConsoleUi, AtATerminalTheStatusLineIsOneRewrittenLine) {
+  Pty pty;
+  winsize ws{};
+  ws.ws_col = 12;
+  ws.ws_row = 24;
+  ASSERT_EQ(ioctl(pty.terminal(), TIOCSWINSZ, &ws), 0);
+  Capture keys;
+  {
+    ConsoleUi ui(keys.readEnd(), pty.terminal(), pty.terminal());
+    ui.showStatus("Documento 1");
+    ui.showStatus("Documento 12345");  // cut to the width
+    ui.showStatus("A\xF1o");
+    ui.openMessageWindow("En uso");
+    ui.showStatus("Espera");
+    ui.closeMessageWindow();
+    ui.showStatus("Fin");
+  }
+  EXPECT_EQ(pty.echoed(),
+            "\rDocumento 1\x1b[K\rDocumento 1\x1b[K\rA\xC3\xB1o\x1b[K\r\n"
+            "\rEn uso\x1b[K\r Espera\x1b[K\r\x1b[K\rFin\x1b[K\r\n");
 }
 
 TEST(ConsoleUi, BrowseWithoutATerminalPrintsTheWholeTable) {

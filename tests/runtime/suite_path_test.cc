@@ -1,0 +1,56 @@
+#include "runtime/suite_path.h"
+
+#include <gtest/gtest.h>
+
+#include "base/config.h"
+#include "base/settings_store.h"
+#include "runtime/registry.h"
+#include "support/test_support.h"
+
+#include <fstream>
+
+namespace kex {
+namespace {
+
+class SuitePath : public ::testing::Test {
+ protected:
+  void SetUp() override { Config::global().clear(); }
+  void TearDown() override {
+    Config::global().clear();
+    clearLocals();
+  }
+};
+
+TEST_F(SuitePath, MapsSeparatorsDrivesAndLatin1) {
+  Config::global().set("DRIVE_D", "/srv/suite");
+  struct Case {
+    const char* name;
+    std::optional<std::filesystem::path> want;
+  } cases[] = {
+      {"kex.ini", "kex.ini"},
+      {"datos\\kex.ini", "datos/kex.ini"},
+      {" datos/kex.ini ", "datos/kex.ini"},
+      {"d:\\datos\\kex.ini", "/srv/suite/datos/kex.ini"},
+      {"D:kex.ini", "/srv/suite/kex.ini"},
+      {"a\xF1o.ini", "a\xC3\xB1o.ini"},
+      {"c:\\kex.ini", std::nullopt},  // no DRIVE_C: missing
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(suitePath(c.name), c.want) << c.name;
+}
+
+TEST_F(SuitePath, LoadLocalsReadsASuiteFileName) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir / "conf");
+  std::ofstream(dir / "conf" / "kex.ini") << "moneda=peso\n";
+  Config::global().set("DRIVE_K", dir.path().string());
+  Args args({Value("k:\\conf\\kex.ini")});
+  EXPECT_EQ(Registry::global().call("loadLocals", args), Value(1));
+  EXPECT_EQ(getLocals("MONEDA"), Value("PESO"));
+  Args unmapped({Value("q:\\conf\\kex.ini")});
+  EXPECT_EQ(Registry::global().call("loadLocals", unmapped), Value(0));
+}
+
+}  // namespace
+}  // namespace kex
