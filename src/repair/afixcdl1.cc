@@ -1,0 +1,294 @@
+#include "repair/afixcdl1.h"
+
+#include <cstdint>
+#include <string>
+
+#include "base/latin1.h"
+#include "data/data_access.h"
+#include "data/default_store.h"
+#include "runtime/cancel_poll.h"
+#include "runtime/date_text.h"
+#include "runtime/environment.h"
+#include "runtime/error_handler.h"
+#include "runtime/final_message.h"
+#include "runtime/status_line.h"
+#include "worktable/export.h"
+#include "worktable/work_session.h"
+
+namespace kex::repair {
+namespace {
+
+using data::CType;
+using data::kStatusEndOfData;
+using data::SqlType;
+
+constexpr int kDocumentBlock = 10;  // rows per fetch of the document scan
+constexpr int kTypeWidth = 7;
+constexpr int kDescriptionWidth = 40;
+constexpr std::size_t kListedDescription = 30;
+
+// Declares a statement of the run on first use; later calls find it on the
+// connection and keep its handle.
+template <class Bind>
+int declared(int connection, std::string_view id, int mode, std::string_view text, int& handle,
+             Bind&& bind) {
+  if (!data::isDeclared(connection, id, handle)) {
+    handle = data::declare(connection, kRepairOwner, id, "", mode);
+    data::setCommandText(handle, text);
+    bind(handle);
+  }
+  return handle;
+}
+
+// Declares the eight columns of the list of repaired lines.
+void declareWorkTable() {
+  withErrorHandler([] {
+    auto& wt = worktable::WorkSession::global();
+    wt.begin();
+    wt.newAttribute("fecha", "D", 8);
+    wt.newAttribute("cdocutip", "C", 7);
+    wt.newAttribute("cdocunro", "N", 7);
+    wt.newAttribute("proveedor", "N", 6);
+    wt.newAttribute("linea", "N", 3);
+    wt.newAttribute("cod_prod", "N", 15);
+    wt.newAttribute("des_prod", "C", 30);
+    wt.newAttribute("cantidad", "N", 10, 3);
+    wt.end();
+  });
+}
+
+class LogDateRepair {
+ public:
+  explicit LogDateRepair(int connection) : conn_(connection) {}
+
+  long run() {
+    const Date start = repairStartDate();
+    declareWorkTable();
+    declareDocuments();
+    data::setParameter(documents_, 1, start);
+    int doc_status = data::fetchFirst(documents_);
+    readDocument();
+    while (doc_status != kStatusEndOfData) {
+      showStatus(Value(dateText(emitted_) + padLeft(std::to_string(count_), 5)));
+      if (doc_statu_ >= 0) processLines();
+      cancelPoll(kCancelQuestion, kCancelNotice, cancelled_);
+      if (cancelled_) break;
+      doc_status = data::fetchNext(documents_);
+      readDocument();
+    }
+    data::markClosable(documents_);
+    finalMessage(Value("Malos: " + padLeft(std::to_string(count_), 8)));
+    withErrorHandler([] {
+      worktable::exportWorkTable(kRepairFile, kRepairFormat);
+      worktable::WorkSession::global().use();
+    });
+    return count_;
+  }
+
+ private:
+  void declareDocuments() {
+    declared(conn_, "P36522", 0, sql::kDocuments, documents_, [](int h) {
+      data::setFetchSize(h, kDocumentBlock);
+      data::bindColumn(h, 1, CType::kText, kTypeWidth);
+      data::bindColumn(h, 2, CType::kDate);
+      data::bindColumn(h, 3, CType::kLong);
+      data::bindColumn(h, 4, CType::kLong);
+      data::bindColumn(h, 5, CType::kShort);
+      data::bindParameter(h, 1, CType::kDate, SqlType::kDate);
+    });
+  }
+
+  // Document type, number and supplier as the three key parameters.
+  static void bindKey(int h, int first) {
+    data::bindParameter(h, first, CType::kText, SqlType::kText, 0, 0, kTypeWidth);
+    data::bindParameter(h, first + 1, CType::kLong, SqlType::kNumeric, 7);
+    data::bindParameter(h, first + 2, CType::kLong, SqlType::kNumeric, 6);
+  }
+  void setKey(int h, int first) const {
+    data::setParameter(h, first, std::string_view(doc_tip_), kTypeWidth);
+    data::setParameter(h, first + 1, doc_nro_);
+    data::setParameter(h, first + 2, doc_acreed_);
+  }
+
+  void declareLineStatements() {
+    declared(conn_, "P36523", 1, sql::kLineForUpdate, line_, [](int h) {
+      data::bindColumn(h, 1, CType::kText, kTypeWidth);
+      data::bindColumn(h, 2, CType::kLong);
+      data::bindColumn(h, 3, CType::kLong);
+      data::bindColumn(h, 4, CType::kDate);
+      data::bindColumn(h, 5, CType::kShort);
+      data::bindColumn(h, 6, CType::kDouble);
+      data::bindColumn(h, 7, CType::kDouble);
+      bindKey(h, 1);
+      data::bindParameter(h, 4, CType::kShort, SqlType::kNumeric, 3);
+    });
+    declared(conn_, "P36524", 1, sql::kLineList, line_list_, [](int h) {
+      data::bindColumn(h, 1, CType::kShort);
+      data::bindColumn(h, 2, CType::kText, kTypeWidth);
+      data::bindColumn(h, 3, CType::kLong);
+      data::bindColumn(h, 4, CType::kLong);
+      bindKey(h, 1);
+      bindKey(h, 4);
+    });
+  }
+
+  void readDocument() {
+    data::getColumn(documents_, 1, doc_tip_);
+    data::getColumn(documents_, 2, emitted_);
+    data::getColumn(documents_, 3, doc_nro_);
+    data::getColumn(documents_, 4, doc_acreed_);
+    data::getColumn(documents_, 5, doc_statu_);
+  }
+
+  void readListedLine() {
+    data::getColumn(line_list_, 1, listed_line_);
+    data::getColumn(line_list_, 2, list_tip_);
+    data::getColumn(line_list_, 3, list_nro_);
+    data::getColumn(line_list_, 4, list_acreed_);
+  }
+
+  void readLine() {
+    data::getColumn(line_, 1, line_tip_);
+    data::getColumn(line_, 2, line_nro_);
+    data::getColumn(line_, 3, line_acreed_);
+    data::getColumn(line_, 4, log_date_);
+    data::getColumn(line_, 5, line_number_);
+    data::getColumn(line_, 6, product_code_);
+    data::getColumn(line_, 7, quantity_);
+  }
+
+  void processLines() {
+    declareLineStatements();
+    setKey(line_list_, 1);
+    setKey(line_list_, 4);
+    int list_status = data::fetchFirst(line_list_);
+    readListedLine();
+    while (list_status != kStatusEndOfData) {
+      setKey(line_, 1);
+      data::setParameter(line_, 4, listed_line_);
+      const int line_status = data::fetchFirst(line_);
+      readLine();
+      if (line_status != kStatusEndOfData) repairLine();
+      // Ends the read for update, so that its result does not stay open.
+      data::close(line_);
+      cancelPoll(kCancelQuestion, kCancelNotice, cancelled_);
+      if (cancelled_) break;
+      list_status = data::fetchNext(line_list_);
+      readListedLine();
+    }
+    data::markClosable(line_list_);
+    data::markClosable(line_);
+    data::markClosable(product_);
+  }
+
+  void lookUpProduct() {
+    declared(conn_, "P36525", 0, sql::kProduct, product_, [](int h) {
+      data::bindColumn(h, 1, CType::kText, kDescriptionWidth);
+      data::bindParameter(h, 1, CType::kDouble, SqlType::kNumeric, 15, 0);
+    });
+    data::setParameter(product_, 1, product_code_);
+    // A code without a product row lists a blank description, never the
+    // previous product's.
+    description_.assign(kDescriptionWidth, ' ');
+    data::fetchFirst(product_);
+    data::getColumn(product_, 1, description_);
+  }
+
+  void repairLine() {
+    lookUpProduct();
+    if (log_date_.empty() && typeQualifies(doc_tip_)) {
+      ++count_;
+      listLine();
+      log_date_ = emitted_;
+    }
+    declared(conn_, "P36526", 1, sql::kUpdateLine, update_, [](int h) {
+      data::bindParameter(h, 1, CType::kDate, SqlType::kDate);
+      bindKey(h, 2);
+      data::bindParameter(h, 5, CType::kShort, SqlType::kNumeric, 3);
+    });
+    data::setParameter(update_, 1, log_date_);
+    setKey(update_, 2);
+    data::setParameter(update_, 5, line_number_);
+    data::execute(update_);
+    data::markClosable(update_);
+  }
+
+  void listLine() const {
+    withErrorHandler([this] {
+      auto& wt = worktable::WorkSession::global();
+      wt.append();
+      wt.replace("fecha", Value(emitted_));
+      wt.replace("cdocutip", Value(doc_tip_));
+      wt.replace("cdocunro", Value(doc_nro_));
+      wt.replace("proveedor", Value(doc_acreed_));
+      wt.replace("linea", Value(line_number_));
+      wt.replace("cod_prod", Value(product_code_));
+      wt.replace("des_prod", Value(description_.substr(0, kListedDescription)));
+      wt.replace("cantidad", Value(quantity_));
+    });
+  }
+
+  const int conn_;
+  long count_ = 0;
+  bool cancelled_ = false;
+
+  // Statement handles, found again on the connection at a later run.
+  int documents_ = -1;  // P36522
+  int line_list_ = -1;  // P36524
+  int line_ = -1;       // P36523
+  int product_ = -1;    // P36525
+  int update_ = -1;     // P36526
+
+  // Receiving buffers: texts blank, numbers 0, dates empty.
+  std::string doc_tip_ = std::string(kTypeWidth, ' ');
+  Date emitted_;
+  std::int32_t doc_nro_ = 0;
+  std::int32_t doc_acreed_ = 0;
+  std::int16_t doc_statu_ = 0;
+
+  std::int16_t listed_line_ = 0;
+  std::string list_tip_ = std::string(kTypeWidth, ' ');
+  std::int32_t list_nro_ = 0;
+  std::int32_t list_acreed_ = 0;
+
+  std::string line_tip_ = std::string(kTypeWidth, ' ');
+  std::int32_t line_nro_ = 0;
+  std::int32_t line_acreed_ = 0;
+  Date log_date_;
+  std::int16_t line_number_ = 0;
+  double product_code_ = 0;
+  double quantity_ = 0;
+
+  std::string description_ = std::string(kDescriptionWidth, ' ');
+};
+
+}  // namespace
+
+bool typeQualifies(std::string_view type) {
+  const std::string_view two = type.substr(0, 2);
+  return two == "FC" || two == "NC" || two == "ND" || type.substr(0, 4) == "REMI";
+}
+
+Date repairStartDate() { return dateFromText("DMY", "01/07/25"); }
+
+long runLogDateRepair() { return LogDateRepair(data::defaultHandle()).run(); }
+
+long afixCdl1() {
+  applyEnvironment();
+  // Once per process: a caller of the suite has connected already, and then
+  // this finds the connection made.
+  data::connectDefaultStore();
+  long count = 0;
+  try {
+    count = runLogDateRepair();
+  } catch (const ReportedError&) {
+    // The list could not be made or written: the repairs it would record
+    // are not committed either, so that a later run finds them again.
+    data::endDataAccess();
+    throw;
+  }
+  data::endOfRun();
+  return count;
+}
+
+}  // namespace kex::repair

@@ -1,0 +1,69 @@
+// AfixCDL1: the log-date repair of the purchase-document lines.
+//
+// Scans every document of CDOCUM emitted on or after 1 July 2025, in
+// emission-date order. For each document with a status of 0 or more it
+// reads each line of CDOCUL for update; a line whose log date CLogFecha is
+// empty (null, blank, or a year below 100), in a document whose type begins
+// with "FC", "NC", "ND" or "REMI" (case-sensitive), gets the document's
+// emission date and is listed in the work table with its product
+// description from PRODUC. Every line read is written back; a line left
+// empty gets the empty date, which travels as 0001-01-01. The run then shows
+// "Malos: " and the count, exports the list to malos5.xls ("XLS") and
+// commits, once. Esc between two lines or documents, answered Yes, stops the
+// scan; what was repaired so far is still listed, exported and committed.
+//
+// A fatal database error stops the program (kex::FatalStop) before the
+// message, the export and the commit: nothing of the run is kept.
+#pragma once
+
+#include <string_view>
+
+#include "base/date.h"
+
+namespace kex::repair {
+
+// The owner name of the run's statements.
+inline constexpr std::string_view kRepairOwner = "PFIXCDL1";
+// The file the repaired lines are exported to, and its format code.
+inline constexpr std::string_view kRepairFile = "malos5.xls";
+inline constexpr std::string_view kRepairFormat = "XLS";
+
+// The statement texts, sent exactly as written (blanks included).
+namespace sql {
+inline constexpr std::string_view kDocuments =
+    "SELECT CDocuTip, CDocuFchEm, CDocuNro, Nro_acreed, CDocuStatu FROM CDOCUM WHERE "
+    "CDocuFchEm >= ? ORDER BY CDocuFchEm ";
+inline constexpr std::string_view kLineList =
+    "SELECT CDocuNroLi, CDocuTip, CDocuNro, Nro_acreed FROM CDOCUL WHERE (CDocuTip = ? AND "
+    "CDocuNro = ? AND Nro_acreed = ?) AND (CDocuTip = ? and CDocuNro = ? and Nro_acreed = ?) "
+    "ORDER BY CDocuTip, CDocuNro, Nro_acreed ";
+inline constexpr std::string_view kLineForUpdate =
+    "SELECT CDocuTip, CDocuNro, Nro_acreed, CLogFecha, CDocuNroLi, Cod_prod, CDocuCanti FROM "
+    "CDOCUL WHERE CDocuTip = ? AND CDocuNro = ? AND Nro_acreed = ? AND CDocuNroLi = ?  FOR "
+    "UPDATE OF CLogFecha";
+inline constexpr std::string_view kProduct = "SELECT Des_prod FROM PRODUC WHERE Cod_prod = ? ";
+inline constexpr std::string_view kUpdateLine =
+    "UPDATE CDOCUL SET CLogFecha=?  WHERE CDocuTip = ? AND CDocuNro = ? AND Nro_acreed = ? AND "
+    "CDocuNroLi = ?";
+}  // namespace sql
+
+// The repair rule's type test: "FC", "NC" or "ND" as the first two
+// characters, or "REMI" as the first four; letter case counts.
+bool typeQualifies(std::string_view document_type);
+
+// The start date of the scan: 1 July 2025, read as ("DMY", "01/07/25").
+Date repairStartDate();
+
+// The run itself (steps after start-up and before EP0), on the default data
+// store, which must be connected. Returns the number of repaired lines.
+long runLogDateRepair();
+
+// The procedure as the program and the suite's other programs call it: the
+// environment settings, the connection to the default data store (made once
+// per process; a caller that connected keeps its connection), the run and
+// EP0 with the one commit. The main window belongs to the program. Returns
+// the number of repaired lines; a fatal database error throws
+// kex::FatalStop, a failed export kex::ReportedError (nothing committed).
+long afixCdl1();
+
+}  // namespace kex::repair

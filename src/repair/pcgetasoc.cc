@@ -1,0 +1,112 @@
+#include "repair/pcgetasoc.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "data/data_access.h"
+#include "runtime/cancel_poll.h"
+
+namespace kex::repair {
+namespace {
+
+using data::CType;
+using data::kStatusEndOfData;
+using data::SqlType;
+
+constexpr int kTypeWidth = 7;
+
+std::int32_t wholeNumber(const Value& v) {
+  const double n = v.number();
+  if (!std::isfinite(n) || n > INT32_MAX || n < INT32_MIN) return 0;
+  return static_cast<std::int32_t>(n);
+}
+
+void bindKey(int h) {
+  data::bindParameter(h, 1, CType::kText, SqlType::kText, 0, 0, kTypeWidth);
+  data::bindParameter(h, 2, CType::kLong, SqlType::kNumeric, 7);
+  data::bindParameter(h, 3, CType::kLong, SqlType::kNumeric, 6);
+}
+
+void setKey(int h, std::string_view type, std::int32_t number, std::int32_t supplier) {
+  data::setParameter(h, 1, type, kTypeWidth);
+  data::setParameter(h, 2, number);
+  data::setParameter(h, 3, supplier);
+}
+
+// Declares a statement of the procedure on first use.
+template <class Bind>
+int declared(int connection, std::string_view id, std::string_view text, Bind&& bind) {
+  int handle = -1;
+  if (!data::isDeclared(connection, id, handle)) {
+    handle = data::declare(connection, kAsocOwner, id, "", 0);
+    data::setCommandText(handle, text);
+    bind(handle);
+  }
+  return handle;
+}
+
+}  // namespace
+
+void pcGetAsoc(const Value& type, const Value& number, const Value& supplier, Value& asoc_type,
+               Value& asoc_number, Value& status) {
+  const int conn = data::defaultHandle();
+  const std::int32_t acreed = wholeNumber(supplier);
+  bool cancelled = false;  // the poll's answer is not passed on
+
+  // Receiving buffers: texts blank, numbers 0.
+  std::int32_t r_acreed = 0, r_nro = 0, r_afc_nr = 0;
+  std::string r_tip(kTypeWidth, ' '), r_afc_ti(kTypeWidth, ' ');
+  std::int16_t r_statu = 0;
+
+  const int doc = declared(conn, "P36302", sql::kAsocDocument, [](int h) {
+    data::bindColumn(h, 1, CType::kLong);
+    data::bindColumn(h, 2, CType::kLong);
+    data::bindColumn(h, 3, CType::kText, kTypeWidth);
+    data::bindColumn(h, 4, CType::kShort);
+    data::bindColumn(h, 5, CType::kText, kTypeWidth);
+    data::bindColumn(h, 6, CType::kLong);
+    bindKey(h);
+  });
+  setKey(doc, type.isText() ? std::string_view(type.text()) : std::string_view(),
+         wholeNumber(number), acreed);
+  const int found = data::fetchFirst(doc);
+  data::getColumn(doc, 1, r_acreed);
+  data::getColumn(doc, 2, r_nro);
+  data::getColumn(doc, 3, r_tip);
+  data::getColumn(doc, 4, r_statu);
+  data::getColumn(doc, 5, r_afc_ti);
+  data::getColumn(doc, 6, r_afc_nr);
+  if (found != kStatusEndOfData) {
+    if (r_statu >= 0) {
+      asoc_type = Value(r_afc_ti);
+      asoc_number = Value(r_afc_nr);
+      status = Value(r_statu);
+    }
+    cancelPoll(kCancelQuestion, kCancelNotice, cancelled);
+  }
+  data::markClosable(doc);
+
+  const std::string now_type = asoc_type.isText() ? asoc_type.text() : std::string();
+  if (now_type.substr(0, 4) != "ORDC") return;
+  const int order = declared(conn, "P36303", sql::kAsocOrder, [](int h) {
+    data::bindColumn(h, 1, CType::kLong);
+    data::bindColumn(h, 2, CType::kLong);
+    data::bindColumn(h, 3, CType::kText, kTypeWidth);
+    data::bindColumn(h, 4, CType::kShort);
+    bindKey(h);
+  });
+  setKey(order, now_type, wholeNumber(asoc_number), acreed);
+  const int order_found = data::fetchFirst(order);
+  data::getColumn(order, 1, r_acreed);
+  data::getColumn(order, 2, r_nro);
+  data::getColumn(order, 3, r_tip);
+  data::getColumn(order, 4, r_statu);
+  if (order_found != kStatusEndOfData) {
+    status = Value(r_statu);
+    cancelPoll(kCancelQuestion, kCancelNotice, cancelled);
+  }
+  data::markClosable(order);
+}
+
+}  // namespace kex::repair

@@ -1,0 +1,71 @@
+// malos5.xls as outside readers see it: the repaired lines in repair order,
+// descriptions cut at 30 characters, quantities with 3 decimals.
+#include <gtest/gtest.h>
+
+#include "base/latin1.h"
+#include "repair_fixture.h"
+
+namespace kex::test {
+namespace {
+
+// A typed cell with the blank padding of fixed-width texts removed; a text
+// of blanks only counts as an empty cell.
+std::string normal(const std::string& cell) {
+  if (cell.rfind("s:", 0) != 0) return cell;
+  const std::string text(trimRight(cell.substr(2)));
+  return text.empty() ? "" : "s:" + text;
+}
+
+std::vector<std::vector<std::string>> normalised(std::vector<std::vector<std::string>> rows) {
+  for (auto& row : rows) {
+    for (auto& cell : row) cell = normal(cell);
+  }
+  return rows;
+}
+
+class RepairExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<RepairDatabase>(Backend::kSqlite);
+    HookUi ui;
+    ASSERT_EQ(runRepair(*db_, ui).count, kFixtureRepairs);
+    file_ = db_->folder() / "malos5.xls";
+    ASSERT_TRUE(std::filesystem::exists(file_));
+  }
+  std::unique_ptr<RepairDatabase> db_;
+  std::filesystem::path file_;
+};
+
+TEST_F(RepairExport, RowsInRepairOrder) {
+  const auto rows = normalised(readSheet(file_, "xlrd"));
+  ASSERT_EQ(rows.size(), 8u);
+  std::vector<std::string> heading;
+  for (const auto& c : rows[0]) heading.push_back(lower(c));
+  EXPECT_EQ(heading,
+            (std::vector<std::string>{"s:fecha", "s:cdocutip", "s:cdocunro", "s:proveedor",
+                                      "s:linea", "s:cod_prod", "s:des_prod", "s:cantidad"}));
+  const std::string valvula = "s:V\xC3\xA1lvula esf\xC3\xA9rica de bronce 1/2";
+  const std::vector<std::vector<std::string>> want = {
+      {"d:2025-07-01", "s:FC", "n:2", "n:10", "n:1", "n:1001", valvula, "n:12.5"},
+      {"d:2025-07-01", "s:FC", "n:2", "n:10", "n:3", "n:9999", "", "n:1234.568"},
+      {"d:2025-07-03", "s:REMITO", "n:4", "n:11", "n:1", "n:779123456789012",
+       "s:Cinta aisladora negra 20 m", "n:0.25"},
+      {"d:2025-07-03", "s:REMITO", "n:4", "n:11", "n:2", "n:1002", "s:Cinta aisladora", "n:7"},
+      {"d:2025-07-03", "s:REMITO", "n:4", "n:11", "n:3", "n:1001", valvula, "n:8"},
+      {"d:2025-07-06", "s:NC", "n:7", "n:12", "n:1", "n:1002", "s:Cinta aisladora", "n:5"},
+      {"d:2025-07-07", "s:ND", "n:8", "n:12", "n:1", "n:1001", valvula, "n:6"},
+  };
+  EXPECT_EQ(std::vector(rows.begin() + 1, rows.end()), want);
+}
+
+TEST_F(RepairExport, QuantitiesShowThreeDecimals) {
+  const auto rows = readSheet(file_, "libreoffice", "-f");
+  ASSERT_EQ(rows.size(), 8u);
+  std::vector<std::string> quantities;
+  for (std::size_t i = 1; i < rows.size(); ++i) quantities.push_back(rows[i].at(7));
+  EXPECT_EQ(quantities, (std::vector<std::string>{"12.500", "1,234.568", "0.250", "7.000", "8.000",
+                                                  "5.000", "6.000"}));
+}
+
+}  // namespace
+}  // namespace kex::test

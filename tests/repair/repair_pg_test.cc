@@ -1,0 +1,188 @@
+// The repair run against real row locks of another PostgreSQL connection,
+// and the associated-document lookup.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/config.h"
+#include "data/data_access.h"
+#include "data/default_store.h"
+#include "repair/pcgetasoc.h"
+#include "repair_fixture.h"
+#include "runtime/registry.h"
+
+namespace kex::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits until the run's poll count has stood still for a while: the run is
+// held by a lock (it polls after every line otherwise).
+int waitForStandstill(const HookUi& ui, int at_least) {
+  for (int tries = 0; tries < 600; ++tries) {
+    const int before = ui.pollCount();
+    std::this_thread::sleep_for(300ms);
+    if (before >= at_least && ui.pollCount() == before) return before;
+  }
+  return -1;
+}
+
+bool lockedAgainst(demo::OdbcSession& other, const std::string& where) {
+  try {
+    other.exec("UPDATE CDOCUL SET Cod_prod = Cod_prod WHERE " + where);
+  } catch (const demo::OdbcError& e) {
+    if (e.state() == "55P03") return true;
+    throw;
+  }
+  return false;
+}
+
+TEST(RepairLocks, RunWaitsForAHeldLineAndHoldsWhatItWrote) {
+  KEX_REQUIRE_POSTGRES(cs);
+  RepairDatabase db(Backend::kPostgres);
+  auto holder = db.connect();
+  holder->begin();
+  holder->exec("SET lock_timeout = '200ms'");
+  holder->exec("SELECT CLogFecha FROM CDOCUL WHERE CDocuNro = 4 AND CDocuNroLi = 2 FOR UPDATE");
+
+  HookUi ui;
+  int stood_at = -1;
+  bool d2_locked_meanwhile = false;
+  int messages_meanwhile = -1;
+  std::thread other([&] {
+    // D2 and D3 take polls 1-7; D4's lines follow, one of them is held.
+    stood_at = waitForStandstill(ui, 7);
+    messages_meanwhile = ui.messageCount();
+    d2_locked_meanwhile = lockedAgainst(*holder, "CDocuNro = 2 AND CDocuNroLi = 1");
+    holder->rollback();  // ends the failed statement's transaction and frees the line
+  });
+  const RunResult r = runRepair(db, ui);
+  other.join();
+
+  ASSERT_FALSE(r.fatal) << *r.fatal;
+  EXPECT_GE(stood_at, 7);
+  EXPECT_LE(stood_at, 9);
+  EXPECT_EQ(messages_meanwhile, 0);  // the wait shows nothing
+  EXPECT_TRUE(d2_locked_meanwhile);
+  EXPECT_EQ(r.count, kFixtureRepairs);
+  EXPECT_EQ(db.logDates(), fixtureAfterFullRun(Backend::kPostgres));
+  // After the run's commit the lines are free again.
+  auto after = db.connect();
+  after->exec("SET lock_timeout = '200ms'");
+  EXPECT_FALSE(lockedAgainst(*after, "CDocuNro = 2 AND CDocuNroLi = 1"));
+}
+
+TEST(RepairLocks, WrittenLinesStayLockedUntilTheCommit) {
+  KEX_REQUIRE_POSTGRES(cs);
+  RepairDatabase db(Backend::kPostgres);
+  auto other = db.connect();
+  other->exec("SET lock_timeout = '100ms'");
+  HookUi ui;
+  std::vector<bool> locked;
+  // At the end of D3 (poll 7): D2's repaired line, its line written back
+  // unchanged, and D3's line given the empty date are all held; D5's line,
+  // not read yet, is not.
+  ui.onPoll([&](int n) {
+    if (n != 7) return;
+    for (const char* w : {"CDocuNro = 2 AND CDocuNroLi = 1", "CDocuNro = 2 AND CDocuNroLi = 2",
+                          "CDocuNro = 3 AND CDocuNroLi = 1", "CDocuNro = 5 AND CDocuNroLi = 1"})
+      locked.push_back(lockedAgainst(*other, w));
+  });
+  ASSERT_EQ(runRepair(db, ui).count, kFixtureRepairs);
+  EXPECT_EQ(locked, (std::vector<bool>{true, true, true, false}));
+}
+
+TEST(RepairRunPostgres, ConnectionLostInTheMiddleKeepsNothing) {
+  KEX_REQUIRE_POSTGRES(cs);
+  RepairDatabase db(Backend::kPostgres);
+  auto admin = db.connect();
+  HookUi ui;
+  ui.onPoll([&](int n) {
+    if (n == 8) {
+      admin->exec(
+          "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+          "current_database() AND pid <> pg_backend_pid()");
+    }
+  });
+  const RunResult r = runRepair(db, ui);
+  ASSERT_TRUE(r.fatal);
+  ASSERT_FALSE(ui.messages().empty());
+  EXPECT_TRUE(ui.messages().back().box.text.ends_with(" Aborting."))
+      << ui.messages().back().box.text;
+  EXPECT_EQ(db.logDates(), fixtureBefore(Backend::kPostgres));
+  EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5.xls"));
+}
+
+// PcGetAsoc through the registry, as `kex call` and the suite reach it.
+class AssociatedDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto cs = postgresConnectionString();
+    if (!cs) {
+      if (databaseRequired()) FAIL() << "KEX_TEST_PG is not set";
+      GTEST_SKIP() << "no PostgreSQL (KEX_TEST_PG)";
+    }
+    db_ = std::make_unique<RepairDatabase>(Backend::kPostgres);
+    auto c = db_->connect();
+    c->exec(
+        "INSERT INTO CDOCUM VALUES "
+        "('ORDC', 500, 10, '2025-05-01', -1, '', 0),"
+        "('FC', 100, 10, '2025-07-01', 1, 'ORDC', 500),"
+        "('FC', 101, 10, '2025-07-01', 2, 'REMITO', 77),"
+        "('FC', 102, 10, '2025-07-01', -1, 'REMITO', 78),"
+        "('FC', 103, 10, '2025-07-01', 0, 'ORDCOM', 999),"
+        "('FC', 104, 10, '2025-07-01', 3, '', 0)");
+    Config::global().set("DefaultDataSource", db_->connectionString());
+    data::connectDefaultStore();
+  }
+  void TearDown() override { data::resetDefaultStore(); }
+
+  // Calls PcGetAsoc with the three results passed in as given.
+  std::vector<Value> call(const char* type, int number, int supplier, Value t, Value n, Value s) {
+    Args args({Value(type), Value(number), Value(supplier), t, n, s});
+    Registry::global().call("PcGetAsoc", args);
+    return {args[3], args[4], args[5]};
+  }
+
+  std::unique_ptr<RepairDatabase> db_;
+};
+
+TEST_F(AssociatedDocument, PurchaseOrderGivesItsStatusEvenNegative) {
+  EXPECT_EQ(call("FC", 100, 10, Value("x"), Value(1), Value(9)),
+            (std::vector<Value>{Value("ORDC   "), Value(500), Value(-1)}));
+}
+
+TEST_F(AssociatedDocument, OtherReferenceGivesTheDocumentsOwnStatus) {
+  EXPECT_EQ(call("FC", 101, 10, Value("x"), Value(1), Value(9)),
+            (std::vector<Value>{Value("REMITO "), Value(77), Value(2)}));
+  int h = -1;
+  EXPECT_FALSE(data::isDeclared(data::defaultHandle(), "P36303", h));  // no second query
+  EXPECT_EQ(call("FC", 104, 10, Value("x"), Value(1), Value(9)),
+            (std::vector<Value>{Value("       "), Value(0), Value(3)}));
+}
+
+TEST_F(AssociatedDocument, NegativeStatusReturnsNothingButTheCallersOrderIsLookedUp) {
+  EXPECT_EQ(call("FC", 102, 10, Value("x"), Value(1), Value(9)),
+            (std::vector<Value>{Value("x"), Value(1), Value(9)}));
+  EXPECT_EQ(call("FC", 102, 10, Value("ORDC"), Value(500), Value(9)),
+            (std::vector<Value>{Value("ORDC"), Value(500), Value(-1)}));
+  // Nor is anything returned for a document that does not exist.
+  EXPECT_EQ(call("FC", 999, 10, Value("y"), Value(2), Value(8)),
+            (std::vector<Value>{Value("y"), Value(2), Value(8)}));
+}
+
+TEST_F(AssociatedDocument, MissingPurchaseOrderKeepsTheDocumentsStatus) {
+  EXPECT_EQ(call("FC", 103, 10, Value("x"), Value(1), Value(9)),
+            (std::vector<Value>{Value("ORDCOM "), Value(999), Value(0)}));
+}
+
+TEST_F(AssociatedDocument, LeftOutResultsAreFilled) {
+  Args args({Value("FC"), Value(100), Value(10)});
+  Registry::global().call("pcgetasoc", args);
+  ASSERT_EQ(args.size(), 6u);
+  EXPECT_EQ(args[5], Value(-1));
+}
+
+}  // namespace
+}  // namespace kex::test

@@ -1,0 +1,201 @@
+// The repair run end to end on a small database, checked from another
+// connection afterwards. The same cases run on SQLite (unit) and on
+// PostgreSQL (db); REPAIR_BACKEND_POSTGRES picks the second.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/data_access.h"
+#include "repair/afixcdl1.h"
+#include "repair_fixture.h"
+#include "runtime/cancel_poll.h"
+
+namespace kex::test {
+namespace {
+
+// The suite names differ, so that both builds register with ctest.
+#ifdef REPAIR_BACKEND_POSTGRES
+constexpr Backend kBackend = Backend::kPostgres;
+#define REQUIRE_BACKEND() KEX_REQUIRE_POSTGRES(cluster_cs)
+#define RepairRun RepairRunPostgres
+#else
+constexpr Backend kBackend = Backend::kSqlite;
+#define REQUIRE_BACKEND() \
+  do {                    \
+  } while (0)
+#define RepairRun RepairRunSqlite
+#endif
+
+const std::string kFinalFull = "Malos:        7";
+
+std::vector<std::string> messageTexts(const ui::ScriptedUi& ui) {
+  std::vector<std::string> out;
+  for (const auto& m : ui.messages()) out.push_back(m.box.text);
+  return out;
+}
+
+#ifndef REPAIR_BACKEND_POSTGRES
+TEST(RepairRule, TypesQualifyByCaseSensitivePrefix) {
+  for (const char* yes : {"FC", "FCA", "NC", "NCB", "ND", "REMI", "REMITO"})
+    EXPECT_TRUE(repair::typeQualifies(yes)) << yes;
+  for (const char* no : {"REM", "REM    ", "ORDC", "fc", "fca", "Fc", "F", "", "PRE", " FC"})
+    EXPECT_FALSE(repair::typeQualifies(no)) << no;
+  EXPECT_EQ(repair::repairStartDate(), Date::fromCivil(2025, 7, 1));
+}
+#endif
+
+TEST(RepairRun, RepairsQualifyingEmptyDatesAndWritesBackTheRest) {
+  REQUIRE_BACKEND();
+  RepairDatabase db(kBackend);
+  HookUi ui;
+  const RunResult r = runRepair(db, ui);
+  ASSERT_FALSE(r.fatal) << *r.fatal;
+  EXPECT_EQ(r.count, kFixtureRepairs);
+  EXPECT_EQ(db.logDates(), fixtureAfterFullRun(kBackend));
+
+  // One status line per scanned document: its date and the count so far.
+  EXPECT_EQ(ui.statuses(),
+            (std::vector<std::string>{"01/07/25    0", "02/07/25    2", "03/07/25    2",
+                                      "04/07/25    5", "05/07/25    5", "06/07/25    5",
+                                      "07/07/25    6", "08/07/25    7"}));
+  ASSERT_EQ(ui.messages().size(), 1u);
+  EXPECT_EQ(ui.messages()[0].box.text, kFinalFull);
+  EXPECT_EQ(ui.messages()[0].box.title, "Korvane");
+  EXPECT_EQ(ui.messages()[0].box.icon, ui::Icon::kExclamation);
+  EXPECT_TRUE(std::filesystem::exists(db.folder() / "malos5.xls"));
+}
+
+TEST(RepairRun, RunningTwiceRepairsNothingNew) {
+  REQUIRE_BACKEND();
+  RepairDatabase db(kBackend);
+  HookUi first;
+  ASSERT_EQ(runRepair(db, first).count, kFixtureRepairs);
+  const LogDates after_first = db.logDates();
+  HookUi second;
+  const RunResult r = runRepair(db, second);
+  EXPECT_EQ(r.count, 0);
+  EXPECT_EQ(db.logDates(), after_first);
+  EXPECT_EQ(messageTexts(second), std::vector<std::string>{"Malos:        0"});
+}
+
+TEST(RepairRun, NoDocumentSinceTheStartDate) {
+  REQUIRE_BACKEND();
+  RepairDatabase db(kBackend);
+  {
+    auto c = db.connect();
+    c->exec("DELETE FROM CDOCUL WHERE CDocuNro > 1");
+    c->exec("DELETE FROM CDOCUM WHERE CDocuNro > 1");
+  }
+  HookUi ui;
+  EXPECT_EQ(runRepair(db, ui).count, 0);
+  EXPECT_TRUE(ui.statuses().empty());
+  EXPECT_EQ(messageTexts(ui), std::vector<std::string>{"Malos:        0"});
+  EXPECT_TRUE(std::filesystem::exists(db.folder() / "malos5.xls"));
+  EXPECT_EQ(db.logDates().at("D1L1"), "NULL");
+}
+
+TEST(RepairRun, EscAnsweredYesInADocumentStopsAndKeepsTheRepairsSoFar) {
+  REQUIRE_BACKEND();
+  RepairDatabase db(kBackend);
+  HookUi ui;
+  // Poll 9 follows the second line of D4 (three lines, all repaired).
+  ui.pressKeyAfterPolls(9, ui::kKeyEsc);
+  ui.answer(ui::Answer::kYes);
+  const RunResult r = runRepair(db, ui);
+  ASSERT_FALSE(r.fatal) << *r.fatal;
+  EXPECT_EQ(r.count, 4);
+  EXPECT_EQ(ui.polls(), 9);  // neither the line loop nor the document loop polled again
+
+  ASSERT_EQ(ui.messages().size(), 2u);
+  const auto& question = ui.messages()[0].box;
+  EXPECT_EQ(question.text, kCancelQuestion);
+  EXPECT_EQ(question.buttons, ui::Buttons::kYesNo);
+  EXPECT_EQ(question.icon, ui::Icon::kQuestion);
+  EXPECT_EQ(question.default_button, 2);
+  EXPECT_EQ(ui.messages()[1].box.text, "Malos:        4");
+
+  // Committed: D2 whole and two of D4's three lines; nothing after.
+  LogDates want = fixtureBefore(kBackend);
+  want["D2L1"] = want["D2L3"] = "2025-07-01";
+  want["D3L1"] = "0001-01-01";
+  LogDates got = db.logDates();
+  int d4_repaired = 0;
+  for (const char* k : {"D4L1", "D4L2", "D4L3"}) {
+    if (got[k] == "2025-07-03") ++d4_repaired;
+    got[k] = want[k];
+  }
+  EXPECT_EQ(d4_repaired, 2);
+  EXPECT_EQ(got, want);
+}
+
+TEST(RepairRun, EscAnsweredNoGoesOn) {
+  REQUIRE_BACKEND();
+  RepairDatabase db(kBackend);
+  HookUi ui;
+  ui.pressKeyAfterPolls(9, ui::kKeyEsc);
+  ui.answer(ui::Answer::kNo);
+  const RunResult r = runRepair(db, ui);
+  EXPECT_EQ(r.count, kFixtureRepairs);
+  EXPECT_EQ(db.logDates(), fixtureAfterFullRun(kBackend));
+  EXPECT_EQ(messageTexts(ui), (std::vector<std::string>{std::string(kCancelQuestion), kFinalFull}));
+}
+
+TEST(RepairRun, FatalErrorInTheMiddleKeepsNothing) {
+  REQUIRE_BACKEND();
+  RepairDatabase db(kBackend, FixtureOptions{.trap_on_d7 = true});
+  HookUi ui;
+  const RunResult r = runRepair(db, ui);
+  ASSERT_TRUE(r.fatal);
+  // D2 and D4 were repaired before the update of D7 failed.
+  EXPECT_GE(ui.pollCount(), 14);
+  ASSERT_EQ(ui.messages().size(), 1u);
+  const std::string& text = ui.messages()[0].box.text;
+  EXPECT_EQ(text.rfind("Error:", 0), 0u) << text;
+  EXPECT_NE(text.find("d7_trap"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with(" Aborting.")) << text;
+  EXPECT_EQ(db.logDates(), fixtureBefore(kBackend));
+  EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5.xls"));
+}
+
+#ifdef REPAIR_BACKEND_POSTGRES
+// (SQLite lets no other connection write while the run holds its write lock.)
+TEST(RepairRun, LinesGoneBeforeTheirReadAreSkipped) {
+  REQUIRE_BACKEND();
+  RepairDatabase db(kBackend);
+  HookUi ui;
+  // After the first line of D4 another connection deletes D4's lines that
+  // the run has not locked yet: the line list still names them, the read
+  // for update finds nothing.
+  auto other = db.connect();
+  other->exec("SET lock_timeout = '200ms'");
+  ui.onPoll([&](int n) {
+    if (n != 8) return;
+    for (int line = 1; line <= 3; ++line) {
+      try {
+        other->exec("DELETE FROM CDOCUL WHERE CDocuNro = 4 AND CDocuNroLi = " +
+                    std::to_string(line));
+      } catch (const demo::OdbcError& e) {
+        EXPECT_EQ(e.state(), "55P03") << e.what();  // the line the run holds
+      }
+    }
+  });
+  const RunResult r = runRepair(db, ui);
+  ASSERT_FALSE(r.fatal) << *r.fatal;
+  LogDates want = fixtureAfterFullRun(kBackend);
+  for (const char* k : {"D4L2", "D4L3", "D4L1"}) want.erase(k);
+  LogDates got = db.logDates();
+  int d4 = 0;
+  for (const char* k : {"D4L1", "D4L2", "D4L3"}) {
+    if (!got.count(k)) continue;
+    ++d4;
+    EXPECT_EQ(got.at(k), "2025-07-03");
+    got.erase(k);
+  }
+  EXPECT_EQ(d4, 1);
+  EXPECT_EQ(r.count, kFixtureRepairs - 2);
+  EXPECT_EQ(got, want);
+}
+#endif
+
+}  // namespace
+}  // namespace kex::test
