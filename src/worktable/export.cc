@@ -7,8 +7,12 @@
 #include "base/latin1.h"
 #include "runtime/ui.h"
 #include "worktable/biff2_writer.h"
+#include "worktable/biff5_writer.h"
 #include "worktable/export_view.h"
+#include "worktable/listing.h"
 #include "worktable/txt_writer.h"
+#include "worktable/wk1_writer.h"
+#include "worktable/wks_writer.h"
 #include "worktable/work_session.h"
 #include "worktable/workspace.h"
 
@@ -61,9 +65,9 @@ void exportWorkTable(std::string_view file, std::string_view code, std::string_v
     it->second(file, c, fields);
     return;
   }
+  const WorkTable& table = session.requireTable();
+  session.select();
   auto write = [&](const char* extension, auto writer) {
-    const WorkTable& table = session.requireTable();
-    session.select();
     const ExportView view(table, session.descriptions(), fields);
     writer(view, exportPath(file, extension));
   };
@@ -74,6 +78,22 @@ void exportWorkTable(std::string_view file, std::string_view code, std::string_v
     });
   } else if (c == "XLS") {
     write("xls", writeBiff2);
+  } else if (c == "XL5") {
+    write("xls", writeBiff5);
+  } else if (c == "WK1") {
+    write("wk1", writeWk1);
+  } else if (c == "WKS") {
+    write("wks", writeWks);
+  } else if (c == "PRN") {
+    const ExportView view(table, session.descriptions(), fields);
+    const auto printer = ui::current().printDialog();
+    if (!printer) return;  // cancelled: nothing is printed
+    if (!ui::current().printLines(*printer, listingLines(view))) {
+      throw Error(ErrorKind::kPrinterNotReady, "Printer not ready");
+    }
+  } else if (c == "SCR") {
+    const ExportView view(table, session.descriptions(), fields);
+    ui::current().browse(browseRequest(view));
   } else {
     throw Error(ErrorKind::kSyntax, std::string("Formato de exportación desconocido: "_l1) + std::string(code));
   }

@@ -86,5 +86,33 @@ TEST_F(ConformanceTest, Biff2ReadByFourReaders) {
   EXPECT_EQ(readBack(file, "sheetjs"), sheet("s:", "b:TRUE", "b:FALSE", true));
 }
 
+TEST_F(ConformanceTest, Biff5ReadByFourReaders) {
+  const fs::path file = exportAs("XL5", "t5.xls");
+  EXPECT_EQ(readBack(file, "xlrd"), sheet("s:", "b:TRUE", "b:FALSE"));
+  EXPECT_EQ(readBack(file, "gnumeric"), sheet("s:", "b:TRUE", "b:FALSE"));
+  EXPECT_EQ(readBack(file, "sheetjs"), sheet("s:", "b:TRUE", "b:FALSE"));
+  EXPECT_EQ(readBack(file, "libreoffice"), sheet("s:", "b:TRUE", "b:FALSE"));
+}
+
+TEST_F(ConformanceTest, EmptyCodeWritesAnExcel5Workbook) {
+  const fs::path file = exportAs("", "e.xls");
+  EXPECT_EQ(readBack(file, "xlrd", "--detect").substr(0, 5), "biff5");
+}
+
+// 1-2-3 holds logical values as the numbers 1 and 0. WK1 texts are LICS
+// (ISO-8859-1 in its upper half): SheetJS reads that, LibreOffice when told.
+TEST_F(ConformanceTest, Wk1ReadByTwoReaders) {
+  const fs::path file = exportAs("WK1", "t.wk1");
+  EXPECT_EQ(readBack(file, "sheetjs"), sheet("s:", "n:1", "n:0"));
+  EXPECT_EQ(readBack(file, "libreoffice", "-e 12"), sheet("s:", "n:1", "n:0"));
+}
+
+// WKS texts are IBM 850: Gnumeric reads that, LibreOffice when told.
+TEST_F(ConformanceTest, WksReadByTwoReaders) {
+  const fs::path file = exportAs("WKS", "t.wks");
+  EXPECT_EQ(readBack(file, "gnumeric"), sheet("s:", "n:1", "n:0"));
+  EXPECT_EQ(readBack(file, "libreoffice", "-e IBMPC_850"), sheet("s:", "n:1", "n:0"));
+}
+
 }  // namespace
 }  // namespace kex::worktable

@@ -164,6 +164,60 @@ TEST_F(ExportTest, ExportLeavesTheCurrentTableAsItWas) {
   w.close("OTRA");
 }
 
+class ScreenExportTest : public ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    auto scripted = std::make_unique<ui::ScriptedUi>();
+    ui_ = scripted.get();
+    previous_ = ui::install(std::move(scripted));
+    declare();
+    row("uno", 1.5, Date::fromCivil(2025, 7, 1), true);
+    row("dos", -20, Date(), false);
+  }
+  void TearDown() override {
+    ui::install(std::move(previous_));
+    ExportTest::TearDown();
+  }
+  ui::ScriptedUi* ui_ = nullptr;
+  std::unique_ptr<ui::Ui> previous_;
+};
+
+TEST_F(ScreenExportTest, PrintedListingHasHeadingsAndOneLinePerRow) {
+  ui_->choosePrinter({"oficina"});
+  call("xexport", {"", "PRN"});
+  ASSERT_EQ(ui_->printed().size(), 1u);
+  EXPECT_EQ(ui_->printed()[0], (std::vector<std::string>{
+                                   "nombre   importe fecha    activo",
+                                   "uno         1.50 01/07/25 T",
+                                   "dos       -20.00   /  /   F",  // the empty date
+                               }));
+  ui_->choosePrinter({""});
+  call("xexport", {"", "prn", "activo,nombre"});
+  EXPECT_EQ(ui_->printed()[1][0], "activo nombre");
+  EXPECT_EQ(ui_->printed()[1][1], "T      uno");
+}
+
+TEST_F(ScreenExportTest, CancelledPrintDialogPrintsNothing) {
+  call("xexport", {"", "PRN"});  // no printer queued: the dialog is cancelled
+  EXPECT_TRUE(ui_->printed().empty());
+}
+
+TEST_F(ScreenExportTest, ScreenBrowseIsTitledReporte) {
+  call("xindexon", {"importe"});
+  call("xexport", {"ignored.txt", "SCR", "nombre,importe"});
+  ASSERT_EQ(ui_->browses().size(), 1u);
+  const auto& b = ui_->browses()[0];
+  EXPECT_EQ(b.title, "Reporte");
+  EXPECT_EQ(b.font, "Courier New");
+  EXPECT_EQ(b.point_size, 9);
+  EXPECT_EQ(b.table.headings, (std::vector<std::string>{"nombre", "importe"}));
+  ASSERT_EQ(b.table.row_count, 2u);
+  EXPECT_EQ(b.table.cell(0, 0), "dos   ");  // index order
+  EXPECT_EQ(b.table.cell(0, 1), "   -20.00");
+  EXPECT_FALSE(fs::exists("ignored.txt"));
+}
+
 TEST_F(ExportTest, FolderSeparatorsAndDrives) {
   declare();
   row("x", 1, Date(), true);
