@@ -1,0 +1,1 @@
+kex_add_bench(bench_amount_words SOURCES amount_words_bench.cc)
