@@ -8,8 +8,8 @@
 namespace kex {
 namespace {
 
-// One word table per letter case; every word carries its trailing blank
-// except "veinti", which the units word joins.
+// The word table; every word carries its trailing blank except "veinti",
+// which the units word joins. Capitals are made as the words are appended.
 struct Words {
   std::array<std::string_view, 10> hundreds;  // [1] is "ciento "
   std::string_view hundred_alone;             // "cien "
@@ -22,7 +22,7 @@ struct Words {
   std::string_view thousand, million, millions, billion, billions;
 };
 
-constexpr Words kLower = {
+constexpr Words kWords = {
     {"", "ciento ", "doscientos ", "trescientos ", "cuatrocientos ", "quinientos ",
      "seiscientos ", "setecientos ", "ochocientos ", "novecientos "},
     "cien ",
@@ -41,34 +41,31 @@ constexpr Words kLower = {
     "billones, ",
 };
 
-constexpr Words kUpper = {
-    {"", "CIENTO ", "DOSCIENTOS ", "TRESCIENTOS ", "CUATROCIENTOS ", "QUINIENTOS ",
-     "SEISCIENTOS ", "SETECIENTOS ", "OCHOCIENTOS ", "NOVECIENTOS "},
-    "CIEN ",
-    {"", "DIEZ ", "VEINTE ", "TREINTA ", "CUARENTA ", "CINCUENTA ", "SESENTA ", "SETENTA ",
-     "OCHENTA ", "NOVENTA "},
-    "VEINTI",
-    {"", "UNO ", "DOS ", "TRES ", "CUATRO ", "CINCO ", "SEIS ", "SIETE ", "OCHO ", "NUEVE "},
-    "UN ",
-    {"", "ONCE ", "DOCE ", "TRECE ", "CATORCE ", "QUINCE ", "DIECISEIS ", "DIECISIETE ",
-     "DIECIOCHO ", "DIECINUEVE "},
-    "CERO ",
-    "MIL ",
-    "MILLON, ",
-    "MILLONES, ",
-    "BILLON, ",
-    "BILLONES, ",
-};
-
-// The connector after a tens word when units follow stays lower case in
-// both forms.
+// The connector after a tens word when units follow stays in lower case in
+// both forms, as does the cents suffix.
 constexpr std::string_view kAnd = "y ";
 constexpr double kLimit = 1e15;
+
+// Appends words in the chosen letter case (the words are plain ASCII).
+struct Writer {
+  std::string& out;
+  bool upper;
+  Writer& operator+=(std::string_view word) {
+    const std::size_t from = out.size();
+    out += word;
+    if (upper) {
+      for (std::size_t i = from; i < out.size(); ++i) {
+        if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+      }
+    }
+    return *this;
+  }
+};
 
 // The words of one group of three digits; `units_group` is group 1, where
 // a lone 1 reads "uno" instead of "un".
 void appendGroup(const Words& w, int group, bool units_group, bool whole_amount_zero,
-                 std::string& out) {
+                 Writer& out) {
   const int c = group / 100, d = group / 10 % 10, u = group % 10;
   if (c == 1) {
     out += (d == 0 && u == 0) ? w.hundred_alone : w.hundreds[1];
@@ -81,7 +78,7 @@ void appendGroup(const Words& w, int group, bool units_group, bool whole_amount_
     out += u == 0 ? w.tens[2] : w.twenty_joined;
   } else if (d >= 3) {
     out += w.tens[d];
-    if (u != 0) out += kAnd;
+    if (u != 0) out.out += kAnd;
   }
   if (u == 0) {
     if (units_group && whole_amount_zero) out += w.zero;
@@ -99,7 +96,8 @@ void appendGroup(const Words& w, int group, bool units_group, bool whole_amount_
 void amountInWords(double amount, LetterCase letter_case, std::string& out) {
   out.clear();
   if (!(amount >= 0 && amount < kLimit)) return;  // also rejects NaN
-  const Words& w = letter_case == LetterCase::kUpper ? kUpper : kLower;
+  const Words& w = kWords;
+  Writer words{out, letter_case == LetterCase::kUpper};
 
   double whole = std::floor(amount);
   auto cents = static_cast<int>(std::round((amount - whole) * 100));
@@ -117,17 +115,17 @@ void amountInWords(double amount, LetterCase letter_case, std::string& out) {
 
   const bool zero = amount == 0;
   for (int g = 5; g >= 1; --g) {
-    appendGroup(w, groups[g], g == 1, zero, out);
+    appendGroup(w, groups[g], g == 1, zero, words);
     switch (g) {
       case 5:
-        if (groups[5] != 0) out += groups[5] == 1 ? w.billion : w.billions;
+        if (groups[5] != 0) words += groups[5] == 1 ? w.billion : w.billions;
         break;
       case 4:
       case 2:
-        if (groups[g] != 0) out += w.thousand;
+        if (groups[g] != 0) words += w.thousand;
         break;
       case 3:
-        if (groups[3] != 0 || groups[4] != 0) out += groups[3] == 1 ? w.million : w.millions;
+        if (groups[3] != 0 || groups[4] != 0) words += groups[3] == 1 ? w.million : w.millions;
         break;
       default:
         break;

@@ -10,6 +10,7 @@
 #include "base/latin1.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_ui.h"
+#include "../runtime/scripted_fixture.h"
 #include "util/array.h"
 
 namespace kex {
@@ -22,18 +23,7 @@ Value call(std::string_view name, std::vector<Value> values) {
   return Registry::global().call(name, args);
 }
 
-class ScriptedUiTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto scripted = std::make_unique<ui::ScriptedUi>();
-    ui_ = scripted.get();
-    previous_ = ui::install(std::move(scripted));
-  }
-  void TearDown() override { ui::install(std::move(previous_)); }
-
-  ui::ScriptedUi* ui_ = nullptr;
-  std::unique_ptr<ui::Ui> previous_;
-};
+using test::ScriptedUiTest;
 
 TEST(TextNumberProcedures, AmountsByValueAndByReference) {
   EXPECT_EQ(call("xLetra", {Value(31)}), Value("treinta y uno con  0/100."));
@@ -83,31 +73,31 @@ TEST(TextNumberProcedures, WordWrapIntoAnArray) {
 }
 
 TEST_F(ScriptedUiTest, QuestionsAnswerWithTheButtonNumbers) {
-  ui_->answer(ui::Answer::kYes);
+  ui().answer(ui::Answer::kYes);
   EXPECT_EQ(call("askYN", {Value("¿Sigue?"_l1)}), Value(6));
   EXPECT_EQ(call("askYN", {Value("¿Sigue?"_l1)}), Value(7));  // no answer: default No
-  ui_->answer(ui::Answer::kCancel);
+  ui().answer(ui::Answer::kCancel);
   EXPECT_EQ(call("askYNC", {Value("¿Graba?"_l1)}), Value(2));
   EXPECT_EQ(call("askYNC", {Value("¿Graba?"_l1)}), Value(7));
 
-  ASSERT_EQ(ui_->messages().size(), 4u);
-  for (const auto& shown : ui_->messages()) {
+  ASSERT_EQ(ui().messages().size(), 4u);
+  for (const auto& shown : ui().messages()) {
     EXPECT_EQ(shown.box.title, "Confirmación de usuario"_l1);
     EXPECT_EQ(shown.box.icon, ui::Icon::kQuestion);
     EXPECT_EQ(shown.box.default_button, 2);
   }
-  EXPECT_EQ(ui_->messages()[0].box.buttons, ui::Buttons::kYesNo);
-  EXPECT_EQ(ui_->messages()[0].box.text, "¿Sigue?"_l1);
-  EXPECT_EQ(ui_->messages()[2].box.buttons, ui::Buttons::kYesNoCancel);
+  EXPECT_EQ(ui().messages()[0].box.buttons, ui::Buttons::kYesNo);
+  EXPECT_EQ(ui().messages()[0].box.text, "¿Sigue?"_l1);
+  EXPECT_EQ(ui().messages()[2].box.buttons, ui::Buttons::kYesNoCancel);
 }
 
 TEST_F(ScriptedUiTest, PrintsOnTheChosenPrinter) {
   EXPECT_EQ(call("xxprint", {Value("sin impresora")}), Value(false));  // dialog cancelled
-  EXPECT_TRUE(ui_->printed().empty());
-  ui_->choosePrinter({"oficina"});
+  EXPECT_TRUE(ui().printed().empty());
+  ui().choosePrinter({"oficina"});
   EXPECT_EQ(call("xxprint", {Value("linea 1\r\nlinea 2")}), Value(true));
-  ASSERT_EQ(ui_->printed().size(), 1u);
-  EXPECT_EQ(ui_->printed()[0], (std::vector<std::string>{"linea 1", "linea 2"}));
+  ASSERT_EQ(ui().printed().size(), 1u);
+  EXPECT_EQ(ui().printed()[0], (std::vector<std::string>{"linea 1", "linea 2"}));
 }
 
 }  // namespace
