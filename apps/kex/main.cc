@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "kex/script_interpreter.h"
 #include "base/error.h"
 #include "base/latin1.h"
+#include "kex/script_interpreter.h"
 #include "runtime/console_ui.h"
 #include "runtime/environment.h"
 #include "runtime/error_handler.h"

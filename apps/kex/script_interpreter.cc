@@ -23,8 +23,10 @@ void Interpreter::setVariable(std::string_view name, Value value) {
 
 Value Interpreter::argumentValue(const Argument& a) const {
   switch (a.kind) {
-    case Argument::Kind::kLiteral: return a.literal;
-    case Argument::Kind::kLeftOut: return Value::undefined();
+    case Argument::Kind::kLiteral:
+      return a.literal;
+    case Argument::Kind::kLeftOut:
+      return Value::undefined();
     case Argument::Kind::kReference: {
       const Value* v = variable(a.name);
       return v ? *v : Value();  // a new variable starts as false, like a left-out argument
@@ -45,7 +47,11 @@ Value Interpreter::evaluate(const Line& line) {
     if (const Value* v = variable(name)) return *v;
   }
   const Procedure* procedure = registry_.find(name);
-  if (!procedure) throw Error(ErrorKind::kArgument, "unknown procedure: " + name);
+  if (!procedure) {
+    throw Error(
+        ErrorKind::kArgument,
+        (line.args.empty() ? "unknown procedure or variable: " : "unknown procedure: ") + name);
+  }
 
   std::vector<Value> values;
   values.reserve(line.args.size());

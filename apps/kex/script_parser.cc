@@ -110,8 +110,8 @@ std::optional<double> readNumber(std::string_view w) {
   if (w.empty()) return std::nullopt;
   std::size_t from = w[0] == '+' || w[0] == '-' ? 1 : 0;
   const bool starts_right =
-      from < w.size() && (isDigit(w[from]) || (w[from] == '.' && from + 1 < w.size() &&
-                                               isDigit(w[from + 1])));
+      from < w.size() &&
+      (isDigit(w[from]) || (w[from] == '.' && from + 1 < w.size() && isDigit(w[from + 1])));
   if (!starts_right) return std::nullopt;
   if (w[0] == '+') w.remove_prefix(1);
   double n = 0;
@@ -168,7 +168,8 @@ Argument toArgument(const Token& t) {
       if (!a) fail(t.column, "cannot read: " + t.text);
       return *a;
     }
-    case Token::Kind::kEquals: break;
+    case Token::Kind::kEquals:
+      break;
   }
   fail(t.column, "unexpected =");
 }

@@ -22,10 +22,10 @@ TEST(KexCommand, RunsAScriptAndReportsTheFailingLine) {
               "? \"fin\"\n";
   }
   std::string out;
-  const int status = test::runCommand(
-      std::string(KEX_CLI_PATH) + " run " + quoted(dir / "demo.kex") + " 2>" +
-          quoted(dir / "err.txt"),
-      &out);
+  const int status =
+      test::runCommand(std::string(KEX_CLI_PATH) + " run " + quoted(dir / "demo.kex") + " 2>" +
+                           quoted(dir / "err.txt"),
+                       &out);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out, "a\xC3\xB1o\nfin\n");
   EXPECT_EQ(test::readFile(dir / "err.txt"),
@@ -35,10 +35,10 @@ TEST(KexCommand, RunsAScriptAndReportsTheFailingLine) {
 TEST(KexCommand, ScriptFromStandardInputCallAndList) {
   test::TempDir dir;
   std::string out;
-  EXPECT_EQ(test::runCommand("printf '? 2.50\\n? {2025-07-01}\\n' | " + std::string(KEX_CLI_PATH) +
-                                 " run -",
-                             &out),
-            0);
+  EXPECT_EQ(
+      test::runCommand(
+          "printf '? 2.50\\n? {2025-07-01}\\n' | " + std::string(KEX_CLI_PATH) + " run -", &out),
+      0);
   EXPECT_EQ(out, "2.5\n01/07/25\n");
   EXPECT_EQ(test::runCommand(std::string(KEX_CLI_PATH) + " call xarray 2 2", &out), 0);
   EXPECT_EQ(out, "(array)\n");

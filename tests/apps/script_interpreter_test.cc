@@ -20,9 +20,8 @@ Registry testRegistry() {
   r.add("add", [](Args& a) { return Value(a[0].number() + a[1].number()); });
   r.add("len", [](Args& a) { return Value(static_cast<double>(a[0].text().size())); });
   // The kind letter of an argument as it arrived, before Args maps "left out".
-  r.add("kindOf", [](Args& a) {
-    return Value(std::string(1, a.size() > 0 ? a.values()[0].kind() : '-'));
-  });
+  r.add("kindOf",
+        [](Args& a) { return Value(std::string(1, a.size() > 0 ? a.values()[0].kind() : '-')); });
   r.add("count", [](Args& a) { return Value(static_cast<double>(a.size())); });
   // By reference: writes the word of 5 into its second argument; 0 finds
   // nothing and leaves it untouched.
@@ -91,16 +90,16 @@ TEST_F(InterpreterTest, PrintedLinesInTheDefaultTextForm) {
 
 TEST_F(InterpreterTest, VariablesKeepResultsAndPassTheirValues) {
   EXPECT_EQ(run({"a = add 1 1", "? a", "?A", "? add a a", "x = \"texto\"", "? x", "? len x"}),
-                "2\n2\n4\ntexto\n5\n");
+            "2\n2\n4\ntexto\n5\n");
   // A bare name with arguments is always a procedure.
   EXPECT_THROW(run({"? a 1"}), Error);
 }
 
 TEST_F(InterpreterTest, ByReference) {
   EXPECT_EQ(interpreter_.variable("s"), nullptr);
-  EXPECT_EQ(run({"? letter 5 @s", "? s"}), ".T.\ncinco\n");  // made by the call
+  EXPECT_EQ(run({"? letter 5 @s", "? s"}), ".T.\ncinco\n");            // made by the call
   EXPECT_EQ(run({"t = \"antes\"", "letter 0 @t", "? t"}), "antes\n");  // nothing found
-  EXPECT_EQ(run({"letter 0 @u", "? u"}), ".F.\n");  // made as false, left so
+  EXPECT_EQ(run({"letter 0 @u", "? u"}), ".F.\n");                     // made as false, left so
   EXPECT_EQ(run({"v = add 4 1", "letter v @v", "? v"}), "cinco\n");
 }
 
@@ -124,17 +123,19 @@ TEST_F(InterpreterTest, ScriptErrorsCarryTheirLineAndTheRunGoesOn) {
       "? \"unterminated\n"
       "fail\n"
       "? add y 1\n"
+      "? y\n"
       "\n"
       "? \"a\xC3\xB1o\"\n"
       "? len \"a\xC3\xB1o\"\n");
   std::ostringstream err;
-  EXPECT_EQ(interpreter_.runScript(script, "t.kex", err), 4);
+  EXPECT_EQ(interpreter_.runScript(script, "t.kex", err), 5);
   EXPECT_EQ(out_.str(), "3\na\xC3\xB1o\n3\n");
   EXPECT_EQ(err.str(),
             "t.kex:2: unknown procedure: nosuch\n"
             "t.kex:3: column 3: text without its closing quote\n"
             "t.kex:4: disco lleno en la unidad C:\n"
-            "t.kex:5: unknown variable: y\n");
+            "t.kex:5: unknown variable: y\n"
+            "t.kex:6: unknown procedure or variable: y\n");
 }
 
 TEST_F(InterpreterTest, AFatalStopEndsTheScript) {
@@ -168,14 +169,19 @@ TEST_F(InterpreterTest, ARepeatedCallStartsFromTheArgumentsAsWritten) {
 }
 
 TEST_F(InterpreterTest, CallTakesWordsAsArgumentsOrAsText) {
-  EXPECT_EQ([&] { interpreter_.call("add", {"2", "3"}); return out_.str(); }(), "5\n");
+  EXPECT_EQ(
+      [&] {
+        interpreter_.call("add", {"2", "3"});
+        return out_.str();
+      }(),
+      "5\n");
   out_.str("");
-  interpreter_.call("len", {"hola mundo"});   // no single argument: the text
-  interpreter_.call("len", {"x"});            // a bare name: the text, no variable
-  interpreter_.call("len", {"\"5\""});        // a quoted text
+  interpreter_.call("len", {"hola mundo"});  // no single argument: the text
+  interpreter_.call("len", {"x"});           // a bare name: the text, no variable
+  interpreter_.call("len", {"\"5\""});       // a quoted text
   interpreter_.call("kindOf", {"{2025-07-01}"});
   interpreter_.call("kindOf", {"_"});
-  interpreter_.call("letter", {"5", "@s"});   // by reference: printed after the result
+  interpreter_.call("letter", {"5", "@s"});  // by reference: printed after the result
   EXPECT_EQ(out_.str(), "10\n1\n1\nD\nU\n.T.\ns = cinco\n");
   EXPECT_THROW(interpreter_.call("nosuch", {}), Error);
 }

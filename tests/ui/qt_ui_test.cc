@@ -9,8 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -19,7 +19,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "base/latin1.h"
 #include "support/test_support.h"
@@ -64,12 +67,14 @@ class WorkingFolder {
 };
 
 // A 1x1 GIF whose one pixel is pure red (palette entry 0).
+// clang-format off
 const char kRedGif[] = {
     'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, '\x80', 0, 0,
     '\xFF', 0, 0, 0, 0, 0,                                   // palette: red, black
     ',', 0, 0, 0, 0, 1, 0, 1, 0, 0,                          // image descriptor
     2, 2, '\x44', 1, 0,                                      // LZW data: index 0
     ';'};
+// clang-format on
 
 class QtUiTest : public testing::Test {
  protected:
@@ -85,6 +90,37 @@ TEST_F(QtUiTest, MainWindowCaptionFontAndMaximisedState) {
   EXPECT_EQ(window.font().family(), "MS Sans serif");
   EXPECT_EQ(window.font().pointSize(), mainFontForScreenWidth(width).point_size);
   EXPECT_EQ(ui_.activeCaption(), "Korvane");
+  // Set when ScreenWidths below runs this test on a screen of its choice.
+  if (const char* expected = std::getenv("KEX_EXPECT_SCREEN")) {
+    int expected_width = 0, expected_points = 0;
+    ASSERT_EQ(std::sscanf(expected, "%d:%d", &expected_width, &expected_points), 2);
+    EXPECT_EQ(width, expected_width);
+    EXPECT_EQ(window.font().pointSize(), expected_points);
+  }
+}
+
+// The font on screens of the threshold widths, each in a process of its own
+// (the screen is fixed when the QApplication starts): this binary again, on
+// an offscreen screen described by a configuration file.
+TEST(ScreenWidths, MainWindowFontAtTheThresholds) {
+  test::TempDir dir;
+  for (const auto& [width, points] : {std::pair{1001, 13}, {1000, 11}, {701, 11}, {700, 8}}) {
+    const auto config = dir / ("screen" + std::to_string(width) + ".json");
+    {
+      QFile file(QString::fromStdString(config.string()));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QStringLiteral(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": %1,)"
+                                R"( "height": 600, "logicalDpi": 96, "dpr": 1}]})")
+                     .arg(width)
+                     .toUtf8());
+    }
+    const std::string command =
+        "QT_QPA_PLATFORM='offscreen:configfile=" + config.string() +
+        "' KEX_EXPECT_SCREEN=" + std::to_string(width) + ":" + std::to_string(points) + " '" +
+        QCoreApplication::applicationFilePath().toStdString() +
+        "' --gtest_filter=QtUiTest.MainWindowCaptionFontAndMaximisedState >/dev/null 2>&1";
+    EXPECT_EQ(test::runCommand(command), 0) << "screen " << width << " wide";
+  }
 }
 
 TEST_F(QtUiTest, StatusTextGoesToTheSecondPanel) {
@@ -186,6 +222,7 @@ TEST_F(QtUiTest, WaitKeyEndsOnAKeyOrAtTheTimeout) {
 
 TEST_F(QtUiTest, MessageBoxesTitleIconButtonsAndDefault) {
   ui_.showMainWindow();
+  const std::string cancel("¿Cancela el programa? (S/N)"_l1);
   struct Case {
     MessageBox box;
     QString title;
@@ -195,9 +232,10 @@ TEST_F(QtUiTest, MessageBoxesTitleIconButtonsAndDefault) {
     QString press;  // a button text, or "Esc"
     Answer answer;
   } cases[] = {
-      {{"\xBF" "Cancela el programa? (S/N)", "", Icon::kQuestion, Buttons::kYesNo, 2},
+      // clang-format off
+      {{cancel, "", Icon::kQuestion, Buttons::kYesNo, 2},
        "Korvane", QMessageBox::Question, {"Sí", "No"}, "No", "Sí", Answer::kYes},
-      {{"\xBF" "Cancela el programa? (S/N)", "", Icon::kQuestion, Buttons::kYesNo, 2},
+      {{cancel, "", Icon::kQuestion, Buttons::kYesNo, 2},
        "Korvane", QMessageBox::Question, {"Sí", "No"}, "No", "Esc", Answer::kNo},
       {{"Malos:          3", "", Icon::kExclamation, Buttons::kOk, 1},
        "Korvane", QMessageBox::Warning, {"Aceptar"}, "Aceptar", "Aceptar", Answer::kOk},
@@ -206,6 +244,7 @@ TEST_F(QtUiTest, MessageBoxesTitleIconButtonsAndDefault) {
       {{"Reintentar?", "", Icon::kInformation, Buttons::kAbortRetryIgnore, 2},
        "Korvane", QMessageBox::Information, {"Anular", "Reintentar", "Omitir"}, "Reintentar",
        "Omitir", Answer::kIgnore},
+      // clang-format on
   };
   for (const Case& c : cases) {
     QString title, text, default_text;

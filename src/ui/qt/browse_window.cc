@@ -32,8 +32,8 @@ int TableViewModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TableViewModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || !table_.cell) return {};
-  return fromLatin1(table_.cell(static_cast<std::size_t>(index.row()),
-                                static_cast<std::size_t>(index.column())));
+  return fromLatin1(
+      table_.cell(static_cast<std::size_t>(index.row()), static_cast<std::size_t>(index.column())));
 }
 
 QVariant TableViewModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -13,9 +13,11 @@ constexpr const char* kCaptureProperty = "kexCapturesKeys";
 
 std::optional<int> keyCodeOf(const QKeyEvent& event) {
   switch (event.key()) {
-    case Qt::Key_Escape: return kKeyEsc;
+    case Qt::Key_Escape:
+      return kKeyEsc;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
+    case Qt::Key_Enter:
+      return 13;
     case Qt::Key_Shift:
     case Qt::Key_Control:
     case Qt::Key_Alt:
@@ -23,8 +25,10 @@ std::optional<int> keyCodeOf(const QKeyEvent& event) {
     case Qt::Key_Meta:
     case Qt::Key_CapsLock:
     case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock: return std::nullopt;
-    default: break;
+    case Qt::Key_ScrollLock:
+      return std::nullopt;
+    default:
+      break;
   }
   const QString text = event.text();
   if (!text.isEmpty() && text.at(0).unicode() < 0x100) return text.at(0).unicode();

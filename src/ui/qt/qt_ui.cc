@@ -35,11 +35,16 @@ QString fileNameOf(std::string_view latin1_path) {
 
 QMessageBox::Icon qtIcon(Icon icon) {
   switch (icon) {
-    case Icon::kStop: return QMessageBox::Critical;
-    case Icon::kQuestion: return QMessageBox::Question;
-    case Icon::kExclamation: return QMessageBox::Warning;
-    case Icon::kInformation: return QMessageBox::Information;
-    case Icon::kNone: break;
+    case Icon::kStop:
+      return QMessageBox::Critical;
+    case Icon::kQuestion:
+      return QMessageBox::Question;
+    case Icon::kExclamation:
+      return QMessageBox::Warning;
+    case Icon::kInformation:
+      return QMessageBox::Information;
+    case Icon::kNone:
+      break;
   }
   return QMessageBox::NoIcon;
 }
@@ -59,12 +64,18 @@ std::vector<ButtonSpec> buttonsOf(Buttons buttons) {
   static constexpr ButtonSpec kAbort{Answer::kAbort, QMessageBox::Abort, "Anular"};
   static constexpr ButtonSpec kIgnore{Answer::kIgnore, QMessageBox::Ignore, "Omitir"};
   switch (buttons) {
-    case Buttons::kOk: return {kOk};
-    case Buttons::kOkCancel: return {kOk, kCancel};
-    case Buttons::kYesNo: return {kYes, kNo};
-    case Buttons::kYesNoCancel: return {kYes, kNo, kCancel};
-    case Buttons::kRetryCancel: return {kRetry, kCancel};
-    case Buttons::kAbortRetryIgnore: return {kAbort, kRetry, kIgnore};
+    case Buttons::kOk:
+      return {kOk};
+    case Buttons::kOkCancel:
+      return {kOk, kCancel};
+    case Buttons::kYesNo:
+      return {kYes, kNo};
+    case Buttons::kYesNoCancel:
+      return {kYes, kNo, kCancel};
+    case Buttons::kRetryCancel:
+      return {kRetry, kCancel};
+    case Buttons::kAbortRetryIgnore:
+      return {kAbort, kRetry, kIgnore};
   }
   return {kOk};
 }
