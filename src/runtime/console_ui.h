@@ -35,6 +35,7 @@ class ConsoleUi : public Ui {
   std::optional<int> waitKey(std::chrono::milliseconds timeout) override;
   Answer message(const MessageBox& box) override;
   std::string activeCaption() const override { return caption_; }
+  bool hasKeyboard() const override { return keys_tty_; }
   void openMessageWindow(std::string_view text) override;
   void closeMessageWindow() override;
   bool messageWindowOpen() const override { return window_open_; }

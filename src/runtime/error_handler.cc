@@ -89,6 +89,12 @@ void withErrorHandler(const std::function<void()>& operation) {
     return;
   }
   int index_repeats = 0;
+  int unattended = 0;
+  // True when the wait for a key should end in a report: no one can press
+  // a key and the retries are used up.
+  const auto givenUp = [&] {
+    return !ui::current().hasKeyboard() && unattended++ >= errorHandlerOptions().unattended_retries;
+  };
   for (;;) {
     try {
       operation();
@@ -97,11 +103,13 @@ void withErrorHandler(const std::function<void()>& operation) {
       throw;
     } catch (const Error& e) {
       if (e.isBusy()) {
+        if (givenUp()) report(e);
         if (showAndWait(e.what(), false) == ui::kKeyEsc) throw FatalStop(e.what());
         continue;
       }
       switch (e.kind()) {
         case ErrorKind::kPrinterNotReady: {
+          if (givenUp()) report(e);
           const std::optional<int> key = showAndWait(kPrinterNotReady, true);
           if (key == 'a' || key == 'A') throw FatalStop(std::string(kPrinterNotReady));
           continue;

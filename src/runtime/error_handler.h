@@ -12,6 +12,11 @@
 // - a table's index file missing: repeated without a message, at most
 //   ErrorHandlerOptions::index_repeats times (an index that never comes back
 //   would otherwise loop for ever); then it is reported as below.
+// - with no keyboard (a batch run without a terminal) no one can give up
+//   on a busy file or a printer: after
+//   ErrorHandlerOptions::unattended_retries such repeats the error is
+//   reported as below instead of waiting for ever (a denied access or a
+//   read-only disk never frees itself).
 // - any other error: repeated once with the handler off (a handler nested
 //   in the operation lets errors through meanwhile); a second failure gets
 //   the standard error report: a message box with the error's text (stop
@@ -44,6 +49,9 @@ struct ErrorHandlerOptions {
   std::chrono::milliseconds wait{2000};
   // How often a missing index is repeated silently.
   int index_repeats = 3;
+  // How often a busy file or a printer is retried when no one can press a
+  // key (5 minutes at 2 seconds a try).
+  int unattended_retries = 150;
 };
 
 // The process-wide options (tests shorten the wait).

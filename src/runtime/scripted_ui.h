@@ -27,6 +27,8 @@ class ScriptedUi : public Ui {
   // The printer choice of the next print dialogs; without one it is cancelled.
   void choosePrinter(PrinterChoice p) { printers_.push_back(std::move(p)); }
   void setCaption(std::string caption) { caption_ = std::move(caption); }
+  // As a console without a terminal: no key will ever come.
+  void setKeyboard(bool present) { keyboard_ = present; }
 
   struct Shown {
     MessageBox box;
@@ -48,6 +50,7 @@ class ScriptedUi : public Ui {
   std::optional<int> waitKey(std::chrono::milliseconds timeout) override;
   Answer message(const MessageBox& box) override;
   std::string activeCaption() const override { return caption_; }
+  bool hasKeyboard() const override { return keyboard_; }
   void openMessageWindow(std::string_view text) override;
   void closeMessageWindow() override { window_open_ = false; }
   bool messageWindowOpen() const override { return window_open_; }
@@ -77,6 +80,7 @@ class ScriptedUi : public Ui {
   std::vector<std::vector<std::string>> printed_;
   std::vector<std::string> opened_;
   bool window_open_ = false;
+  bool keyboard_ = true;
   std::vector<std::chrono::milliseconds> waits_;
   int polls_ = 0;
 };

@@ -76,6 +76,9 @@ class Ui {
   virtual Answer message(const MessageBox& box) = 0;
   // The caption of the active window ("Korvane" in a batch run).
   virtual std::string activeCaption() const = 0;
+  // False when no one can press a key (a console without a terminal), so
+  // that whoever waits for a key to give up knows no key will come.
+  virtual bool hasKeyboard() const { return true; }
 
   // The one-line message window of the error handler, centred; while it is
   // open the status line writes into it.

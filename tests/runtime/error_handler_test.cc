@@ -158,6 +158,24 @@ TEST_F(ErrorHandler, OtherExceptionsPassThrough) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(ErrorHandler, WithoutAKeyboardBusyRetriesEndInAReport) {
+  ui().setKeyboard(false);
+  errorHandlerOptions().unattended_retries = 3;
+  for (ErrorKind kind : {ErrorKind::kAccessDenied, ErrorKind::kPrinterNotReady}) {
+    Flaky never{std::vector<ErrorKind>(100, kind), "Acceso denegado al archivo x.dbf"};
+    EXPECT_THROW(run(never), ReportedError);
+    EXPECT_EQ(never.calls, 4);
+  }
+  EXPECT_EQ(ui().waits().size(), 6u);
+  ASSERT_EQ(ui().messages().size(), 2u);
+  EXPECT_EQ(ui().messages()[0].box.text, "Acceso denegado al archivo x.dbf");
+
+  // A file that frees itself within the retries is no error.
+  Flaky soon{{ErrorKind::kFileInUse, ErrorKind::kFileInUse}};
+  run(soon);
+  EXPECT_EQ(soon.calls, 3);
+}
+
 TEST_F(ErrorHandler, TheWaitIsConfigurable) {
   errorHandlerOptions().wait = milliseconds(5);
   Flaky op{{ErrorKind::kFileInUse}};
