@@ -93,7 +93,7 @@ int run(kex::script::Interpreter& interpreter, int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string command = argv[1];
-  kex::applyEnvironment();
+  kex::applyStartEnvironment();
   kex::ui::install(std::make_unique<kex::ui::ConsoleUi>(keysFd(scriptOnStdin(argc, argv))));
   kex::script::Interpreter interpreter(kex::Registry::global(), std::cout);
   interpreter.setCallWrapper([](const std::function<kex::Value()>& call) {
@@ -101,13 +101,21 @@ int main(int argc, char** argv) {
     kex::withErrorHandler([&] { result = call(); });
     return result;
   });
+  int status = kUsageError;
   try {
-    if (command == "call") return call(interpreter, argc, argv);
-    if (command == "run") return run(interpreter, argc, argv);
-    if (command == "list" && argc == 2) return list();
+    if (command == "call") {
+      status = call(interpreter, argc, argv);
+    } else if (command == "run") {
+      status = run(interpreter, argc, argv);
+    } else if (command == "list" && argc == 2) {
+      status = list();
+    } else {
+      status = usage();
+    }
   } catch (const kex::FatalStop& stop) {
-    std::cout.flush();
-    return stop.exitStatus();
+    status = stop.exitStatus();
   }
-  return usage();
+  std::cout.flush();
+  kex::ui::install(nullptr);  // gives the terminal its own mode back
+  return status;
 }
