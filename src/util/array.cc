@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/error.h"
+#include "runtime/error_handler.h"
 #include "runtime/ui.h"
 #include "util/value_text.h"
 
@@ -47,7 +48,9 @@ std::string Array::errorReport(std::string_view message, const Value* row,
 void Array::fail(std::string_view message, const Value* row, const Value* column) const {
   const std::string report = errorReport(message, row, column);
   ui::current().message({report, "KEX", ui::Icon::kStop, ui::Buttons::kOk, 1});
-  throw Error(ErrorKind::kOther, report);
+  // Shown once here: the error handler lets a reported error through
+  // without repeating the operation or showing it again.
+  throw ReportedError(Error(ErrorKind::kOther, report));
 }
 
 std::shared_ptr<Array> makeArray(const Value& rows, const Value& columns) {

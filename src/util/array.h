@@ -8,7 +8,8 @@
 //
 // Its find compares texts exactly (trailing blanks ignored). On any failure
 // inside an operation it shows one report in a message box titled "KEX" and
-// raises it as kex::Error (kind kOther) to the program's error handler:
+// raises it to the program's error handler as kex::ReportedError (kind
+// kOther), which the handler passes on without showing it a second time:
 //
 //   <the runtime's message>
 //

@@ -19,7 +19,7 @@ std::string numberText(double n) {
 
 std::string dateText(Date d) {
   if (d.empty()) return "  /  /  ";
-  char buf[16];
+  char buf[32];
   std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", d.day(), d.month(), d.year() % 100);
   return buf;
 }
@@ -35,7 +35,7 @@ std::string defaultText(const Value& value) {
     case 'T': {
       const DateTime t = value.dateTime();
       if (t.empty()) return dateText(Date());
-      char buf[16];
+      char buf[32];
       std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", t.hour(), t.minute(), t.second());
       return dateText(t.date()) + buf;
     }

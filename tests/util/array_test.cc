@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/error.h"
+#include "runtime/error_handler.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_ui.h"
 #include "util/kex_array.h"
@@ -29,7 +30,7 @@ class ArrayTest : public ::testing::Test {
     const std::size_t shown = ui_->messages().size();
     try {
       op();
-    } catch (const Error& e) {
+    } catch (const ReportedError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::kOther);
       EXPECT_EQ(ui_->messages().size(), shown + 1);
       if (ui_->messages().size() == shown + 1) {
@@ -290,6 +291,14 @@ TEST_F(ArrayTest, FailureReportNamesDimensionsParametersAndDump) {
         << report;
   }
   EXPECT_EQ(a->rows(), 31) << "a failed growth leaves the grid as it was";
+}
+
+TEST_F(ArrayTest, ErrorHandlerShowsTheReportOnce) {
+  const auto a = makeArray(2, 2);
+  EXPECT_THROW(withErrorHandler([&] { a->get(3, 1); }), ReportedError);
+  ASSERT_EQ(ui_->messages().size(), 1u);
+  EXPECT_EQ(ui_->messages()[0].box.text.rfind("\n\nArray dimensions: 2 x 2\n"),
+            std::string(kSubscriptOutOfRange).size());
 }
 
 TEST_F(ArrayTest, ProceduresForwardToTheObject) {
