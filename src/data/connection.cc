@@ -132,7 +132,7 @@ int Connection::runConnectStatement(std::string_view sql) {
   return execDirect(text);
 }
 
-int Connection::open(SQLULEN isolation) {
+int Connection::open(SQLULEN isolation, bool transaction_integrity) {
   clearError();
   if (!connected_) {
     recordError("Connection not open.", "08003", 0);
@@ -142,6 +142,10 @@ int Connection::open(SQLULEN isolation) {
   if (SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_TXN_ISOLATION_OPTION, &supported, 0, nullptr)) &&
       (supported & isolation) != 0) {
     SQLSetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(isolation), 0);
+  }
+  if (!transaction_integrity) {
+    own_transactions_ = false;  // the driver's autocommit, on every system
+    return kRcOk;
   }
   if (own_transactions_) return kRcOk;
   const SQLRETURN rc = SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,

@@ -51,7 +51,8 @@ class Connection {
   // manual commit. SQLite keeps driver autocommit and gets explicit
   // transactions ("BEGIN IMMEDIATE" before the first statement), so that a
   // conflict between two writers is always a plain wait on the other.
-  int open(SQLULEN isolation = SQL_TXN_READ_UNCOMMITTED);
+  // Without transaction integrity every statement commits itself.
+  int open(SQLULEN isolation = SQL_TXN_READ_UNCOMMITTED, bool transaction_integrity = true);
 
   // Before every statement: starts the transaction where the layer does it
   // itself (SQLite).

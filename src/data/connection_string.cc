@@ -1,6 +1,5 @@
 #include "data/connection_string.h"
 
-#include <regex>
 #include <vector>
 
 #include "base/latin1.h"
@@ -100,10 +99,68 @@ void registerSecret(std::string_view secret) {
   list.emplace_back(secret);
 }
 
+namespace {
+
+bool isWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The length of the keyword PWD or PASSWORD (any case) standing as a word at
+// `at`, or 0.
+std::size_t secretKeywordAt(std::string_view text, std::size_t at) {
+  if (at > 0 && isWordChar(text[at - 1])) return 0;
+  for (std::string_view keyword : {std::string_view("PASSWORD"), std::string_view("PWD")}) {
+    if (at + keyword.size() <= text.size() &&
+        equalsNoCase(text.substr(at, keyword.size()), keyword) &&
+        (at + keyword.size() == text.size() || !isWordChar(text[at + keyword.size()])))
+      return keyword.size();
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string scrubSecrets(std::string_view text) {
-  static const std::regex pattern(R"(\b(PWD|PASSWORD)(\s*=\s*)(\{([^}]|\}\})*\}?|[^;\r\n]*))",
-                                  std::regex::icase);
-  std::string out = std::regex_replace(std::string(text), pattern, "$1$2***");
+  // Every "PWD = value" and "Password = value": a value in braces up to its
+  // closing brace ("}}" stands for one), otherwise up to ';' or the line end.
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t keyword = secretKeywordAt(text, i);
+    if (keyword == 0) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t j = i + keyword;
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+    if (j == text.size() || text[j] != '=') {
+      out.append(text.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    ++j;
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+    out.append(text.substr(i, j - i));
+    if (j < text.size() && text[j] == '{') {
+      ++j;
+      while (j < text.size()) {
+        if (text[j] == '}') {
+          if (j + 1 < text.size() && text[j + 1] == '}') {
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        ++j;
+      }
+    } else {
+      while (j < text.size() && text[j] != ';' && text[j] != '\r' && text[j] != '\n') ++j;
+    }
+    out += "***";
+    i = j;
+  }
   for (const auto& secret : secrets()) {
     for (std::size_t at = out.find(secret); at != std::string::npos;
          at = out.find(secret, at + 3)) {

@@ -76,7 +76,9 @@ void connectDefaultStore() {
   setDefaultHandle(handle);
   setConnected(true);
   lockRetry(handle, [&] { return c->runConnectStatement(kNoWaitStatement); });
-  lockRetry(handle, [&] { return c->open(isolationAttribute(settings.isolation_level)); });
+  lockRetry(handle, [&] {
+    return c->open(isolationAttribute(settings.isolation_level), settings.transaction_integrity);
+  });
 }
 
 bool defaultStoreConnectTried() { return connectTried(); }

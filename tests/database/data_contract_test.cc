@@ -182,7 +182,8 @@ TEST_F(ContractTest, EmptyDateIsStoredAsYearOneAndNullReadsEmpty) {
 }
 
 TEST_F(ContractTest, Latin1TextsCrossUnchanged) {
-  const std::string tip(std::string_view("ÑANDÚ"_l1));
+  std::string tip;
+  tip = "ÑANDÚ"_l1;
   ASSERT_EQ(tip.size(), 5u);
   ASSERT_EQ(insert(tip, 1, Date::fromCivil(2025, 7, 1)), kStatusOk);
   int h = declare(conn_, "TEST", "T_L1", "", 0);
@@ -319,6 +320,12 @@ TEST_F(ContractTest, LockConflictRepeatsUntilTheOtherConnectionCommits) {
   getColumn(read, 1, status);
   EXPECT_EQ(status, 5);  // the committed value of the other user
   close(read);
+  // A change of the run made before the next conflict must survive it.
+  {
+    int change = declare(conn_, "TEST", "T_CHANGE", "", 1);
+    setCommandText(change, "UPDATE cdocum SET CDocuStatu = 6 WHERE CDocuNro = 1");
+    ASSERT_EQ(execute(change), kStatusOk);
+  }
 
   if (!sqlite) {  // SQLite: the run holds the database's write lock by now
     int update = declare(conn_, "TEST", "T_LOCKED_UPDATE", "", 1);
@@ -336,7 +343,7 @@ TEST_F(ContractTest, LockConflictRepeatsUntilTheOtherConnectionCommits) {
   EXPECT_TRUE(ui().messages().empty());
   endOfRun();
   RawOdbc check(connectionString());
-  EXPECT_EQ(check.scalar("SELECT CDocuStatu FROM cdocum WHERE CDocuNro = 1").value_or("?"), "5");
+  EXPECT_EQ(check.scalar("SELECT CDocuStatu FROM cdocum WHERE CDocuNro = 1").value_or("?"), "6");
   if (!sqlite) {
     EXPECT_EQ(check.scalar("SELECT CDocuStatu FROM cdocum WHERE CDocuNro = 2").value_or("?"), "7");
   }

@@ -120,6 +120,35 @@ TEST_F(StoreTest, PostgresSessionIsAdapted) {
   EXPECT_EQ(timeout, "1ms       ");
   EXPECT_EQ(encoding, "LATIN1    ");
 }
+
+// A large scan goes through a server cursor in rounds, not one result held
+// whole in memory; a second statement can run while it is open.
+TEST_F(StoreTest, PostgresScansThroughAServerCursor) {
+  if (skipped()) return;
+  setupSql("CREATE TABLE big AS SELECT i FROM generate_series(1, 2500) AS i");
+  connect();
+  const int conn = defaultHandle();
+  int scan = declare(conn, "TEST", "T_BIG", "", 0);
+  setCommandText(scan, "SELECT i FROM big ORDER BY i");
+  setFetchSize(scan, 10);
+  bindColumn(scan, 1, CType::kLong);
+  int cursors = declare(conn, "TEST", "T_CURSORS", "", 0);
+  setCommandText(cursors, "SELECT COUNT(*) FROM pg_cursors");
+  bindColumn(cursors, 1, CType::kLong);
+
+  std::int32_t i = 0, open_cursors = 0;
+  ASSERT_EQ(fetchFirst(scan), kStatusOk);
+  ASSERT_EQ(fetchFirst(cursors), kStatusOk);
+  getColumn(cursors, 1, open_cursors);
+  EXPECT_GE(open_cursors, 1);
+  markClosable(cursors);
+  std::int32_t expected = 0;
+  for (int st = kStatusOk; st != kStatusEndOfData; st = fetchNext(scan)) {
+    getColumn(scan, 1, i);
+    EXPECT_EQ(i, ++expected);
+  }
+  EXPECT_EQ(expected, 2500);
+}
 #else
 TEST_F(StoreTest, EmbeddedDefaultIsKorvaneDbInTheWorkingFolder) {
   const auto before = std::filesystem::current_path();

@@ -1,0 +1,222 @@
+// Fetches 1,000,000 rows of five typed columns (text 7, date, long, short,
+// double) from an SQLite database, once through the statement contract
+// (blocks of 10 and of 100: declare, bind, fetch first/next, get columns into
+// typed receiving buffers) and once with plain ODBC calls (SQLBindCol with
+// the same block size, values read straight from the bound arrays), and
+// prints the time of each and the ratio. Goal: the layer within 1.2 times the
+// plain calls.
+//
+//   bench_data_fetch [rows] [folder]
+#include <sql.h>
+#include <sqlext.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/config.h"
+#include "data/data_access.h"
+#include "data/default_store.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace kex::data;
+
+constexpr const char* kSelect =
+    "SELECT CDocuTip, CDocuFchEm, CDocuNro, CDocuStatu, CDocuCanti FROM CDOCUM ORDER BY rowid";
+
+struct Checksum {
+  double sum = 0;
+  std::uint64_t rows = 0;
+  void add(const char* tip, int year, std::int32_t nro, std::int16_t status, double quantity) {
+    sum += static_cast<unsigned char>(tip[0]) + year + nro + status + quantity;
+    ++rows;
+  }
+};
+
+void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
+  if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return;
+  SQLCHAR state[8] = {}, text[512] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT len = 0;
+  SQLGetDiagRec(type, h, 1, state, &native, text, sizeof text, &len);
+  std::fprintf(stderr, "%s: %s %s\n", what, state, text);
+  std::exit(1);
+}
+
+void createRows(const std::string& cs, long rows) {
+  SQLHENV env;
+  SQLHDBC dbc;
+  SQLHSTMT st;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  check(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                         SQL_DRIVER_NOPROMPT),
+        SQL_HANDLE_DBC, dbc, "connect");
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+  const std::string sql[] = {
+      "CREATE TABLE CDOCUM (CDocuTip char(7), CDocuFchEm date, CDocuNro integer, "
+      "CDocuStatu smallint, CDocuCanti double precision)",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+          std::to_string(rows) +
+          ") INSERT INTO CDOCUM SELECT CASE i % 3 WHEN 0 THEN 'FC' WHEN 1 THEN 'REMITO' ELSE "
+          "'NCA' END, date('2025-07-01', '+' || (i % 500) || ' days'), i, i % 7 - 1, "
+          "i * 0.125 FROM n"};
+  for (const auto& s : sql)
+    check(SQLExecDirect(st, (SQLCHAR*)s.c_str(), SQL_NTS), SQL_HANDLE_STMT, st, "setup");
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+// A plain ODBC connection for the baseline, opened once.
+struct PlainConnection {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  explicit PlainConnection(const std::string& cs) {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    check(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                           SQL_DRIVER_NOPROMPT),
+          SQL_HANDLE_DBC, dbc, "connect");
+  }
+  ~PlainConnection() {
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+};
+
+// The plain calls: the same binding the layer makes, column-wise arrays of
+// `block` rows, read straight from the arrays.
+Checksum plainOdbc(SQLHDBC dbc, SQLULEN block) {
+  SQLHSTMT st;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+  std::vector<char> tip(block * 8), date(block * 25);
+  std::vector<SQLINTEGER> nro(block);
+  std::vector<SQLSMALLINT> status(block);
+  std::vector<SQLDOUBLE> quantity(block);
+  std::vector<SQLLEN> ind(block * 5);
+  SQLULEN fetched = 0;
+  SQLSetStmtAttr(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+  SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(block), 0);
+  SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  check(SQLPrepare(st, (SQLCHAR*)kSelect, SQL_NTS), SQL_HANDLE_STMT, st, "prepare");
+  SQLBindCol(st, 1, SQL_C_CHAR, tip.data(), 8, &ind[0]);
+  SQLBindCol(st, 2, SQL_C_CHAR, date.data(), 25, &ind[block]);
+  SQLBindCol(st, 3, SQL_C_SLONG, nro.data(), 0, &ind[2 * block]);
+  SQLBindCol(st, 4, SQL_C_SSHORT, status.data(), 0, &ind[3 * block]);
+  SQLBindCol(st, 5, SQL_C_DOUBLE, quantity.data(), 0, &ind[4 * block]);
+  check(SQLExecute(st), SQL_HANDLE_STMT, st, "execute");
+  Checksum sum;
+  for (;;) {
+    const SQLRETURN rc = SQLFetch(st);
+    if (rc == SQL_NO_DATA) break;
+    check(rc, SQL_HANDLE_STMT, st, "fetch");
+    for (SQLULEN r = 0; r < fetched; ++r) {
+      const char* d = &date[r * 25];
+      const int year = (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');
+      sum.add(&tip[r * 8], year, nro[r], status[r], quantity[r]);
+    }
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  return sum;
+}
+
+// The statement contract on the default data store, as a generated
+// procedure uses it.
+Checksum throughLayer(int block) {
+  const int conn = defaultHandle();
+  const std::string id = "B" + std::to_string(block);
+  int h = -1;
+  if (!isDeclared(conn, id, h)) {
+    h = declare(conn, "BENCH", id, "", 0);
+    setCommandText(h, kSelect);
+    setFetchSize(h, block);
+    bindColumn(h, 1, CType::kText, 7);
+    bindColumn(h, 2, CType::kDate);
+    bindColumn(h, 3, CType::kLong);
+    bindColumn(h, 4, CType::kShort);
+    bindColumn(h, 5, CType::kDouble);
+  }
+  std::string tip(7, ' ');
+  kex::Date emitted;
+  std::int32_t nro = 0;
+  std::int16_t status = 0;
+  double quantity = 0;
+  Checksum sum;
+  for (int st = fetchFirst(h); st != kStatusEndOfData; st = fetchNext(h)) {
+    getColumn(h, 1, tip);
+    getColumn(h, 2, emitted);
+    getColumn(h, 3, nro);
+    getColumn(h, 4, status);
+    getColumn(h, 5, quantity);
+    sum.add(tip.c_str(), emitted.year(), nro, status, quantity);
+  }
+  markClosable(h);
+  return sum;
+}
+
+double once(const std::function<Checksum()>& run, Checksum* out) {
+  const auto t0 = Clock::now();
+  *out = run();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const std::filesystem::path dir =
+      argc > 2 ? std::filesystem::path(argv[2])
+               : std::filesystem::temp_directory_path() / ("kex-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path db = dir / "bench.db";
+  std::filesystem::remove(db);
+  const std::string cs = "Driver=SQLite3;Database=" + db.string() + ";";
+  createRows(cs, rows);
+
+  kex::Config::global().clear();
+  kex::Config::global().set("DefaultDataSource", cs);
+  connectDefaultStore();
+
+  std::printf("fetch %ld rows x 5 typed columns from SQLite (best of 3)\n", rows);
+  bool ok = true;
+  PlainConnection baseline(cs);
+  for (int block : {10, 100}) {
+    const auto block_rows = static_cast<SQLULEN>(block);
+    Checksum plain, ours;
+    double t_plain = 1e100, t_ours = 1e100;
+    for (int round = 0; round < 3; ++round) {  // alternated, best of each
+      t_plain =
+          std::min(t_plain, once([&] { return plainOdbc(baseline.dbc, block_rows); }, &plain));
+      t_ours = std::min(t_ours, once([&] { return throughLayer(block); }, &ours));
+    }
+    const double ratio = t_ours / t_plain;
+    std::printf(
+        "block %3d: plain ODBC %.3f s, statement contract %.3f s, ratio %.3f (goal <= 1.2)\n",
+        block, t_plain, t_ours, ratio);
+    if (plain.rows != ours.rows || plain.sum != ours.sum) {
+      std::printf("  MISMATCH: %llu rows / %.1f against %llu rows / %.1f\n",
+                  static_cast<unsigned long long>(plain.rows), plain.sum,
+                  static_cast<unsigned long long>(ours.rows), ours.sum);
+      ok = false;
+    }
+  }
+  endOfRun();
+  resetDefaultStore();
+  if (argc <= 2) std::filesystem::remove_all(dir);
+  return ok ? 0 : 1;
+}

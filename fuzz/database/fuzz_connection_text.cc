@@ -1,0 +1,38 @@
+// Connection strings and driver texts come from the configuration and from
+// drivers: parsing them, removing their passwords, adapting statement texts
+// and reading date texts must hold for any bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/latin1.h"
+#include "data/connection_string.h"
+#include "data/dbms.h"
+#include "data/statement.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  using namespace kex::data;
+  (void)scrubSecrets(text);
+  // A password written as PWD=<value> never survives.
+  std::string value;
+  for (char c : text)
+    if (c != ';' && c != '{' && c != '}' && c != '\r' && c != '\n') value += c;
+  value.erase(0, value.find_first_not_of(" \t\f\v"));
+  if (!value.empty()) {
+    const std::string cs = "Uid=u;PWD=" + value + ";Server=s";
+    if (scrubSecrets(cs) != "Uid=u;PWD=***;Server=s") __builtin_trap();
+    if (connectionStringValue(cs, "pwd").value_or("") != std::string(kex::trimRight(value)))
+      __builtin_trap();
+  }
+  (void)connectionStringValue(text, "Database");
+  (void)appendAttribute(std::string(text), "PWD", text);
+  for (Dbms dbms : {Dbms::kInformix, Dbms::kPostgres, Dbms::kSqlite, Dbms::kOther}) {
+    (void)adaptSql(dbms, text);
+    (void)statusOfError(dbms, static_cast<long>(size) - 300, text.substr(0, 5), text);
+  }
+  const kex::Date d = dateFromSqlText(text);
+  if (!d.empty() && d.year() < 100) __builtin_trap();
+  return 0;
+}
