@@ -14,6 +14,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (r.tope() > static_cast<long>(text.size())) std::abort();
   (void)r.isElement(probe);
   (void)r.isElement(kex::Value(std::string(text.substr(0, 3))));
-  (void)kex::util::numericValue(text);
   return 0;
 }

@@ -26,10 +26,16 @@ GridObject& gridArg(const Args& args, std::string_view procedure) {
               std::string(procedure) + ": the first argument is not an array");
 }
 
+Array& arrayArg(const Args& args, std::string_view procedure) {
+  if (auto a = args[0].as<Array>()) return *a;
+  throw Error(ErrorKind::kArgument, std::string(procedure) + ": the argument is not an array");
+}
+
 }  // namespace
 }  // namespace kex::util
 
 using kex::Value;
+using kex::util::arrayArg;
 using kex::util::gridArg;
 
 KEX_PROCEDURE(xarray) { return kex::util::xarray(args[0], args[1]); }
@@ -95,22 +101,14 @@ KEX_PROCEDURE(xdelcol) {
   return Value();
 }
 
-KEX_PROCEDURE(xclone) {
-  const auto a = args[0].as<kex::util::Array>();
-  if (!a) throw kex::Error(kex::ErrorKind::kArgument, "xclone: the argument is not an array");
-  return Value(kex::ObjectRef(a->clone()));
-}
+KEX_PROCEDURE(xclone) { return Value(kex::ObjectRef(arrayArg(args, "xclone").clone())); }
 
 KEX_PROCEDURE(xchecksize) {
   gridArg(args, "xchecksize").checksize(args[1]);
   return Value();
 }
 
-KEX_PROCEDURE(xdump) {
-  const auto a = args[0].as<kex::util::Array>();
-  if (!a) throw kex::Error(kex::ErrorKind::kArgument, "xdump: the argument is not an array");
-  return Value(a->dump());
-}
+KEX_PROCEDURE(xdump) { return Value(arrayArg(args, "xdump").dump()); }
 
 KEX_PROCEDURE(xrows) { return Value(gridArg(args, "xrows").rows()); }
 KEX_PROCEDURE(xcolumns) { return Value(gridArg(args, "xcolumns").columns()); }

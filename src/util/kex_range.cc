@@ -1,61 +1,17 @@
 #include "util/kex_range.h"
 
-#include <charconv>
-#include <cmath>
 #include <string>
 
+#include "base/latin1.h"
 #include "util/string_tokenizer.h"
+#include "util/value_functions.h"
 
 namespace kex::util {
-namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::size_t skipDigits(std::string_view s, std::size_t i) {
-  while (i < s.size() && isDigit(s[i])) ++i;
-  return i;
-}
-
-}  // namespace
-
-double numericValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  const std::size_t begin = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  const std::size_t int_begin = i;
-  i = skipDigits(text, i);
-  bool any = i > int_begin;
-  if (i < text.size() && text[i] == '.') {
-    const std::size_t frac = skipDigits(text, i + 1);
-    any = any || frac > i + 1;
-    i = frac;
-  }
-  if (!any) return 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t e = i + 1;
-    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
-    const std::size_t digits = skipDigits(text, e);
-    if (digits > e) i = digits;
-  }
-  std::string_view number = text.substr(begin, i - begin);
-  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
-  double value = 0;
-  const auto res = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (res.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone: the reading is an infinity or zero.
-    const bool negative = !number.empty() && number.front() == '-';
-    const std::size_t epos = number.find_first_of("eE");
-    const bool tiny = epos != std::string_view::npos && number.find('-', epos) != number.npos;
-    value = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
-  }
-  return value;
-}
 
 void KexRange::init(const Value& code, const Value& kind, const Value& text) {
   codigo_ = code;
   const std::string& k = kind.text();
-  tipo_ = k.empty() ? 'N' : static_cast<char>(k[0] >= 'a' && k[0] <= 'z' ? k[0] - 32 : k[0]);
+  tipo_ = k.empty() ? 'N' : upperLatin1(k[0]);
   array_.clear();
   tope_ = 0;
   if (code.empty()) {
@@ -66,7 +22,7 @@ void KexRange::init(const Value& code, const Value& kind, const Value& text) {
 }
 
 Value KexRange::bound(const std::string& token) const {
-  return tipo_ == 'N' ? Value(numericValue(token)) : Value(token);
+  return tipo_ == 'N' ? Value(leadingNumber(token)) : Value(token);
 }
 
 bool KexRange::parse(std::string_view text) {

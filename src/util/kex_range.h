@@ -53,9 +53,4 @@ class KexRange : public Object {
   Value codigo_;
 };
 
-// The numeric reading of a text as the runtime's VAL gives it: leading
-// blanks skipped, then the longest prefix of the form [sign] digits [.
-// digits] [e [sign] digits]; 0 when there is none.
-double numericValue(std::string_view text);
-
 }  // namespace kex::util

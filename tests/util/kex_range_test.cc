@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "runtime/registry.h"
 
 namespace kex::util {
@@ -48,6 +46,7 @@ TEST(KexRange, NumericMembership) {
   EXPECT_FALSE(KexRange("P", "N", "1-").isElement(Value(1)));
   EXPECT_TRUE(KexRange("P", "N", "x").isElement(Value(0)));  // no number counts 0
   EXPECT_TRUE(KexRange("P", "N", "2.5-1e1").isElement(Value(10)));
+  EXPECT_TRUE(KexRange("P", "N", "3abc").isElement(Value(3)));  // the leading number
 }
 
 TEST(KexRange, EmptyCodeAcceptsEveryValueOfItsKind) {
@@ -68,18 +67,6 @@ TEST(KexRange, TextBoundsKeepTheirSpaces) {
   EXPECT_TRUE(r.isElement(Value("X")));
   EXPECT_FALSE(r.isElement(Value("c")));  // case-sensitive
   EXPECT_FALSE(r.isElement(Value(1)));
-}
-
-TEST(NumericValue, ReadsTheLeadingNumber) {
-  const struct {
-    const char* text;
-    double value;
-  } cases[] = {{"12", 12}, {" 12abc", 12}, {"abc", 0},  {"", 0},       {"1.5", 1.5},
-               {"-2", -2}, {"+3", 3},      {".5", 0.5}, {"1e3", 1000}, {"1e", 1},
-               {"5.", 5},  {"-", 0},       {".", 0},    {"0x10", 0}};
-  for (const auto& c : cases) EXPECT_EQ(numericValue(c.text), c.value) << c.text;
-  EXPECT_EQ(numericValue("1e999"), HUGE_VAL);
-  EXPECT_EQ(numericValue("1e-999"), 0);
 }
 
 TEST(KexRange, Procedures) {
