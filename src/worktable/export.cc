@@ -8,6 +8,7 @@
 #include "runtime/ui.h"
 #include "worktable/biff2_writer.h"
 #include "worktable/biff5_writer.h"
+#include "worktable/dbf_export.h"
 #include "worktable/export_view.h"
 #include "worktable/listing.h"
 #include "worktable/txt_writer.h"
@@ -76,6 +77,8 @@ void exportWorkTable(std::string_view file, std::string_view code, std::string_v
     write("txt", [&](const ExportView& v, const std::filesystem::path& p) {
       writeDelimitedText(v, p, separator);
     });
+  } else if (c == "DBF") {
+    write("dbf", writeDbfExport);
   } else if (c == "XLS") {
     write("xls", writeBiff2);
   } else if (c == "XL5") {

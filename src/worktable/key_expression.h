@@ -1,4 +1,6 @@
-// Index keys and conditions over the work table's columns.
+// Index keys over the work table's columns, in the expression language of
+// the local table engine (table/expression.h): a column, several text
+// columns joined with "+", functions such as UPPER() or DTOS().
 #pragma once
 
 #include <string_view>
@@ -7,8 +9,7 @@
 
 namespace kex::worktable {
 
-// Compiles an index key expression over the table's columns. A malformed
-// expression or an unknown column is kex::Error(kSyntax / kArgument).
-KeyFunction compileKey(const WorkTable& table, std::string_view expression);
+// A malformed expression or an unknown column is kex::Error(kSyntax).
+IndexKey compileKey(const WorkTable& table, std::string_view expression);
 
 }  // namespace kex::worktable

@@ -102,11 +102,12 @@ void WorkSession::installTable(std::unique_ptr<WorkTable> table) {
 }
 
 void WorkSession::closeTable() {
-  std::unique_ptr<TableBinding> binding = std::move(binding_);
-  std::unique_ptr<WorkTable> table = std::move(table_);
+  // A table file behind the work table gets the changed rows back first; if
+  // that fails, the table stays open and nothing is lost.
+  if (binding_ && table_) binding_->close(*table_);
+  binding_.reset();
+  table_.reset();
   Workspace::global().close(kAlias);
-  // A table file behind the work table gets the changed rows back.
-  if (binding && table) binding->close(*table);
 }
 
 void WorkSession::adopt(std::unique_ptr<WorkTable> table) { installTable(std::move(table)); }
@@ -118,7 +119,7 @@ WorkTable& WorkSession::requireTable() {
 
 void WorkSession::indexOn(std::string_view key_expression, bool descending) {
   auto& t = requireTable();
-  KeyFunction key = compileKey(t, key_expression);
+  IndexKey key = compileKey(t, key_expression);
   if (equalsNoCase(t.indexTag(), kIndexTag)) t.dropIndex();
   t.setIndex(std::string(kIndexTag), std::move(key), descending);
 }

@@ -1,7 +1,6 @@
 #include "worktable/work_table.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -9,64 +8,6 @@
 #include "base/latin1.h"
 
 namespace kex::worktable {
-namespace {
-
-void putBigEndian(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// Kinds that can be compared in one index; a key of another kind in a seek
-// is a data type mismatch.
-char keyKind(const Value& v) {
-  switch (v.kind()) {
-    case 'C':
-      return 'C';
-    case 'N':
-      return 'N';
-    case 'D':
-    case 'T':
-      return 'T';
-    case 'L':
-      return 'L';
-    default:
-      return '?';
-  }
-}
-
-}  // namespace
-
-std::string encodeKey(const Value& v) {
-  std::string out;
-  switch (v.kind()) {
-    case 'C':
-      return v.text();
-    case 'N': {
-      double d = v.number();
-      if (d == 0) d = 0;  // -0 and 0 are one key
-      auto bits = std::bit_cast<std::uint64_t>(d);
-      bits = (bits & (1ULL << 63)) ? ~bits : bits | (1ULL << 63);
-      putBigEndian(out, bits, 8);
-      return out;
-    }
-    case 'D':
-    case 'T': {
-      // Dates and date-times share one scale (days, then seconds), so that
-      // the empty date sorts first.
-      const Date d = v.isDate() ? v.date() : v.dateTime().date();
-      const std::int64_t day = d.empty() ? 0 : std::int64_t{d.serial()} + 1;
-      putBigEndian(out, static_cast<std::uint64_t>(day), 4);
-      putBigEndian(out, v.isDateTime() ? static_cast<std::uint64_t>(v.dateTime().secondsOfDay()) : 0,
-                   3);
-      return out;
-    }
-    case 'L':
-      out.push_back(v.logical() ? '\1' : '\0');
-      return out;
-    default:
-      throw Error(ErrorKind::kArgument, "Invalid index key type");
-  }
-}
-
 WorkTable::WorkTable(const std::vector<ColumnSpec>& specs) {
   columns_.reserve(specs.size());
   for (const auto& spec : specs) addColumn(spec);
@@ -164,7 +105,7 @@ void WorkTable::addColumn(const ColumnSpec& spec) {
   touch();
 }
 
-void WorkTable::setIndex(std::string tag, KeyFunction key, bool descending) {
+void WorkTable::setIndex(std::string tag, IndexKey key, bool descending) {
   index_ = Index{std::move(tag), std::move(key), descending};
   index_stale_ = true;
   refreshIndex();  // a key that cannot be computed fails here, not later
@@ -181,7 +122,10 @@ void WorkTable::dropIndex() {
 void WorkTable::refreshIndex() const {
   if (!index_ || !index_stale_) return;
   keys_.resize(rows_);
-  for (std::size_t r = 0; r < rows_; ++r) keys_[r] = encodeKey(index_->key(*this, r));
+  for (std::size_t r = 0; r < rows_; ++r) {
+    keys_[r].clear();
+    index_->key.append(*this, r, keys_[r]);
+  }
   order_.resize(rows_);
   std::iota(order_.begin(), order_.end(), 0u);
   if (index_->descending) {
@@ -199,10 +143,8 @@ void WorkTable::refreshIndex() const {
 bool WorkTable::seek(const Value& key) {
   if (!index_) throw Error(ErrorKind::kIndexMissing, "No index is set on the work table");
   refreshIndex();
-  if (rows_ > 0 && keyKind(index_->key(*this, order_[0])) != keyKind(key)) {
-    throw Error(ErrorKind::kArgument, "Data type mismatch in the seek key");
-  }
-  const std::string wanted = encodeKey(key);
+  std::string wanted;
+  index_->key.appendSeek(key, wanted);
   // Keys cut to the length of the wanted key are sorted like the keys.
   auto cut = [&](std::uint32_t r) {
     return std::string_view(keys_[r]).substr(0, wanted.size());

@@ -23,9 +23,13 @@ namespace kex::worktable {
 
 class WorkTable;
 
-// Computes a row's index key. The key's kind decides the ordering: texts by
-// their bytes, numbers, dates and date-times by value, false before true.
-using KeyFunction = std::function<Value(const WorkTable& table, std::size_t row)>;
+// An index key: the order-preserving bytes of a row's key (comparing two
+// keys byte by byte orders the rows), and the same bytes for a seek value
+// (a value of a kind that does not fit the key is kex::Error(kArgument)).
+struct IndexKey {
+  std::function<void(const WorkTable& table, std::size_t row, std::string& out)> append;
+  std::function<void(const Value& value, std::string& out)> appendSeek;
+};
 
 class WorkTable {
  public:
@@ -85,7 +89,7 @@ class WorkTable {
   void setReadOnly(bool read_only) { read_only_ = read_only; }
 
   // Index: builds the tag on the key and makes it the row order.
-  void setIndex(std::string tag, KeyFunction key, bool descending);
+  void setIndex(std::string tag, IndexKey key, bool descending);
   void dropIndex();
   bool hasIndex() const { return index_.has_value(); }
   // The first (only) index tag, or "".
@@ -103,7 +107,7 @@ class WorkTable {
  private:
   struct Index {
     std::string tag;
-    KeyFunction key;
+    IndexKey key;
     bool descending = false;
   };
   void checkWritable() const;
@@ -121,9 +125,5 @@ class WorkTable {
   mutable std::vector<std::uint32_t> order_;     // rows in index order
   mutable std::vector<std::uint32_t> position_;  // position of each row in order_
 };
-
-// Order-preserving bytes of a key value: comparing two encodings byte by
-// byte orders the values (texts are their own bytes).
-std::string encodeKey(const Value& v);
 
 }  // namespace kex::worktable

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "base/latin1.h"
 #include "runtime/registry.h"
@@ -112,6 +113,78 @@ TEST_F(ConformanceTest, WksReadByTwoReaders) {
   const fs::path file = exportAs("WKS", "t.wks");
   EXPECT_EQ(readBack(file, "gnumeric"), sheet("s:", "n:1", "n:0"));
   EXPECT_EQ(readBack(file, "libreoffice", "-e IBMPC_850"), sheet("s:", "n:1", "n:0"));
+}
+
+TEST_F(ConformanceTest, DbfReadByThreeReaders) {
+  const fs::path file = exportAs("DBF", "t.dbf");
+  const std::string heading = "s:NOMBRE_LAR,s:IMPORTE,s:CANT,s:FECHA,s:ACTIVO\n";
+  const std::string expected = sheet("s:", "b:TRUE", "b:FALSE");
+  const std::string rows = expected.substr(expected.find('\n') + 1);
+  EXPECT_EQ(readBack(file, "dbfread"), heading + rows);
+  EXPECT_EQ(readBack(file, "dbffile"), heading + rows);
+  EXPECT_EQ(readBack(file, "libreoffice"), heading + rows);
+  EXPECT_EQ(readBack(file, "dbfread", "--fields"),
+            "NOMBRE_LAR,C,14,0\nIMPORTE,N,10,2\nCANT,N,7,0\nFECHA,D,8,0\nACTIVO,L,1,0\n");
+}
+
+// A table written by another program (the npm package dbffile), with one
+// record then marked deleted as dBASE marks it.
+TEST(ForeignDbf, LoadsWithoutDeletedRowsAndWithTheCondition) {
+  test::TempDir dir;
+  const fs::path script = dir / "make.js";
+  const fs::path file = dir / "ajena.dbf";
+  std::ofstream(script) << R"(
+const {DBFFile} = require('dbffile');
+(async () => {
+  const dbf = await DBFFile.create(process.argv[2], [
+    {name: 'CODIGO', type: 'N', size: 6, decimalPlaces: 0},
+    {name: 'NOMBRE', type: 'C', size: 12},
+    {name: 'IMPORTE', type: 'N', size: 9, decimalPlaces: 2},
+    {name: 'FECHA', type: 'D', size: 8},
+  ]);
+  await dbf.appendRecords([
+    {CODIGO: 1, NOMBRE: 'uno', IMPORTE: 10.5, FECHA: new Date(Date.UTC(2025, 6, 1))},
+    {CODIGO: 2, NOMBRE: 'borrado', IMPORTE: 99, FECHA: new Date(Date.UTC(2025, 6, 2))},
+    {CODIGO: 3, NOMBRE: 'tres', IMPORTE: -3.25, FECHA: new Date(Date.UTC(2025, 6, 3))},
+    {CODIGO: 4, NOMBRE: 'cuatro', IMPORTE: 0, FECHA: new Date(Date.UTC(2025, 6, 4))},
+  ]);
+})().catch(e => { console.error(e); process.exit(1); });
+)";
+  std::string out;
+  const std::string modules = "/usr/local/lib/sheet2csv-node/node_modules";
+  ASSERT_EQ(test::runCommand("NODE_PATH=" + modules + " node '" + script.string() + "' '" +
+                                 file.string() + "' 2>&1",
+                             &out),
+            0)
+      << out;
+  {
+    // Mark the second record deleted: its flag byte becomes '*'.
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char h[12];
+    f.read(reinterpret_cast<char*>(h), 12);
+    const int header = h[8] | (h[9] << 8);
+    const int record = h[10] | (h[11] << 8);
+    f.seekp(header + record);
+    f.put('*');
+  }
+  call("xuse");
+  ASSERT_TRUE(call("xDBFtoCursor", {file.string()}).logical());
+  std::vector<std::string> names;
+  for (call("xgoTop"); !call("xeof").logical(); call("xskip")) {
+    names.push_back(std::string(trimRight(call("xvalue", {"nombre"}).text())));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"uno", "tres", "cuatro"}));
+
+  ASSERT_TRUE(call("xDBFtoCursor", {file.string(), "importe < 5 .AND. codigo > 2"}).logical());
+  call("xgoTop");
+  EXPECT_EQ(call("xvalue", {"codigo"}).number(), 3);
+  EXPECT_EQ(call("xvalue", {"importe"}).number(), -3.25);
+  EXPECT_EQ(call("xvalue", {"fecha"}).date(), Date::fromCivil(2025, 7, 3));
+  call("xskip");
+  EXPECT_EQ(call("xvalue", {"codigo"}).number(), 4);
+  call("xskip");
+  EXPECT_TRUE(call("xeof").logical());
+  call("xuse");
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// The work table and table files: the DBF export loaded back with
+// xDBFtoCursor, the read-only copies, and xuse on a table file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/error.h"
+#include "runtime/registry.h"
+#include "support/test_support.h"
+#include "table/dbf_file.h"
+#include "worktable/work_session.h"
+
+namespace kex::worktable {
+namespace {
+
+namespace fs = std::filesystem;
+
+Value call(std::string_view name, std::vector<Value> args = {}) {
+  Args a(std::move(args));
+  return Registry::global().call(name, a);
+}
+
+class TableFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    call("xuse");
+    call("xbegin");
+    call("xnewatt", {"codigo", "N", 5});
+    call("xnewatt", {"nombre", "C", 10});
+    call("xnewatt", {"fecha", "D", 8});
+    call("xend");
+    for (int i = 1; i <= 5; ++i) {
+      call("xappe");
+      call("xreplace", {"codigo", i * 10});
+      call("xreplace", {"nombre", "N" + std::to_string(i)});
+      call("xreplace", {"fecha", Date::fromCivil(2025, 7, i)});
+    }
+    file_ = (dir_ / "t.dbf").string();
+    call("xexport", {file_, "DBF"});
+  }
+  void TearDown() override { call("xuse"); }
+  std::vector<double> codes() {
+    std::vector<double> out;
+    for (call("xgoTop"); !call("xeof").logical(); call("xskip")) {
+      out.push_back(call("xvalue", {"codigo"}).number());
+    }
+    return out;
+  }
+  const WorkTable& table() { return *WorkSession::global().table(); }
+
+  test::TempDir dir_;
+  std::string file_;
+};
+
+TEST_F(TableFileTest, LoadsAllRowsOrThoseOfTheCondition) {
+  call("xuse");
+  ASSERT_TRUE(call("xDBFtoCursor", {file_}).logical());
+  EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));
+  call("xgoTop");
+  EXPECT_EQ(call("xvalue", {"NOMBRE"}).text(), "N1        ");
+  EXPECT_TRUE(table().readOnly());
+  EXPECT_THROW(call("xappe"), Error);
+  EXPECT_THROW(call("xreplace", {"codigo", 1}), Error);
+
+  ASSERT_TRUE(
+      call("xDBFtoCursor", {file_, "codigo >= 20 .AND. fecha < {2025-07-05}"}).logical());
+  EXPECT_EQ(codes(), (std::vector<double>{20, 30, 40}));
+  EXPECT_EQ(WorkSession::global().descriptions(), nullptr);  // descriptions untouched
+}
+
+TEST_F(TableFileTest, StructureOnlyGivesAnEmptyWritableTable) {
+  ASSERT_TRUE(call("xDBFtoCursor", {file_, "codigo = 10", true}).logical());
+  EXPECT_EQ(table().rowCount(), 0u);
+  ASSERT_EQ(table().columnCount(), 3u);
+  EXPECT_EQ(table().column(1).spec().name, "NOMBRE");
+  EXPECT_EQ(table().column(1).width(), 10);
+  call("xappe");
+  call("xreplace", {"codigo", 7});
+  EXPECT_EQ(call("xvalue", {"codigo"}).number(), 7);
+}
+
+TEST_F(TableFileTest, FailuresReturnFalseAndKeepTheTable) {
+  const WorkTable* before = WorkSession::global().table();
+  EXPECT_FALSE(call("xDBFtoCursor", {(dir_ / "none.dbf").string()}).logical());
+  EXPECT_FALSE(call("xDBFtoCursor", {file_, "codigo >"}).logical());
+  EXPECT_FALSE(call("xDBFtoCursor", {file_, "nada = 1"}).logical());
+  EXPECT_EQ(WorkSession::global().table(), before);
+  EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));
+  // A file held exclusively by someone else is a failure too, at once.
+  auto held = table::DbfFile::open(file_, table::OpenMode::kExclusive);
+  EXPECT_FALSE(call("xDBFtoCursor", {file_}).logical());
+}
+
+TEST_F(TableFileTest, DeletedRowsAreLeftOut) {
+  {
+    auto t = table::DbfFile::open(file_, table::OpenMode::kExclusive);
+    t.setDeleted(1, true);
+    t.setDeleted(3, true);
+  }
+  ASSERT_TRUE(call("xDBFtoCursor", {file_}).logical());
+  EXPECT_EQ(codes(), (std::vector<double>{10, 30, 50}));
+}
+
+TEST_F(TableFileTest, UseOpensTheFileAndWritesChangesBack) {
+  call("xuse", {file_});
+  EXPECT_EQ(WorkSession::global().descriptions(), nullptr);
+  EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));
+  // Held for exclusive use: nobody else opens it meanwhile.
+  EXPECT_THROW(table::DbfFile::open(file_, table::OpenMode::kShared), Error);
+  call("xgoTop");
+  call("xskip");
+  call("xreplace", {"nombre", "CAMBIADO"});
+  call("xappe");
+  call("xreplace", {"codigo", 60});
+  call("xindexon", {"codigo", 1});
+  EXPECT_EQ(codes(), (std::vector<double>{60, 50, 40, 30, 20, 10}));
+  call("xuse");
+
+  auto t = table::DbfFile::open(file_, table::OpenMode::kShared);
+  ASSERT_EQ(t.recordCount(), 6u);
+  EXPECT_EQ(t.value(1, 1).text(), "CAMBIADO  ");
+  EXPECT_EQ(t.value(5, 0).number(), 60);
+  EXPECT_EQ(t.value(0, 1).text(), "N1        ");
+}
+
+TEST_F(TableFileTest, UseOfAMissingFileIsAnErrorAndKeepsTheTable) {
+  EXPECT_THROW(call("xuse", {(dir_ / "none.dbf").string()}), Error);
+  EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));
+}
+
+}  // namespace
+}  // namespace kex::worktable
