@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,24 +78,28 @@ BENCHMARK(BM_SnprintfDigits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XLetra)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XLetraNewString)->Unit(benchmark::kMillisecond);
 
-// Prints each xLetra form's time over the snprintf baseline of this run.
+// Prints each xLetra form's time over the snprintf baseline of this run
+// (per aggregate when the runs are repeated: mean over mean, median over
+// median).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
+      const std::string& aggregate = r.aggregate_name;
+      if (!aggregate.empty() && aggregate != "mean" && aggregate != "median") continue;
       const std::string name = r.benchmark_name();
       const double t = r.GetAdjustedRealTime();
       if (name.find("Snprintf") != std::string::npos) {
-        baseline_ = t;
-      } else if (baseline_ > 0) {
-        std::printf("ratio %s / snprintf digits: %.2f\n", name.c_str(), t / baseline_);
+        baseline_[aggregate] = t;
+      } else if (const auto it = baseline_.find(aggregate); it != baseline_.end()) {
+        std::printf("ratio %s / snprintf digits: %.2f\n", name.c_str(), t / it->second);
       }
     }
   }
 
  private:
-  double baseline_ = 0;
+  std::map<std::string, double> baseline_;
 };
 
 }  // namespace
