@@ -19,6 +19,8 @@ packages=(
   libxml2-dev libssl-dev libcurl4-openssl-dev libzip-dev
   # test readers of our own
   python3 python3-dbfread
+  # time-zone rules: the ISO moment is tested under named local zones
+  tzdata
 )
 # benchmark baselines: SheetJS runs on node; take Debian's only when there is none
 command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

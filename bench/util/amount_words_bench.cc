@@ -41,8 +41,8 @@ void BM_SnprintfDigits(benchmark::State& state) {
       benchmark::DoNotOptimize(buf);
     }
   }
-  state.counters["amounts/s"] =
-      benchmark::Counter(static_cast<double>(v.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["amounts/s"] = benchmark::Counter(static_cast<double>(v.size()),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
   benchmark::DoNotOptimize(bytes);
 }
 
@@ -58,8 +58,8 @@ void BM_XLetra(benchmark::State& state) {
       benchmark::DoNotOptimize(out.data());
     }
   }
-  state.counters["amounts/s"] =
-      benchmark::Counter(static_cast<double>(v.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["amounts/s"] = benchmark::Counter(static_cast<double>(v.size()),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
   benchmark::DoNotOptimize(bytes);
 }
 
@@ -69,8 +69,8 @@ void BM_XLetraNewString(benchmark::State& state) {
   for (auto _ : state) {
     for (const double a : v) bytes += kex::xLetra(a).size();
   }
-  state.counters["amounts/s"] =
-      benchmark::Counter(static_cast<double>(v.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["amounts/s"] = benchmark::Counter(static_cast<double>(v.size()),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
   benchmark::DoNotOptimize(bytes);
 }
 

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view all(reinterpret_cast<const char*>(data), size);
   // The first line names the element for xCleanNS; the rest is the XML.
   const std::size_t nl = all.find('\n');
-  const std::string_view name = nl == std::string_view::npos ? std::string_view() : all.substr(0, nl);
+  const std::string_view name =
+      nl == std::string_view::npos ? std::string_view() : all.substr(0, nl);
   const std::string_view xml = nl == std::string_view::npos ? all : all.substr(nl + 1);
   if (kex::xCleanNS(xml, name).size() > xml.size()) __builtin_trap();
   if (kex::xCleanPrefixes(xml).size() > xml.size()) __builtin_trap();

@@ -23,8 +23,8 @@ struct Words {
 };
 
 constexpr Words kWords = {
-    {"", "ciento ", "doscientos ", "trescientos ", "cuatrocientos ", "quinientos ",
-     "seiscientos ", "setecientos ", "ochocientos ", "novecientos "},
+    {"", "ciento ", "doscientos ", "trescientos ", "cuatrocientos ", "quinientos ", "seiscientos ",
+     "setecientos ", "ochocientos ", "novecientos "},
     "cien ",
     {"", "diez ", "veinte ", "treinta ", "cuarenta ", "cincuenta ", "sesenta ", "setenta ",
      "ochenta ", "noventa "},
@@ -64,8 +64,7 @@ struct Writer {
 
 // The words of one group of three digits; `units_group` is group 1, where
 // a lone 1 reads "uno" instead of "un".
-void appendGroup(const Words& w, int group, bool units_group, bool whole_amount_zero,
-                 Writer& out) {
+void appendGroup(const Words& w, int group, bool units_group, bool whole_amount_zero, Writer& out) {
   const int c = group / 100, d = group / 10 % 10, u = group % 10;
   if (c == 1) {
     out += (d == 0 && u == 0) ? w.hundred_alone : w.hundreds[1];

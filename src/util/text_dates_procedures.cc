@@ -42,8 +42,8 @@ DateTime dateTimeArg(const Value& v) {
 void storeLines(Value& list, const std::vector<std::string>& lines) {
   auto grid = list.as<util::GridObject>();
   if (!grid) {
-    const auto made = util::makeArray(Value(lines.empty() ? 1.0 : static_cast<double>(lines.size())),
-                                      Value(1));
+    const auto made =
+        util::makeArray(Value(lines.empty() ? 1.0 : static_cast<double>(lines.size())), Value(1));
     list = Value(ObjectRef(made));
     grid = made;
   }
@@ -141,8 +141,7 @@ KEX_PROCEDURE(buf2word) { return Value(buf2word(args[0].text())); }
 KEX_PROCEDURE(truncx) { return Value(truncx(args[0].text(), intArg(args[1]))); }
 KEX_PROCEDURE(xPadL) {
   const std::string& fill = args[2].text();
-  return Value(
-      xPadL(util::defaultText(args[0]), intArg(args[1]), fill.empty() ? ' ' : fill[0]));
+  return Value(xPadL(util::defaultText(args[0]), intArg(args[1]), fill.empty() ? ' ' : fill[0]));
 }
 KEX_PROCEDURE(applyWordWrap) {
   std::vector<std::string> lines;

@@ -50,7 +50,8 @@ int applyWordWrap(std::string_view text, int max, std::vector<std::string>& line
     }
     rest = trimBlanks(next < rest.size() ? rest.substr(next) : std::string_view());
     ++count;
-    if (lines.size() < static_cast<std::size_t>(count)) lines.resize(static_cast<std::size_t>(count));
+    if (lines.size() < static_cast<std::size_t>(count))
+      lines.resize(static_cast<std::size_t>(count));
     lines[static_cast<std::size_t>(count - 1)].assign(line);
   }
   return count;

@@ -57,12 +57,18 @@ std::string wholeNumberText(double n) {
 
 Value emptyOfKind(char letter) {
   switch (letter) {
-    case 'C': return Value(std::string());
-    case 'N': return Value(0.0);
-    case 'D': return Value(Date());
-    case 'T': return Value(DateTime());
-    case 'L': return Value(false);
-    default: return Value::null();
+    case 'C':
+      return Value(std::string());
+    case 'N':
+      return Value(0.0);
+    case 'D':
+      return Value(Date());
+    case 'T':
+      return Value(DateTime());
+    case 'L':
+      return Value(false);
+    default:
+      return Value::null();
   }
 }
 

@@ -11,7 +11,7 @@ TEST(NumberFunctions, RoundAndTruncateAsDoublesDo) {
   EXPECT_DOUBLE_EQ(xround(1.23456), 1.2346);
   EXPECT_DOUBLE_EQ(xround(-1.23456), -1.2346);
   EXPECT_DOUBLE_EQ(xround(2.5), 2.5);
-  EXPECT_DOUBLE_EQ(xround(0.00005), 0.0001);   // half away from zero
+  EXPECT_DOUBLE_EQ(xround(0.00005), 0.0001);  // half away from zero
   EXPECT_DOUBLE_EQ(xround(-0.00005), -0.0001);
   EXPECT_DOUBLE_EQ(xtrunc(2.349), 2.34);
   EXPECT_DOUBLE_EQ(xtrunc(-2.349), -2.34);
@@ -25,11 +25,11 @@ TEST(NumberFunctions, Strx) {
     int width, decimals;
     const char* text;
   } cases[] = {
-      {12.5, 10, 2, "12.5"},   {12, 10, 2, "12"},     {120, 10, 2, "120"},
-      {3, 2, 0, "3"},          {100, 10, 0, "100"},   {12.345, 10, 2, "12.35"},
-      {0.125, 10, 2, "0.13"},  {-12.5, 10, 2, "-12.5"}, {-0.001, 10, 2, "0"},
+      {12.5, 10, 2, "12.5"},  {12, 10, 2, "12"},       {120, 10, 2, "120"},
+      {3, 2, 0, "3"},         {100, 10, 0, "100"},     {12.345, 10, 2, "12.35"},
+      {0.125, 10, 2, "0.13"}, {-12.5, 10, 2, "-12.5"}, {-0.001, 10, 2, "0"},
       {1200, 4, 2, "1200"},  // too narrow: widened, never cut to "12"
-      {2.5, 10, 0, "3"},       {0.5, 10, 3, "0.5"},
+      {2.5, 10, 0, "3"},      {0.5, 10, 3, "0.5"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(strx(c.n, c.width, c.decimals), c.text) << c.n << " " << c.decimals;
@@ -83,7 +83,7 @@ TEST(NumberFunctions, LittleEndianBuffers) {
   EXPECT_EQ(buf2dword("\0\1\0\0"s), 256);
   EXPECT_EQ(buf2dword("\1\2\3\4"s), 1 + 2 * 256 + 3 * 65536 + 4 * 16777216.0);
   EXPECT_EQ(buf2dword("\xff\xff\xff\xff"s), 4294967295.0);  // read unsigned
-  EXPECT_EQ(buf2dword("\x10"s), 16);                         // short buffer
+  EXPECT_EQ(buf2dword("\x10"s), 16);                        // short buffer
   EXPECT_EQ(buf2word("\x34\x12\xff"s), 0x1234);
   EXPECT_EQ(buf2word("\xff\xff"s), 65535);
 }

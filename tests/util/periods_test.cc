@@ -17,18 +17,19 @@ TEST(Periods, WeeksNeverCrossWeekOrMonthEnds) {
                                  {d(2025, 8, 1), d(2025, 8, 3)},
                                  {d(2025, 8, 4), d(2025, 8, 10)},
                                  {d(2025, 8, 11), d(2025, 8, 15)}}));
-  EXPECT_EQ(weeksOfPeriod(jul(1), jul(31), kSunday),
-            (std::vector<Period>{{jul(1), jul(5)},
-                                 {jul(6), jul(12)},
-                                 {jul(13), jul(19)},
-                                 {jul(20), jul(26)},
-                                 {jul(27), jul(31)}}));
+  EXPECT_EQ(weeksOfPeriod(jul(1), jul(31), kSunday), (std::vector<Period>{{jul(1), jul(5)},
+                                                                          {jul(6), jul(12)},
+                                                                          {jul(13), jul(19)},
+                                                                          {jul(20), jul(26)},
+                                                                          {jul(27), jul(31)}}));
   EXPECT_EQ(weeksOfPeriod(jul(9), jul(9), kMonday), (std::vector<Period>{{jul(9), jul(9)}}));
   // February of a leap year, and a week that crosses the year end.
-  EXPECT_EQ(weeksOfPeriod(d(2024, 2, 26), d(2024, 3, 2), kMonday),
-            (std::vector<Period>{{d(2024, 2, 26), d(2024, 2, 29)}, {d(2024, 3, 1), d(2024, 3, 2)}}));
-  EXPECT_EQ(weeksOfPeriod(d(2025, 12, 29), d(2026, 1, 4), kMonday),
-            (std::vector<Period>{{d(2025, 12, 29), d(2025, 12, 31)}, {d(2026, 1, 1), d(2026, 1, 4)}}));
+  EXPECT_EQ(
+      weeksOfPeriod(d(2024, 2, 26), d(2024, 3, 2), kMonday),
+      (std::vector<Period>{{d(2024, 2, 26), d(2024, 2, 29)}, {d(2024, 3, 1), d(2024, 3, 2)}}));
+  EXPECT_EQ(
+      weeksOfPeriod(d(2025, 12, 29), d(2026, 1, 4), kMonday),
+      (std::vector<Period>{{d(2025, 12, 29), d(2025, 12, 31)}, {d(2026, 1, 1), d(2026, 1, 4)}}));
   EXPECT_TRUE(weeksOfPeriod(jul(10), jul(9), kMonday).empty());
   EXPECT_TRUE(weeksOfPeriod(Date(), jul(9), kMonday).empty());
   EXPECT_EQ(weeksOfPeriod(d(9999, 12, 30), d(9999, 12, 31), 0).size(), 1u);

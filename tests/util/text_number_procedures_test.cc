@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "../runtime/scripted_fixture.h"
 #include "base/error.h"
 #include "base/latin1.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_ui.h"
-#include "../runtime/scripted_fixture.h"
 #include "util/array.h"
 
 namespace kex {

@@ -16,8 +16,9 @@ TEST(XmlCleanup, NamespacePrefixOfOneElement) {
 }
 
 TEST(XmlCleanup, DeclaredPrefixes) {
-  EXPECT_EQ(xCleanPrefixes("<ns0:CFE xmlns:ns0=\"http://cfe.dgi.gub.uy\"><ns0:A>1</ns0:A></ns0:CFE>"),
-            "<CFE =\"http://cfe.dgi.gub.uy\"><A>1</A></CFE>");
+  EXPECT_EQ(
+      xCleanPrefixes("<ns0:CFE xmlns:ns0=\"http://cfe.dgi.gub.uy\"><ns0:A>1</ns0:A></ns0:CFE>"),
+      "<CFE =\"http://cfe.dgi.gub.uy\"><A>1</A></CFE>");
   EXPECT_EQ(xCleanPrefixes("<a:R xmlns:a=\"u\" xmlns:b=\"v\"><b:X b:y=\"1\"/></a:R>"),
             "<R =\"u\" =\"v\"><X b:y=\"1\"/></R>");
   EXPECT_EQ(xCleanPrefixes("<R xmlns=\"u\"><X/></R>"), "<R xmlns=\"u\"><X/></R>");
