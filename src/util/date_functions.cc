@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "runtime/date_text.h"
+#include "runtime/environment.h"
 
 namespace kex {
 namespace {
@@ -76,15 +77,16 @@ std::string ttocx(DateTime date_time) {
   tm.tm_hour = date_time.hour();
   tm.tm_min = date_time.minute();
   tm.tm_wday = date_time.date().isoWeekday() % 7;
+  const char* format = environment().hours24 ? "%x %H:%M" : "%x %I:%M %p";
   char buf[128];
   std::size_t n = 0;
   // The user's short date form; a locale that is not installed falls back
   // to the C locale's.
   if (locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0))) {
-    n = strftime_l(buf, sizeof buf, "%x %H:%M", &tm, loc);
+    n = strftime_l(buf, sizeof buf, format, &tm, loc);
     freelocale(loc);
   } else {
-    n = std::strftime(buf, sizeof buf, "%x %H:%M", &tm);
+    n = std::strftime(buf, sizeof buf, format, &tm);
   }
   return std::string(buf, n);
 }

@@ -33,8 +33,8 @@ int xdifdias(Date start, Date end);
 // date gives "   0-00-00".
 std::string dtosx(Date date);
 // The date in the operating system's short date format (the LC_TIME
-// locale's %x), a blank, and the time as hours and minutes on the 24-hour
-// clock; the empty date-time gives "".
+// locale's %x), a blank, and the time as hours and minutes on the process's
+// clock (24-hour, or 12-hour with AM/PM); the empty date-time gives "".
 std::string ttocx(DateTime date_time);
 // Flag 1: "YYYYMMDD" ("" for the empty date); otherwise the process date
 // form.

@@ -8,6 +8,8 @@
 #include <regex>
 #include <string>
 
+#include "runtime/environment.h"
+
 namespace kex {
 namespace {
 
@@ -72,6 +74,9 @@ TEST(DateFunctions, ShortDateOfTheSystemLocale) {
   setenv("LC_ALL", "C", 1);
   EXPECT_EQ(ttocx(DateTime(d(2025, 7, 1), 14, 5, 9)), "07/01/25 14:05");  // C locale: %m/%d/%y
   EXPECT_EQ(ttocx(DateTime()), "");
+  environment().hours24 = false;
+  EXPECT_EQ(ttocx(DateTime(d(2025, 7, 1), 14, 5, 9)), "07/01/25 02:05 PM");
+  environment() = Environment{};
   saved ? setenv("LC_ALL", restore.c_str(), 1) : unsetenv("LC_ALL");
 }
 
