@@ -3,16 +3,19 @@
 #include <map>
 #include <memory>
 #include <utility>
-#include <vector>
 
 namespace kex::data {
 
 namespace {
 
+// Handles count up for the life of the process, so that a handle kept from
+// before the layer was ended never names a later connection or statement.
 struct Layer {
-  std::vector<std::unique_ptr<Connection>> connections;  // handle - 1
-  std::vector<std::unique_ptr<Statement>> statements;    // handle - 1
-  std::map<std::pair<int, std::string>, int> declared;   // (connection, id) -> handle
+  std::map<int, std::unique_ptr<Connection>> connections;
+  std::map<int, std::unique_ptr<Statement>> statements;
+  std::map<std::pair<int, std::string>, int> declared;  // (connection, id) -> handle
+  int next_connection = 1;
+  int next_statement = 1;
   int default_handle = -1;
   bool connected = false;
 };
@@ -23,9 +26,9 @@ Layer& layer() {
 }
 
 template <class T>
-T* byHandle(const std::vector<std::unique_ptr<T>>& list, int handle) {
-  if (handle < 1 || static_cast<std::size_t>(handle) > list.size()) return nullptr;
-  return list[handle - 1].get();
+T* byHandle(const std::map<int, std::unique_ptr<T>>& list, int handle) {
+  const auto it = list.find(handle);
+  return it == list.end() ? nullptr : it->second.get();
 }
 
 // The return code of a call on a handle that names no statement: an error
@@ -39,8 +42,8 @@ int invalidStatement(int handle) {
 int connectionOf(int handle) {
   Statement* s = statement(handle);
   if (!s) return defaultHandle();
-  for (std::size_t i = 0; i < layer().connections.size(); ++i)
-    if (layer().connections[i].get() == &s->connection()) return static_cast<int>(i + 1);
+  for (const auto& [handle_of, c] : layer().connections)
+    if (c.get() == &s->connection()) return handle_of;
   return -1;
 }
 
@@ -64,8 +67,9 @@ int declaring(int handle, Call&& call) {
 }  // namespace
 
 int addConnection() {
-  layer().connections.push_back(std::make_unique<Connection>());
-  return static_cast<int>(layer().connections.size());
+  const int handle = layer().next_connection++;
+  layer().connections[handle] = std::make_unique<Connection>();
+  return handle;
 }
 
 Connection* connection(int handle) { return byHandle(layer().connections, handle); }
@@ -81,8 +85,7 @@ void endDataAccess() {
   // Statements first: their handles belong to the connections.
   l.declared.clear();
   l.statements.clear();
-  for (auto& c : l.connections)
-    if (c) c->disconnect();
+  for (auto& entry : l.connections) entry.second->disconnect();
   l.connections.clear();
   releaseOdbcEnvironment();
   l.default_handle = -1;
@@ -107,8 +110,8 @@ int declare(int conn, std::string_view owner, std::string_view id, std::string_v
                                        mode);
   const int rc = s->allocate();
   if (classify(rc, conn) != kStatusOk) return -1;
-  layer().statements.push_back(std::move(s));
-  const int handle = static_cast<int>(layer().statements.size());
+  const int handle = layer().next_statement++;
+  layer().statements[handle] = std::move(s);
   layer().declared[{conn, std::string(id)}] = handle;
   return handle;
 }

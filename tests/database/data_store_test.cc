@@ -7,6 +7,7 @@
 
 #include "base/config.h"
 #include "base/error.h"
+#include "data/connection_string.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
 #include "database/db_fixture.h"
@@ -63,6 +64,35 @@ TEST_F(StoreTest, UnknownDriverInConnectionStringKeepsItsPasswordHidden) {
   EXPECT_EQ(what.rfind("Error:", 0), 0u) << what;
   EXPECT_EQ(what.find("Inline-Pw-0815"), std::string::npos) << what;
   expectNoSecretShown("Inline-Pw-0815");
+}
+
+// The whole program: a data source that does not exist ends it with a
+// non-zero status after the driver's message, and no password shows.
+TEST_F(StoreTest, ProgramWithMissingDataSourceExitsNonZeroWithoutPassword) {
+  std::string output;
+  const int status = runCommand(
+      "KORVANE_CONF=/nonexistent KORVANE_DEFAULTDATASOURCE=KexNoSuchSource "
+      "KORVANE_DEFAULTUSER=ana KORVANE_DEFAULTPASSWORD=Env-Pw-31337 " KEX_CONNECT_PROBE
+      " </dev/null 2>&1",
+      &output);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(output.find("Data source name not found"), std::string::npos) << output;
+  EXPECT_NE(output.find(" Aborting."), std::string::npos) << output;
+  EXPECT_EQ(output.find("Env-Pw-31337"), std::string::npos) << output;
+  EXPECT_EQ(output.find("connected"), std::string::npos);
+}
+
+TEST_F(StoreTest, ProgramConnectsAndCommits) {
+  if (skipped()) return;
+  setupSql("CREATE TABLE t (a integer)");
+  std::string output;
+  const int status =
+      runCommand("KORVANE_CONF=/nonexistent KORVANE_DEFAULTDATASOURCE='" + connectionString() +
+                     "' " KEX_CONNECT_PROBE " 'INSERT INTO t VALUES (7)' </dev/null 2>&1",
+                 &output);
+  EXPECT_EQ(status, 0) << scrubSecrets(output);
+  RawOdbc other(connectionString());
+  EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM t"), "1");
 }
 
 TEST_F(StoreTest, ConnectsOnceAndEndOfRunCommits) {
