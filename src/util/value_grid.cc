@@ -76,7 +76,10 @@ void GridObject::checksize(const Value& row) {
   if (tope_ < r) tope_ = r;
 }
 
+// The value arguments are taken by value (or copied) before the grid can
+// grow, so that a caller may pass one of the grid's own cells.
 void GridObject::set(const Value& row, const Value& column, Value value) {
+  if (value.isUndefined()) value = Value();
   checksize(row);
   const long c = subscript(column, &row, &column);
   cellRef(subscript(row, &row, &column), c, &row, &column) = std::move(value);
@@ -91,18 +94,19 @@ Value GridObject::get(const Value& row, const Value& column) const {
 }
 
 void GridObject::assign(const Value& row, std::span<const Value> values) {
+  const long last = std::min(grid_.columns, kMaxAssignColumns);
+  std::vector<Value> row_values(static_cast<std::size_t>(last));
+  for (std::size_t i = 0; i < row_values.size() && i < values.size(); ++i)
+    if (!values[i].isUndefined()) row_values[i] = values[i];
   checksize(row);
   const long r = subscript(row, &row, nullptr);
-  const long last = std::min(grid_.columns, kMaxAssignColumns);
   for (long k = 1; k <= last; ++k) {
-    const auto i = static_cast<std::size_t>(k - 1);
-    const Value& v = i < values.size() && !values[i].isUndefined() ? values[i] : Value();
     const Value column(k);
-    cellRef(r, k, &row, &column) = v;
+    cellRef(r, k, &row, &column) = std::move(row_values[static_cast<std::size_t>(k - 1)]);
   }
 }
 
-void GridObject::addto(const Value& row, const Value& column, const Value& value) {
+void GridObject::addto(const Value& row, const Value& column, Value value) {
   checksize(row);
   const long c = subscript(column, &row, &column);
   Value& cell = cellRef(subscript(row, &row, &column), c, &row, &column);

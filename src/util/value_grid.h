@@ -76,7 +76,7 @@ class GridObject : public Object {
   // given is stored as logical false.
   void assign(const Value& row, std::span<const Value> values);
   // The cell becomes cell + value: numbers add, texts join.
-  void addto(const Value& row, const Value& column, const Value& value);
+  void addto(const Value& row, const Value& column, Value value);
   // The first row from 1 to limit whose cell of the column equals the value
   // (column empty: 1; limit not given: tope), or 0.
   long find(const Value& value, const Value& column = Value(), const Value& limit = Value()) const;

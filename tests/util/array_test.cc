@@ -202,6 +202,12 @@ TEST_F(ArrayTest, AddtoAddsNumbersAndJoinsTexts) {
   a->set(1, 2, "ab");
   a->addto(1, 2, "cd");
   EXPECT_EQ(a->get(1, 2), Value("abcd"));
+  // Cells of the grid itself as the values, while the grid grows.
+  a->set(11, 2, a->cell(1, 2));
+  EXPECT_EQ(a->get(11, 2), Value("abcd"));
+  a->assign(30, std::span(a->grid().cells).first(2));
+  EXPECT_EQ(a->get(30, 1), Value(3.5));
+  EXPECT_EQ(a->get(30, 2), Value("abcd"));
   const std::string report = failure([&] { a->addto(2, 1, 1); });  // cell holds false
   EXPECT_EQ(report.substr(0, report.find('\n')), kKindMismatch);
 }
