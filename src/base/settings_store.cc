@@ -55,9 +55,8 @@ int loadLocalsText(std::string_view content) {
     if (end - pos > kSettingsPiece) {
       end = next = pos + kSettingsPiece;
     } else if (end < content.size()) {
-      next = end + (content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n'
-                        ? 2
-                        : 1);
+      next = end +
+             (content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n' ? 2 : 1);
     }
     if (const auto entry = parseSettingsLine(content.substr(pos, end - pos))) {
       if (setLocals(entry->first, Value(entry->second))) ++stored;

@@ -7,7 +7,9 @@
 namespace kex {
 
 // The question and notice that the batch procedures pass (Latin-1).
-inline constexpr std::string_view kCancelQuestion = "\xBF" "Cancela el programa? (S/N)";
+inline constexpr std::string_view kCancelQuestion =
+    "\xBF"
+    "Cancela el programa? (S/N)";
 inline constexpr std::string_view kCancelNotice = "Programa cancelado por el usuario";
 
 // When `cancelled` is already set, returns at once. Otherwise takes one key

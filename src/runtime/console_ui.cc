@@ -277,13 +277,20 @@ std::optional<std::string> ConsoleUi::readLine() {
 
 std::string_view ConsoleUi::label(Answer answer) {
   switch (answer) {
-    case Answer::kOk: return "Aceptar";
-    case Answer::kCancel: return "Cancelar";
-    case Answer::kAbort: return "Anular";
-    case Answer::kRetry: return "Reintentar";
-    case Answer::kIgnore: return "Omitir";
-    case Answer::kYes: return "S\xED";
-    case Answer::kNo: return "No";
+    case Answer::kOk:
+      return "Aceptar";
+    case Answer::kCancel:
+      return "Cancelar";
+    case Answer::kAbort:
+      return "Anular";
+    case Answer::kRetry:
+      return "Reintentar";
+    case Answer::kIgnore:
+      return "Omitir";
+    case Answer::kYes:
+      return "S\xED";
+    case Answer::kNo:
+      return "No";
   }
   return "";
 }
@@ -420,15 +427,14 @@ bool ConsoleUi::printLines(const PrinterChoice& printer, const std::vector<std::
   cups_dest_t* dests = nullptr;
   const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
   const std::string wanted = latin1ToUtf8(printer.name);
-  cups_dest_t* dest =
-      cupsGetDest(wanted.empty() ? nullptr : wanted.c_str(), nullptr, count, dests);
+  cups_dest_t* dest = cupsGetDest(wanted.empty() ? nullptr : wanted.c_str(), nullptr, count, dests);
   bool ok = false;
   if (dest && ready(*dest)) {
     const std::string name = dest->name;
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.c_str(), caption_.c_str(), 0, nullptr);
     if (job > 0) {
-      if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.c_str(), job, "listado", CUPS_FORMAT_TEXT,
-                            1) == HTTP_STATUS_CONTINUE) {
+      if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.c_str(), job, "listado", CUPS_FORMAT_TEXT, 1) ==
+          HTTP_STATUS_CONTINUE) {
         bool written = true;
         for (const std::string& line : lines) {
           const std::string utf8 = latin1ToUtf8(line) + "\n";

@@ -12,9 +12,12 @@ enum class Field { kDay, kMonth, kYear };
 
 std::array<Field, 3> fieldsOf(DateOrder order) {
   switch (order) {
-    case DateOrder::kMonthDayYear: return {Field::kMonth, Field::kDay, Field::kYear};
-    case DateOrder::kYearMonthDay: return {Field::kYear, Field::kMonth, Field::kDay};
-    case DateOrder::kDayMonthYear: break;
+    case DateOrder::kMonthDayYear:
+      return {Field::kMonth, Field::kDay, Field::kYear};
+    case DateOrder::kYearMonthDay:
+      return {Field::kYear, Field::kMonth, Field::kDay};
+    case DateOrder::kDayMonthYear:
+      break;
   }
   return {Field::kDay, Field::kMonth, Field::kYear};
 }
@@ -22,10 +25,17 @@ std::array<Field, 3> fieldsOf(DateOrder order) {
 DateOrder orderOf(std::string_view code) {
   if (!code.empty()) {
     switch (code[0]) {
-      case 'D': case 'd': return DateOrder::kDayMonthYear;
-      case 'M': case 'm': return DateOrder::kMonthDayYear;
-      case 'Y': case 'y': return DateOrder::kYearMonthDay;
-      default: break;
+      case 'D':
+      case 'd':
+        return DateOrder::kDayMonthYear;
+      case 'M':
+      case 'm':
+        return DateOrder::kMonthDayYear;
+      case 'Y':
+      case 'y':
+        return DateOrder::kYearMonthDay;
+      default:
+        break;
     }
   }
   return environment().date_order;
@@ -136,12 +146,18 @@ std::string dateToText(Date date, std::optional<int> format, std::string_view se
   static constexpr std::array<Field, 3> kMdy = {Field::kMonth, Field::kDay, Field::kYear};
   static constexpr std::array<Field, 3> kDmy = {Field::kDay, Field::kMonth, Field::kYear};
   switch (*format) {
-    case 1: return joinFields(date, kMdy, false, separator);
-    case 2: return joinFields(date, kDmy, false, separator);
-    case 3: return joinFields(date, kMdy, true, separator);
-    case 4: return joinFields(date, kDmy, true, separator);
-    case 5: return joinFields(date, kYmd, false, separator);
-    default: return joinFields(date, kYmd, true, separator);  // 0 and 6
+    case 1:
+      return joinFields(date, kMdy, false, separator);
+    case 2:
+      return joinFields(date, kDmy, false, separator);
+    case 3:
+      return joinFields(date, kMdy, true, separator);
+    case 4:
+      return joinFields(date, kDmy, true, separator);
+    case 5:
+      return joinFields(date, kYmd, false, separator);
+    default:
+      return joinFields(date, kYmd, true, separator);  // 0 and 6
   }
 }
 

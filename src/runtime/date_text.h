@@ -28,8 +28,7 @@ Date dateFromText(std::string_view order_code, std::string_view text);
 //   0 yyyy/mm/dd  1 mm/dd/yy  2 dd/mm/yy  3 mm/dd/yyyy  4 dd/mm/yyyy
 //   5 yy/mm/dd    6 yyyy/mm/dd
 // A two-digit year is the last two digits of the year.
-std::string dateToText(Date date, std::optional<int> format = {},
-                       std::string_view separator = "/");
+std::string dateToText(Date date, std::optional<int> format = {}, std::string_view separator = "/");
 
 // The process date form ("01/07/25").
 std::string dateText(Date date);

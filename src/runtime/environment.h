@@ -28,9 +28,9 @@ struct Environment {
   int lock_retry = 1;      // a failed local lock is tried once more
   bool safety = false;     // existing files are overwritten without a question
   bool bell = false;
-  bool echo = false;                 // command echo and the built-in status bar
-  std::string language = "spa";      // message language of the platform texts
-  std::string output_device = "SCR"; // "SCR" screen, "PRN" printer
+  bool echo = false;                  // command echo and the built-in status bar
+  std::string language = "spa";       // message language of the platform texts
+  std::string output_device = "SCR";  // "SCR" screen, "PRN" printer
 };
 
 // The process-wide settings.

@@ -34,8 +34,7 @@
 
 namespace kex {
 
-inline constexpr std::string_view kPrinterNotReady =
-    "Impresora no esta lista. Reintentar/Abortar?";
+inline constexpr std::string_view kPrinterNotReady = "Impresora no esta lista. Reintentar/Abortar?";
 
 // An error already shown by the standard error report. Outer handlers let
 // it through without repeating the operation again.

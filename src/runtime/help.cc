@@ -14,8 +14,7 @@ std::optional<std::filesystem::path> helpFile() {
     return std::filesystem::absolute(exact, ec).lexically_normal();
   }
   for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
-    if (equalsNoCase(entry.path().filename().string(), kHelpFile) &&
-        entry.is_regular_file(ec)) {
+    if (equalsNoCase(entry.path().filename().string(), kHelpFile) && entry.is_regular_file(ec)) {
       return std::filesystem::absolute(entry.path(), ec).lexically_normal();
     }
   }

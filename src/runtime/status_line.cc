@@ -34,14 +34,22 @@ std::string numberText(double n) {
 
 std::string valueText(const Value& value) {
   switch (value.kind()) {
-    case 'C': return value.text();
-    case 'N': return numberText(value.number());
-    case 'D': return dateText(value.date());
-    case 'T': return dateTimeText(value.dateTime());
-    case 'L': return value.logical() ? ".T." : ".F.";
-    case 'X': return ".NULL.";
-    case 'O': return value.object() ? "(Object)" : ".NULL.";
-    default: return "";
+    case 'C':
+      return value.text();
+    case 'N':
+      return numberText(value.number());
+    case 'D':
+      return dateText(value.date());
+    case 'T':
+      return dateTimeText(value.dateTime());
+    case 'L':
+      return value.logical() ? ".T." : ".F.";
+    case 'X':
+      return ".NULL.";
+    case 'O':
+      return value.object() ? "(Object)" : ".NULL.";
+    default:
+      return "";
   }
 }
 

@@ -18,12 +18,18 @@ std::span<const Answer> buttonAnswers(Buttons buttons) {
   static constexpr Answer kRetryCancel[] = {Answer::kRetry, Answer::kCancel};
   static constexpr Answer kAbortRetryIgnore[] = {Answer::kAbort, Answer::kRetry, Answer::kIgnore};
   switch (buttons) {
-    case Buttons::kOkCancel: return kOkCancel;
-    case Buttons::kYesNo: return kYesNo;
-    case Buttons::kYesNoCancel: return kYesNoCancel;
-    case Buttons::kRetryCancel: return kRetryCancel;
-    case Buttons::kAbortRetryIgnore: return kAbortRetryIgnore;
-    case Buttons::kOk: break;
+    case Buttons::kOkCancel:
+      return kOkCancel;
+    case Buttons::kYesNo:
+      return kYesNo;
+    case Buttons::kYesNoCancel:
+      return kYesNoCancel;
+    case Buttons::kRetryCancel:
+      return kRetryCancel;
+    case Buttons::kAbortRetryIgnore:
+      return kAbortRetryIgnore;
+    case Buttons::kOk:
+      break;
   }
   return kOk;
 }

@@ -49,7 +49,7 @@ struct TableView {
 };
 
 struct BrowseRequest {
-  std::string title;               // "Reporte"
+  std::string title;  // "Reporte"
   std::string font = "Courier New";
   int point_size = 9;
   TableView table;

@@ -1,7 +1,7 @@
 // Printing from the console adapter through a private CUPS scheduler.
 #include <cups/cups.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "print_server.h"
@@ -31,7 +31,8 @@ TEST_F(ConsolePrint, SpoolsTheLinesAsPlainText) {
   ConsoleUi ui(null_, null_, null_);
   ASSERT_TRUE(ui.printLines(PrinterChoice{"listados"},
                             {"Documento   Fecha", "FC 00017    01/07/25", "A\xF1o \xBFs\xED?"}));
-  const std::string want = "Documento   Fecha\nFC 00017    01/07/25\nA\xC3\xB1o \xC2\xBFs\xC3\xAD?\n";
+  const std::string want =
+      "Documento   Fecha\nFC 00017    01/07/25\nA\xC3\xB1o \xC2\xBFs\xC3\xAD?\n";
   EXPECT_EQ(server_.received(out, want.size()), want);
 }
 

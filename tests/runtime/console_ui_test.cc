@@ -1,10 +1,10 @@
 #include "runtime/console_ui.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -87,16 +87,16 @@ class Pty {
 };
 
 // Polls until a key arrives (the pty hands typed bytes over asynchronously).
-std::optional<int> nextKey(ConsoleUi& ui) {
-  return ui.waitKey(std::chrono::milliseconds(2000));
-}
+std::optional<int> nextKey(ConsoleUi& ui) { return ui.waitKey(std::chrono::milliseconds(2000)); }
 
 TEST(ConsoleUi, WithoutATerminalTheDefaultButtonAnswers) {
   Capture keys, out;
   ConsoleUi ui(keys.readEnd(), out.writeEnd(), out.writeEnd());
   EXPECT_FALSE(ui.interactive());
   MessageBox box;
-  box.text = "\xBF" "Cancela el programa? (S/N)";
+  box.text =
+      "\xBF"
+      "Cancela el programa? (S/N)";
   box.buttons = Buttons::kYesNo;
   box.icon = Icon::kQuestion;
   box.default_button = 2;
@@ -108,8 +108,10 @@ TEST(ConsoleUi, WithoutATerminalTheDefaultButtonAnswers) {
   ok.title = "Korvane";
   EXPECT_EQ(ui.message(ok), Answer::kOk);
   EXPECT_EQ(out.take(),
-            "[Korvane] \xC2\xBF" "Cancela el programa? (S/N)\n  -> No\n"
-            "[Korvane] \xC2\xBF" "Cancela el programa? (S/N)\n  -> S\xC3\xAD\n"
+            "[Korvane] \xC2\xBF"
+            "Cancela el programa? (S/N)\n  -> No\n"
+            "[Korvane] \xC2\xBF"
+            "Cancela el programa? (S/N)\n  -> S\xC3\xAD\n"
             "[Korvane] Malos:       3.00\n");
   EXPECT_EQ(ui.pollKey(), std::nullopt);
   EXPECT_EQ(ui.waitKey(std::chrono::milliseconds(1)), std::nullopt);
@@ -140,15 +142,9 @@ TEST(ConsoleUi, AnswersByTheFirstLetterOfAButton) {
     const MessageBox& box;
     std::optional<Answer> want;
   } cases[] = {
-      {"s", yes_no, Answer::kYes},
-      {"S\xED", yes_no, Answer::kYes},
-      {"y", yes_no, Answer::kYes},
-      {" n ", yes_no, Answer::kNo},
-      {"", yes_no, Answer::kNo},
-      {"x", yes_no, std::nullopt},
-      {"a", retry, Answer::kAbort},
-      {"R", retry, Answer::kRetry},
-      {"o", retry, Answer::kIgnore},
+      {"s", yes_no, Answer::kYes},  {"S\xED", yes_no, Answer::kYes}, {"y", yes_no, Answer::kYes},
+      {" n ", yes_no, Answer::kNo}, {"", yes_no, Answer::kNo},       {"x", yes_no, std::nullopt},
+      {"a", retry, Answer::kAbort}, {"R", retry, Answer::kRetry},    {"o", retry, Answer::kIgnore},
       {"", retry, Answer::kAbort},
   };
   for (const auto& c : cases) EXPECT_EQ(ConsoleUi::answerOf(c.typed, c.box), c.want) << c.typed;
@@ -186,10 +182,12 @@ TEST(ConsoleUi, AQuestionIsAnsweredAtTheTerminal) {
   Capture out;
   ConsoleUi ui(pty.terminal(), out.writeEnd(), out.writeEnd());
   EXPECT_EQ(ui.pollKey(), std::nullopt);  // raw mode, as during a run
-  pty.type("q");                           // typed before the box: no answer to it
+  pty.type("q");                          // typed before the box: no answer to it
 
   MessageBox box;
-  box.text = "\xBF" "Cancela el programa? (S/N)";
+  box.text =
+      "\xBF"
+      "Cancela el programa? (S/N)";
   box.buttons = Buttons::kYesNo;
   box.default_button = 2;
   // The answer is typed once the prompt shows.

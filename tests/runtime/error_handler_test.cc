@@ -36,9 +36,8 @@ class ErrorHandler : public test::ScriptedUiTest {
 };
 
 TEST_F(ErrorHandler, ABusyFileIsRetriedUntilFree) {
-  for (ErrorKind kind : {ErrorKind::kFileInUse, ErrorKind::kRecordInUse,
-                         ErrorKind::kFileCannotOpen, ErrorKind::kFileCannotLock,
-                         ErrorKind::kAccessDenied}) {
+  for (ErrorKind kind : {ErrorKind::kFileInUse, ErrorKind::kRecordInUse, ErrorKind::kFileCannotOpen,
+                         ErrorKind::kFileCannotLock, ErrorKind::kAccessDenied}) {
     Flaky op{{kind, kind, kind}};
     ui().pressKey('x');  // a key other than Esc retries at once, as no key does
     run(op);

@@ -36,8 +36,7 @@ TEST_F(Help, TheHelpKeysOpenTheRunsTopic) {
   EXPECT_TRUE(ui().opened().empty());
   EXPECT_TRUE(HL2(7));
   EXPECT_TRUE(HL2(8));
-  const std::string want =
-      (std::filesystem::current_path() / "APPHLP.CHM").string() + "#AfixCDL1";
+  const std::string want = (std::filesystem::current_path() / "APPHLP.CHM").string() + "#AfixCDL1";
   EXPECT_EQ(ui().opened(), (std::vector<std::string>{want, want}));
 }
 

@@ -59,8 +59,8 @@ PrintServer::PrintServer() {
   writeFile(root / "etc/cups-files.conf",
             "ServerRoot " + r + "/etc\nRequestRoot " + r + "/spool\nTempDir " + r +
                 "/tmp\nCacheDir " + r + "/cache\nStateDir " + r + "/state\nServerBin " + r +
-                "/bin\nDataDir /usr/share/cups\nAccessLog " + r + "/log/access_log\nErrorLog " +
-                r + "/log/error_log\nPageLog " + r + "/log/page_log\n");
+                "/bin\nDataDir /usr/share/cups\nAccessLog " + r + "/log/access_log\nErrorLog " + r +
+                "/log/error_log\nPageLog " + r + "/log/page_log\n");
   writeFile(root / "etc/cupsd.conf",
             "Listen " + socket() +
                 "\nLogLevel warn\nWebInterface No\nBrowsing No\n"
@@ -103,9 +103,7 @@ std::filesystem::path PrintServer::addPrinter(const std::string& name, bool make
   return out;
 }
 
-void PrintServer::stopPrinter(const std::string& name) {
-  admin("/usr/sbin/cupsdisable " + name);
-}
+void PrintServer::stopPrinter(const std::string& name) { admin("/usr/sbin/cupsdisable " + name); }
 
 std::string PrintServer::received(const std::filesystem::path& file, std::size_t bytes) const {
   std::string text;

@@ -37,9 +37,9 @@ TEST_F(Procedures, DateConversionsKeepThePositionalContract) {
   const Value july(Date::fromCivil(2025, 7, 1));
   EXPECT_EQ(call("dateFromText", {Value("DMY"), Value("01/07/25")}), july);
   EXPECT_EQ(call("dateFromText", {Value("DMY"), Value("nada")}), Value(Date()));
-  EXPECT_EQ(call("dateToText", {july}), Value("01/07/25"));                  // left out
-  EXPECT_EQ(call("dateToText", {july, Value(0)}), Value("2025/07/01"));      // 0 is a format
-  EXPECT_EQ(call("dateToText", {july, Value(false)}), Value("01/07/25"));    // empty: none
+  EXPECT_EQ(call("dateToText", {july}), Value("01/07/25"));                // left out
+  EXPECT_EQ(call("dateToText", {july, Value(0)}), Value("2025/07/01"));    // 0 is a format
+  EXPECT_EQ(call("dateToText", {july, Value(false)}), Value("01/07/25"));  // empty: none
   EXPECT_EQ(call("dateToText", {july, Value(4), Value("-")}), Value("01-07-2025"));
   EXPECT_EQ(call("dateToText", {july, Value(4), Value(false)}), Value("01/07/2025"));
   EXPECT_EQ(call("dateToText", {july, Value(1e300)}), Value("01/07/25"));

@@ -92,7 +92,7 @@ TEST_F(SettingsStore, SetAndGet) {
   EXPECT_EQ(getLocals("MONEDA"), Value("PESO"));
   EXPECT_TRUE(setLocals("moneda", Value("d\xF3lar")));  // replaces, any case
   EXPECT_EQ(getLocals("Moneda"), Value("D\xD3LAR"));
-  EXPECT_TRUE(setLocals("tasa", Value(1.5)));          // other kinds unchanged
+  EXPECT_TRUE(setLocals("tasa", Value(1.5)));  // other kinds unchanged
   EXPECT_EQ(getLocals("tasa"), Value(1.5));
   EXPECT_TRUE(setLocals("desde", Value(Date::fromCivil(2025, 7, 1))));
   EXPECT_EQ(getLocals("desde"), Value(Date::fromCivil(2025, 7, 1)));

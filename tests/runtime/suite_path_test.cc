@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "base/config.h"
 #include "base/settings_store.h"
 #include "runtime/registry.h"
 #include "support/test_support.h"
-
-#include <fstream>
 
 namespace kex {
 namespace {
