@@ -281,10 +281,16 @@ long afixCdl1() {
   long count = 0;
   try {
     count = runLogDateRepair();
+  } catch (const FatalStop&) {
+    // The fatal stop has ended the data-access layer without a commit; the
+    // half-filled list goes with it.
+    worktable::WorkSession::global().use();
+    throw;
   } catch (const ReportedError&) {
     // The list could not be made or written: the repairs it would record
     // are not committed either, so that a later run finds them again.
     data::endDataAccess();
+    worktable::WorkSession::global().use();
     throw;
   }
   data::endOfRun();

@@ -9,6 +9,7 @@
 #include "repair/afixcdl1.h"
 #include "repair_fixture.h"
 #include "runtime/cancel_poll.h"
+#include "worktable/work_session.h"
 
 namespace kex::test {
 namespace {
@@ -155,6 +156,7 @@ TEST(RepairRun, FatalErrorInTheMiddleKeepsNothing) {
   EXPECT_TRUE(text.ends_with(" Aborting.")) << text;
   EXPECT_EQ(db.logDates(), fixtureBefore(kBackend));
   EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5.xls"));
+  EXPECT_FALSE(worktable::WorkSession::global().isOpen());
 }
 
 #ifdef REPAIR_BACKEND_POSTGRES
