@@ -1,0 +1,179 @@
+// The work table at the repair run's layout (D, C 7, N 7, N 6, N 3, N 15,
+// C 30, N 10.3): filled with xappe/xreplace and exported, against the
+// physical limit and against SheetJS, all measured in this run.
+//
+//   bench_worktable [ROWS [SHEET_ROWS]]   (defaults 1000000 and 16000)
+//
+// Ratios printed:
+//   - TXT and DBF export time / the time of writing the same bytes with one
+//     write (plus the same fsync and rename the export does); goal <= 3;
+//   - SheetJS time / our time for XLS (BIFF2), XL5 (BIFF5) and WK1; goal >= 5
+//     (WK1 holds at most 8191 data rows, so its table is cut to that);
+//   - the filled table's memory / its raw data size; goal <= 2.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "worktable/export.h"
+#include "worktable/work_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kex::Value;
+using kex::worktable::WorkSession;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+const kex::Date kBase = kex::Date::fromCivil(2025, 7, 1);
+
+void declare() {
+  auto& s = WorkSession::global();
+  s.use();
+  s.begin();
+  s.newAttribute("fecha", "D", 8);
+  s.newAttribute("tipo", "C", 7);
+  s.newAttribute("numero", "N", 7);
+  s.newAttribute("linea", "N", 6);
+  s.newAttribute("cant", "N", 3);
+  s.newAttribute("producto", "N", 15);
+  s.newAttribute("descrip", "C", 30);
+  s.newAttribute("importe", "N", 10, 3);
+  s.end();
+}
+
+// Row i, the same in sheetjs_write.js.
+void fill(std::size_t rows) {
+  auto& s = WorkSession::global();
+  char tipo[16];
+  for (std::size_t i = 0; i < rows; ++i) {
+    s.append();
+    s.replace("fecha", Value(kBase.addDays(static_cast<long>(i % 365))));
+    std::snprintf(tipo, sizeof tipo, "FC%05zu", i % 100000);
+    s.replace("tipo", Value(tipo));
+    s.replace("numero", Value(static_cast<double>(i % 10000000)));
+    s.replace("linea", Value(static_cast<double>(i % 1000000)));
+    s.replace("cant", Value(static_cast<double>(i % 1000)));
+    s.replace("producto", Value(static_cast<double>(i * 7)));
+    s.replace("descrip", Value("PRODUCTO " + std::to_string(i)));
+    s.replace("importe", Value(static_cast<double>(i % 100000) / 7));
+  }
+}
+
+double timeExport(const fs::path& file, const char* code) {
+  const auto start = Clock::now();
+  kex::worktable::exportWorkTable(file.string(), code);
+  return secondsSince(start);
+}
+
+// The limit: the same bytes with one write, fsync, close and rename.
+double timeOneWrite(const fs::path& file, const std::string& bytes) {
+  const fs::path tmp = file.string() + ".tmp";
+  const auto start = Clock::now();
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      ::fsync(fd) != 0 || ::close(fd) != 0) {
+    std::perror("one write");
+    std::exit(1);
+  }
+  fs::rename(tmp, file);
+  return secondsSince(start);
+}
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the SheetJS script; milliseconds per book type.
+std::map<std::string, double> sheetjs(std::size_t rows, std::size_t wk1_rows,
+                                      const fs::path& dir) {
+  std::map<std::string, double> out;
+  const char* prefix = std::getenv("SHEET2CSV_NODE_PREFIX");
+  const std::string modules =
+      std::string(prefix ? prefix : "/usr/local/lib/sheet2csv-node") + "/node_modules";
+  const std::string cmd = "NODE_PATH=" + modules + " node " KEX_SHEETJS_SCRIPT " " +
+                          std::to_string(rows) + " " + std::to_string(wk1_rows) + " '" +
+                          dir.string() + "'";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char type[32];
+  double ms = 0;
+  while (std::fscanf(p, "%31s %lf", type, &ms) == 2) out[type] = ms;
+  ::pclose(p);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t rows = argc > 1 ? std::stoul(argv[1]) : 1000000;
+  const std::size_t sheet_rows = argc > 2 ? std::stoul(argv[2]) : 16000;
+  const std::size_t wk1_rows = std::min<std::size_t>(sheet_rows, 8191);
+  const fs::path dir = fs::temp_directory_path() / ("kex-bench-worktable-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+
+  declare();
+  auto start = Clock::now();
+  fill(rows);
+  const double fill_s = secondsSince(start);
+  const auto& table = *WorkSession::global().table();
+  const double raw = static_cast<double>(table.rawBytes());
+  const double dbf_record = 1 + 8 + 7 + 7 + 6 + 3 + 15 + 30 + 10;
+  std::printf("fill %zu rows with xappe/xreplace: %.3f s (%.0f ns per row)\n", rows, fill_s,
+              fill_s * 1e9 / static_cast<double>(rows));
+  std::printf("memory: %.1f MB held, %.1f MB raw cells, %.1f MB as DBF records\n",
+              static_cast<double>(table.memoryBytes()) / 1e6, raw / 1e6,
+              dbf_record * static_cast<double>(rows) / 1e6);
+  std::printf("RATIO memory / raw data: %.2f (goal <= 2)\n",
+              static_cast<double>(table.memoryBytes()) / raw);
+
+  for (const char* code : {"TXT", "DBF"}) {
+    const fs::path ours = dir / (std::string("bench.") + code);
+    const double t = timeExport(ours, code);
+    const std::string bytes = slurp(ours);
+    const double limit = timeOneWrite(dir / (std::string("limit.") + code), bytes);
+    std::printf("%s: %.3f s for %.1f MB; one write of the same bytes %.3f s\n", code, t,
+                static_cast<double>(bytes.size()) / 1e6, limit);
+    std::printf("RATIO %s / one-write limit: %.2f (goal <= 3)\n", code, t / limit);
+  }
+
+  const auto js = sheetjs(sheet_rows, wk1_rows, dir);
+  struct Sheet {
+    const char* code;
+    const char* book_type;
+    std::size_t rows;
+  } sheets[] = {{"XLS", "biff2", sheet_rows}, {"XL5", "biff5", sheet_rows}, {"WK1", "wk1", wk1_rows}};
+  for (const auto& s : sheets) {
+    declare();
+    fill(s.rows);
+    double best = 1e9;
+    for (int k = 0; k < 3; ++k) {
+      best = std::min(best, timeExport(dir / (std::string("bench.") + s.code), s.code));
+    }
+    auto it = js.find(s.book_type);
+    if (it == js.end()) {
+      std::printf("%s: %.1f ms for %zu rows; SheetJS did not run\n", s.code, best * 1e3, s.rows);
+      continue;
+    }
+    std::printf("%s: %.1f ms for %zu rows; SheetJS %.1f ms\n", s.code, best * 1e3, s.rows,
+                it->second);
+    std::printf("RATIO SheetJS / ours %s: %.1f (goal >= 5)\n", s.code, it->second / (best * 1e3));
+  }
+  WorkSession::global().use();
+  fs::remove_all(dir);
+  return 0;
+}
