@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "util/value_grid.h"
 #include "worktable/key_expression.h"
 #include "worktable/table_binding.h"
 #include "worktable/workspace.h"
@@ -181,6 +182,60 @@ void WorkSession::use(const std::optional<std::filesystem::path>& file) {
   if (opened) {
     installTable(std::move(opened));
     binding_ = std::move(binding);
+  }
+}
+
+namespace {
+
+// Whether a value can go into a column as it is.
+bool fits(const Column& c, const Value& v) {
+  switch (c.kind()) {
+    case CellKind::kText:
+    case CellKind::kMemo:
+      return v.isText();
+    case CellKind::kNumber:
+      if (!v.isNumber()) return false;
+      c.fit(v.number());  // throws when too large
+      return true;
+    case CellKind::kDate:
+    case CellKind::kDateTime:
+      return v.isDate() || v.isDateTime();
+    case CellKind::kLogical:
+      return v.isLogical();
+  }
+  return false;
+}
+
+}  // namespace
+
+void WorkSession::appendFrom(const util::GridObject& grid) {
+  CurrentTableGuard keep;
+  auto& t = requireTable();
+  if (t.readOnly()) {
+    throw Error(ErrorKind::kOther, "Cannot update the work table: it is read-only");
+  }
+  const long rows = std::min(grid.tope(), grid.rows());
+  const auto columns = static_cast<std::size_t>(
+      std::min<long>(grid.columns(), static_cast<long>(t.columnCount())));
+  // Check every cell first, so that a bad one appends nothing.
+  for (long r = 1; r <= rows; ++r) {
+    for (std::size_t c = 0; c < columns; ++c) {
+      const Value& v = grid.grid().at(r, static_cast<long>(c + 1));
+      const Column& col = t.column(c);
+      if (v.isLogical() && !v.logical() && col.kind() != CellKind::kLogical) continue;
+      if (!fits(col, v)) {
+        throw Error(ErrorKind::kArgument, "Data type mismatch in column " + col.name() +
+                                              " at row " + std::to_string(r));
+      }
+    }
+  }
+  for (long r = 1; r <= rows; ++r) {
+    const std::size_t row = t.append();
+    for (std::size_t c = 0; c < columns; ++c) {
+      const Value& v = grid.grid().at(r, static_cast<long>(c + 1));
+      if (v.isLogical() && !v.logical() && t.column(c).kind() != CellKind::kLogical) continue;
+      t.set(row, c, v);
+    }
   }
 }
 

@@ -20,6 +20,10 @@
 #include "worktable/descriptions.h"
 #include "worktable/work_table.h"
 
+namespace kex::util {
+class GridObject;
+}
+
 namespace kex::worktable {
 
 class TableBinding;
@@ -107,6 +111,13 @@ class WorkSession {
   // descriptions. With a file: opens that table file for exclusive use as
   // the work table instead.
   void use(const std::optional<std::filesystem::path>& file = std::nullopt);
+
+  // Appends one row per row in use (1 to tope) of a grid object (array or
+  // kexarray): its columns fill the table's columns in order, surplus values
+  // are ignored, missing ones and cells never written (logical false in a
+  // column of another kind) stay empty. A value of another kind, or a number
+  // too large for its column, is kex::Error(kArgument) and appends nothing.
+  void appendFrom(const util::GridObject& grid);
 
   // Makes the work table current; returns its area number, 0 when it is not
   // open.

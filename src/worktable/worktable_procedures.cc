@@ -3,6 +3,7 @@
 
 #include "base/error.h"
 #include "runtime/registry.h"
+#include "util/value_grid.h"
 #include "worktable/export.h"
 #include "worktable/work_session.h"
 
@@ -142,6 +143,13 @@ KEX_PROCEDURE(xuse) {
   } else {
     session().use();
   }
+  return Value(true);
+}
+
+KEX_PROCEDURE(xAppendFrom) {
+  auto grid = args[0].as<kex::util::GridObject>();
+  if (!grid) throw kex::Error(kex::ErrorKind::kArgument, "xAppendFrom needs an array");
+  session().appendFrom(*grid);
   return Value(true);
 }
 

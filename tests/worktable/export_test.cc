@@ -130,25 +130,34 @@ TEST_F(ExportTest, ExportNeedsAnOpenTable) {
 }
 
 TEST_F(ExportTest, TooManyRowsForTheSheetIsRefusedAndWritesNothing) {
-  call("xbegin");
-  call("xnewatt", {"n", "N", 6});
-  call("xend");
-  auto& t = *WorkSession::global().table();
-  t.appendRows(65535);  // with the heading row: 65536, the most BIFF2 addresses
-  call("xexport", {path("full.xls"), "XLS"});
-  EXPECT_TRUE(fs::exists(dir_ / "full.xls"));
+  // The most data rows each sheet format addresses, the heading row apart.
+  struct Case {
+    const char* code;
+    std::size_t max_rows;
+  } cases[] = {{"WKS", 2047}, {"WK1", 8191}, {"XLS", 65535}, {"XL5", 65535}};
+  for (const auto& c : cases) {
+    call("xbegin");
+    call("xnewatt", {"n", "N", 6});
+    call("xend");
+    auto& t = *WorkSession::global().table();
+    t.appendRows(c.max_rows);
+    const std::string ok = std::string("full.") + c.code;
+    call("xexport", {path(ok), c.code});
+    EXPECT_TRUE(fs::exists(dir_ / ok)) << c.code;
 
-  std::ofstream(dir_ / "big.xls") << "old";
-  t.appendRows(1);
-  try {
-    call("xexport", {path("big.xls"), "XLS"});
-    ADD_FAILURE() << "65536 data rows accepted";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.kind(), ErrorKind::kFormatLimit);
-    EXPECT_NE(std::string(e.what()).find("XLS"), std::string::npos);
-    EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos);
+    const std::string big = std::string("big.") + c.code;
+    std::ofstream(dir_ / big) << "old";
+    t.appendRows(1);
+    try {
+      call("xexport", {path(big), c.code});
+      ADD_FAILURE() << c.code << ": " << c.max_rows + 1 << " rows accepted";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::kFormatLimit);
+      EXPECT_NE(std::string(e.what()).find(c.code), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::to_string(c.max_rows)), std::string::npos);
+    }
+    EXPECT_EQ(test::readFile(dir_ / big), "old");
   }
-  EXPECT_EQ(test::readFile(dir_ / "big.xls"), "old");
 }
 
 TEST_F(ExportTest, ExportLeavesTheCurrentTableAsItWas) {

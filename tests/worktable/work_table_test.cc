@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "runtime/registry.h"
+#include "util/array.h"
 #include "worktable/work_session.h"
 #include "worktable/workspace.h"
 
@@ -263,6 +264,35 @@ TEST_F(WorkTableTest, OperationsLeaveTheCurrentTableAsItWas) {
 
   declareProducts();  // none current before: none after
   EXPECT_EQ(w.current(), "");
+}
+
+TEST_F(WorkTableTest, AppendFromAnArray) {
+  auto& w = Workspace::global();
+  w.open("OTRA");
+  w.select("OTRA");
+  declareProducts();
+  addProduct(9, "previa");
+  auto a = util::makeArray(1, 6);
+  a->set(1, 1, 1.0);
+  a->set(1, 2, "uno");
+  a->set(1, 3, Date::fromCivil(2025, 7, 1));
+  a->set(1, 4, 2.5);
+  a->set(1, 5, "sobra");  // a fifth column: ignored
+  a->set(2, 1, 2.0);      // the rest of row 2 never written: stays empty
+  call("xAppendFrom", {Value(ObjectRef(a))});
+  EXPECT_EQ(codesInOrder(), (std::vector<double>{9, 1, 2}));
+  call("xgoTop");
+  call("xskip");
+  EXPECT_EQ(call("xvalue", {"des_prod"}).text(), "uno" + std::string(27, ' '));
+  EXPECT_EQ(call("xvalue", {"cantidad"}).number(), 2.5);
+  call("xskip");
+  EXPECT_TRUE(call("xvalue", {"fecha"}).date().empty());
+  EXPECT_EQ(w.current(), "OTRA");
+
+  a->set(3, 2, 5.0);  // a number for the text column: nothing is appended
+  EXPECT_THROW(call("xAppendFrom", {Value(ObjectRef(a))}), Error);
+  EXPECT_EQ(session().table()->rowCount(), 3u);
+  w.close("OTRA");
 }
 
 TEST_F(WorkTableTest, ColumnsAreStoredNatively) {
