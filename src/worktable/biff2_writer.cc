@@ -81,9 +81,7 @@ class Biff2Sheet {
 
  private:
   std::uint16_t lastRowPlusOne() const {
-    // A full sheet would need 65536, one more than 16 bits hold: readers
-    // take the cells as they come, so the largest value is written.
-    return static_cast<std::uint16_t>(std::min<std::size_t>(view_.rowCount() + 1, 0xFFFF));
+    return static_cast<std::uint16_t>(view_.rowCount() + 1);
   }
 
   std::uint8_t formatIndex(const std::string& code) {

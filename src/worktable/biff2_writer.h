@@ -14,8 +14,10 @@
 
 namespace kex::worktable {
 
-// Sheet rows BIFF2 addresses (16-bit row numbers), the heading row included.
-inline constexpr std::size_t kBiffMaxSheetRows = 65536;
+// Sheet rows of an Excel 2.x to 5.0 worksheet, the heading row included.
+// The records carry 16-bit row numbers, but the sheet has 16384 rows:
+// readers refuse a file with cells beyond (xlrd) or drop them (Gnumeric).
+inline constexpr std::size_t kBiffMaxSheetRows = 16384;
 inline constexpr std::size_t kBiffMaxColumns = 256;
 
 // The file's bytes; a table beyond the limits is kex::Error(kFormatLimit).

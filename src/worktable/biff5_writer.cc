@@ -227,7 +227,7 @@ class Biff5Book {
     }
     out_.begin(kDimensions);
     out_.u16(0);
-    out_.u16(static_cast<std::uint16_t>(std::min<std::size_t>(view_.rowCount() + 1, 0xFFFF)));
+    out_.u16(static_cast<std::uint16_t>(view_.rowCount() + 1));
     out_.u16(0);
     out_.u16(static_cast<std::uint16_t>(columns.size()));
     out_.u16(0);

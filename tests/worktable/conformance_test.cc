@@ -3,6 +3,7 @@
 // its kind. The same table goes to every format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -125,6 +126,37 @@ TEST_F(ConformanceTest, DbfReadByThreeReaders) {
   EXPECT_EQ(readBack(file, "libreoffice"), heading + rows);
   EXPECT_EQ(readBack(file, "dbfread", "--fields"),
             "NOMBRE_LAR,C,14,0\nIMPORTE,N,10,2\nCANT,N,7,0\nFECHA,D,8,0\nACTIVO,L,1,0\n");
+}
+
+// A sheet filled to its last row comes back whole: no reader drops rows.
+TEST(FullSheet, EveryRowComesBack) {
+  test::TempDir dir;
+  struct Case {
+    const char* code;
+    std::size_t rows;
+    std::vector<std::string> readers;
+  } cases[] = {{"XLS", 16383, {"xlrd", "gnumeric"}},
+               {"XL5", 16383, {"xlrd", "gnumeric"}},
+               {"WK1", 8191, {"sheetjs", "gnumeric"}},
+               {"WKS", 2047, {"sheetjs", "gnumeric"}}};
+  for (const auto& c : cases) {
+    call("xuse");
+    call("xbegin");
+    call("xnewatt", {"n", "N", 6});
+    call("xend");
+    auto& t = *WorkSession::global().table();
+    t.appendRows(c.rows);
+    t.mutableColumn(0).setNumber(c.rows - 1, 7);
+    const fs::path file = dir / (std::string("full.") + c.code);
+    call("xexport", {file.string(), c.code});
+    for (const auto& reader : c.readers) {
+      const std::string csv = readBack(file, reader);
+      EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), static_cast<long>(c.rows + 1))
+          << c.code << " " << reader;
+      EXPECT_EQ(csv.substr(csv.size() - 4), "n:7\n") << c.code << " " << reader;
+    }
+  }
+  call("xuse");
 }
 
 // A table written by another program (the npm package dbffile), with one

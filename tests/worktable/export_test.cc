@@ -134,7 +134,7 @@ TEST_F(ExportTest, TooManyRowsForTheSheetIsRefusedAndWritesNothing) {
   struct Case {
     const char* code;
     std::size_t max_rows;
-  } cases[] = {{"WKS", 2047}, {"WK1", 8191}, {"XLS", 65535}, {"XL5", 65535}};
+  } cases[] = {{"WKS", 2047}, {"WK1", 8191}, {"XLS", 16383}, {"XL5", 16383}};
   for (const auto& c : cases) {
     call("xbegin");
     call("xnewatt", {"n", "N", 6});
