@@ -234,6 +234,26 @@ TEST(ConsoleUi, AtATerminalTheStatusLineIsOneRewrittenLine) {
             "\rEn uso\x1b[K\r Espera\x1b[K\r\x1b[K\rFin\x1b[K\r\n");
 }
 
+TEST(ConsoleUi, BrowseAtATerminalPagesUntilQ) {
+  Pty pty;
+  winsize ws{};
+  ws.ws_col = 40;
+  ws.ws_row = 6;  // four rows a page
+  ASSERT_EQ(ioctl(pty.terminal(), TIOCSWINSZ, &ws), 0);
+  ConsoleUi ui(pty.terminal(), pty.terminal(), pty.terminal());
+  EXPECT_EQ(ui.pollKey(), std::nullopt);
+  pty.type("xq");  // another page, then stop
+  BrowseRequest request;
+  request.table.headings = {"n"};
+  request.table.row_count = 12;
+  request.table.cell = [](std::size_t r, std::size_t) { return "fila" + std::to_string(r + 1); };
+  ui.browse(request);
+  const std::string shown = pty.echoed();
+  EXPECT_NE(shown.find("fila8\r\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("fila9"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("-- M\xC3\xA1s"), std::string::npos);
+}
+
 TEST(ConsoleUi, BrowseWithoutATerminalPrintsTheWholeTable) {
   Capture keys, out;
   ConsoleUi ui(keys.readEnd(), out.writeEnd(), out.writeEnd());
