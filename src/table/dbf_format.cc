@@ -321,37 +321,128 @@ std::uint32_t decodeMemoBlock(const char* p, std::size_t width) {
   return static_cast<std::uint32_t>(n);
 }
 
-bool formatNumber(double value, int width, int decimals, char* dst) {
-  if (!std::isfinite(value)) return false;
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  if (r.ec != std::errc()) return false;
-  const char* begin = buf;
-  auto n = static_cast<std::size_t>(r.ptr - buf);
-  if (buf[0] == '-') {  // "-0.00" is written as zero
-    bool zero = true;
-    for (std::size_t i = 1; i < n; ++i) {
-      if (buf[i] != '0' && buf[i] != '.') zero = false;
-    }
-    if (zero) {
-      ++begin;
-      --n;
-    }
-  }
-  const auto w = static_cast<std::size_t>(width);
-  if (n > w) return false;
-  std::memset(dst, ' ', w - n);
-  std::memcpy(dst + (w - n), begin, n);
+namespace {
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                             1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
+// Writes digits (and the sign) right-aligned into width; false when too wide.
+bool place(bool negative, std::string_view digits, std::size_t width, char* dst) {
+  const std::size_t n = digits.size() + (negative ? 1 : 0);
+  if (n > width) return false;
+  std::memset(dst, ' ', width - n);
+  if (negative) dst[width - n] = '-';
+  std::memcpy(dst + (width - digits.size()), digits.data(), digits.size());
   return true;
 }
 
-void encodeDate(Date d, char* dst) {
+// The slow path: the exact decimal expansion, 20 digits past the last kept
+// one, rounded half away from zero by hand.
+bool formatNumberExact(double value, int width, int decimals, char* dst) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed,
+                               decimals + 20);
+  if (r.ec != std::errc()) return false;
+  std::string text(buf, static_cast<std::size_t>(r.ptr - buf) - 20);  // cut the extra digits
+  const bool up = r.ptr[-20] >= '5';
+  if (decimals == 0) text.pop_back();  // the point
+  if (up) {
+    std::size_t i = text.size();
+    for (;;) {
+      if (i == 0) {
+        text.insert(text.begin(), '1');
+        break;
+      }
+      char& c = text[--i];
+      if (c == '.') continue;
+      if (c != '9') {
+        ++c;
+        break;
+      }
+      c = '0';
+    }
+  }
+  const bool zero = text.find_first_not_of("0.") == std::string::npos;
+  return place(value < 0 && !zero, text, static_cast<std::size_t>(width), dst);
+}
+
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Digits from the right end of the field, two at a time; false when they
+// do not fit.
+template <class Int>
+bool placeDigits(Int digits, bool negative, int width, int decimals, char* dst) {
+  char* p = dst + width;
+  int left = decimals;
+  while (left >= 2) {
+    const auto pair = static_cast<std::size_t>(digits % 100) * 2;
+    digits /= 100;
+    p -= 2;
+    p[0] = kPairs[pair];
+    p[1] = kPairs[pair + 1];
+    left -= 2;
+  }
+  if (left == 1) {
+    *--p = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    if (p == dst) return false;
+    *--p = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  } while (digits != 0);
+  if (negative) {
+    if (p == dst) return false;
+    *--p = '-';
+  }
+  while (p != dst) *--p = ' ';
+  return true;
+}
+
+bool formatFixed(double value, int width, int decimals, char* dst) {
+  if (!std::isfinite(value) || decimals < 0 || decimals > 18) return false;
+  // Rounded half away from zero on the exact binary value. Fast path: the
+  // value scaled to a whole number of the last decimal and rounded there;
+  // next to a tie between two roundings the product's own error could tip
+  // it, so the exact slow path settles those.
+  const double scaled = std::fabs(value) * kPow10[decimals];
+  if (!(scaled < 4e15)) return formatNumberExact(value, width, decimals, dst);
+  const auto whole = static_cast<std::uint64_t>(scaled);  // exact below 2^53
+  const double frac = scaled - static_cast<double>(whole);
+  // The product is off by at most half a unit in its last place.
+  if (std::fabs(frac - 0.5) <= scaled * 1e-15 + 1e-12) {
+    return formatNumberExact(value, width, decimals, dst);
+  }
+  std::uint64_t digits = whole + (frac > 0.5 ? 1 : 0);
+  const bool negative = value < 0 && digits != 0;
+  if (width < decimals + (decimals > 0 ? 2 : 1)) return false;
+  // Most amounts fit 32 bits once scaled, and 32-bit division is cheaper.
+  return digits <= 0xFFFFFFFFu
+             ? placeDigits(static_cast<std::uint32_t>(digits), negative, width, decimals, dst)
+             : placeDigits(digits, negative, width, decimals, dst);
+}
+
+void dateDigits(Date d, char* dst) {
   if (d.empty()) {
     std::memset(dst, ' ', 8);
     return;
   }
-  int y = d.year(), m = d.month(), day = d.day();
-  dst[0] = static_cast<char>('0' + y / 1000);
+  // Civil date of a day count (H. Hinnant's algorithm), shifted from days
+  // since 0001-01-01 to days since 1970-01-01.
+  const std::int64_t z = std::int64_t{d.serial()} - 719162 + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const auto y = static_cast<unsigned>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
+  dst[0] = static_cast<char>('0' + y / 1000 % 10);
   dst[1] = static_cast<char>('0' + y / 100 % 10);
   dst[2] = static_cast<char>('0' + y / 10 % 10);
   dst[3] = static_cast<char>('0' + y % 10);
@@ -360,6 +451,14 @@ void encodeDate(Date d, char* dst) {
   dst[6] = static_cast<char>('0' + day / 10);
   dst[7] = static_cast<char>('0' + day % 10);
 }
+
+}  // namespace
+
+bool formatNumber(double value, int width, int decimals, char* dst) {
+  return formatFixed(value, width, decimals, dst);
+}
+
+void encodeDate(Date d, char* dst) { dateDigits(d, dst); }
 
 namespace {
 
@@ -383,7 +482,7 @@ bool leftOut(const Value& v) {
 
 void encodeText(std::string_view s, std::size_t width, char* dst) {
   const std::size_t n = std::min(s.size(), width);
-  std::memcpy(dst, s.data(), n);
+  if (n > 0) std::memcpy(dst, s.data(), n);  // an empty view may hold no pointer
   std::memset(dst + n, ' ', width - n);
 }
 
@@ -433,15 +532,15 @@ void encodeValue(const Field& f, const Value& v, char* dst) {
     case 'N':
     case 'F':
       if (v.isNumber()) {
-        if (!formatNumber(v.number(), f.width, f.decimals, dst)) tooLarge(f, v.number());
+        if (!formatFixed(v.number(), f.width, f.decimals, dst)) tooLarge(f, v.number());
         return;
       }
       if (leftOut(v)) return (void)std::memset(dst, ' ', width);
       wrongKind(f, v);
     case 'D':
-      if (v.isDate()) return encodeDate(v.date(), dst);
-      if (v.isDateTime()) return encodeDate(v.dateTime().date(), dst);
-      if (leftOut(v)) return encodeDate(Date(), dst);
+      if (v.isDate()) return dateDigits(v.date(), dst);
+      if (v.isDateTime()) return dateDigits(v.dateTime().date(), dst);
+      if (leftOut(v)) return dateDigits(Date(), dst);
       wrongKind(f, v);
     case 'L':
       if (v.isLogical()) return (void)(*dst = v.logical() ? 'T' : 'F');
@@ -472,11 +571,11 @@ void encodeFromRow(const Field& f, const RowAccessor& row, std::size_t c, char* 
     case 'N':
     case 'F': {
       const double v = row.number(c);
-      if (!formatNumber(v, f.width, f.decimals, dst)) tooLarge(f, v);
+      if (!formatFixed(v, f.width, f.decimals, dst)) tooLarge(f, v);
       return;
     }
     case 'D':
-      return encodeDate(row.date(c), dst);
+      return dateDigits(row.date(c), dst);
     case 'L':
       *dst = row.logical(c) ? 'T' : 'F';
       return;

@@ -1,5 +1,8 @@
 #include "table/dbf_writer.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/error.h"
@@ -22,30 +25,43 @@ void writeDbf(const std::filesystem::path& path, std::vector<Field> fields, RowS
   dbf::Layout layout = dbf::layoutFor(fields);
   layout.record_count = static_cast<std::uint32_t>(count);
   ensureNotInUse(path);
-
-  std::string out;
-  out.reserve(layout.header_length + count * layout.record_length + 1);
-  dbf::appendHeader(layout, out);
-  std::size_t at = out.size();
-  out.resize(at + count * layout.record_length);
-  const std::size_t nf = fields.size();
-  for (std::size_t r = 0; r < count; ++r) {
-    const RowAccessor& row = rows.row(r);
-    char* rec = out.data() + at;
-    rec[0] = dbf::kValid;
-    try {
-      for (std::size_t f = 0; f < nf; ++f) {
-        dbf::encodeFromRow(fields[f], row, columns.empty() ? f : columns[f], rec + layout.offsets[f]);
-      }
-    } catch (const Error& e) {
-      throw Error(e.kind(), std::string(e.what()) + " (fila " + std::to_string(r + 1) + ")");
-    }
-    at += layout.record_length;
-  }
-  out.push_back(dbf::kEndOfFile);
-
   TempFile temp(path);
-  temp.write(out);
+
+  // Records are built in a buffer of about 1 MB that is written and reused:
+  // it stays in the processor's cache, and no page of a whole-file buffer
+  // has to be faulted in.
+  const std::size_t reclen = layout.record_length;
+  const std::size_t per_chunk = std::max<std::size_t>(1, (std::size_t{1} << 20) / reclen);
+  std::string head;
+  dbf::appendHeader(layout, head);
+  // Not a std::string: growing one fills it with zeros first.
+  const std::size_t capacity = head.size() + per_chunk * reclen + 1;
+  const std::unique_ptr<char[]> buf(new char[capacity]);
+  std::memcpy(buf.get(), head.data(), head.size());
+  std::size_t used = head.size();
+  const std::size_t nf = fields.size();
+  std::vector<std::size_t> source(nf);
+  for (std::size_t f = 0; f < nf; ++f) source[f] = columns.empty() ? f : columns[f];
+  for (std::size_t first = 0; first < count; first += per_chunk) {
+    const std::size_t n = std::min(per_chunk, count - first);
+    for (std::size_t r = first; r < first + n; ++r, used += reclen) {
+      const RowAccessor& row = rows.row(r);
+      char* rec = buf.get() + used;
+      rec[0] = dbf::kValid;
+      try {
+        for (std::size_t f = 0; f < nf; ++f) {
+          dbf::encodeFromRow(fields[f], row, source[f], rec + layout.offsets[f]);
+        }
+      } catch (const Error& e) {
+        throw Error(e.kind(), std::string(e.what()) + " (fila " + std::to_string(r + 1) + ")");
+      }
+    }
+    if (first + n == count) break;
+    temp.write(std::string_view(buf.get(), used));
+    used = 0;
+  }
+  buf[used++] = dbf::kEndOfFile;
+  temp.write(std::string_view(buf.get(), used));
   temp.commit();
 }
 

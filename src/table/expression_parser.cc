@@ -1,10 +1,12 @@
 // Tokenizer, parser and node types of the expression language described in
 // expression.h. Recursive descent, one function per precedence level.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -458,6 +460,30 @@ class Parser {
     ++at_;
   }
 
+  // Bounds that keep a hostile text from exhausting the stack: nesting while
+  // parsing, and the size of the tree that evaluation walks.
+  static constexpr int kMaxDepth = 100;
+  static constexpr int kMaxNodes = 2000;
+
+  template <class T, class... A>
+  NodePtr make(A&&... a) {
+    if (++nodes_ > kMaxNodes) fail(tok_.pos, "expresión demasiado larga"_l1);
+    return std::make_unique<T>(std::forward<A>(a)...);
+  }
+
+  class Nest {
+   public:
+    explicit Nest(Parser& p) : p_(p) {
+      if (++p_.depth_ > kMaxDepth) p_.fail(p_.tok_.pos, "expresión demasiado anidada"_l1);
+    }
+    ~Nest() { --p_.depth_; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+
+   private:
+    Parser& p_;
+  };
+
   bool isOp(std::string_view op) const { return tok_.kind == Tok::kOp && tok_.text == op; }
 
   void expect(Tok kind, std::string_view what) {
@@ -467,6 +493,7 @@ class Parser {
 
   // ------------------------------------------------ grammar
   NodePtr parseOr() {
+    const Nest nest(*this);
     NodePtr n = parseAnd();
     while (tok_.kind == Tok::kOr) {
       const Token op = tok_;
@@ -474,7 +501,7 @@ class Parser {
       NodePtr r = parseAnd();
       needLogical(*n, op);
       needLogical(*r, op);
-      n = std::make_unique<OrNode>(std::move(n), std::move(r));
+      n = make<OrNode>(std::move(n), std::move(r));
     }
     return n;
   }
@@ -487,18 +514,19 @@ class Parser {
       NodePtr r = parseNot();
       needLogical(*n, op);
       needLogical(*r, op);
-      n = std::make_unique<AndNode>(std::move(n), std::move(r));
+      n = make<AndNode>(std::move(n), std::move(r));
     }
     return n;
   }
 
   NodePtr parseNot() {
     if (tok_.kind == Tok::kNot) {
+      const Nest nest(*this);
       const Token op = tok_;
       advance();
       NodePtr n = parseNot();
       needLogical(*n, op);
-      return std::make_unique<NotNode>(std::move(n));
+      return make<NotNode>(std::move(n));
     }
     return parseComparison();
   }
@@ -522,7 +550,7 @@ class Parser {
       if (a->type == 'L' && rel != Rel::kEq && rel != Rel::kExact && rel != Rel::kNe) {
         fail(op.pos, std::string("los valores lógicos solo se comparan con =, == o <>"_l1));
       }
-      NodePtr n = std::make_unique<CompareNode>(rel, std::move(a), std::move(b));
+      NodePtr n = make<CompareNode>(rel, std::move(a), std::move(b));
       if (tok_.kind == Tok::kOp && isRelation(tok_.text)) {
         fail(tok_.pos, "dos comparaciones seguidas; use AND u OR");
       }
@@ -550,11 +578,11 @@ class Parser {
   NodePtr combine(const Token& op, NodePtr a, NodePtr b) {
     const char x = a->type, y = b->type;
     const bool plus = op.text == "+";
-    if (x == 'C' && y == 'C' && plus) return std::make_unique<ConcatNode>(std::move(a), std::move(b));
-    if (x == 'N' && y == 'N') return std::make_unique<ArithNode>(op.text[0], std::move(a), std::move(b));
-    if (x == 'D' && y == 'N') return std::make_unique<DateShiftNode>(std::move(a), std::move(b), plus ? 1 : -1);
-    if (x == 'N' && y == 'D' && plus) return std::make_unique<DateShiftNode>(std::move(b), std::move(a), 1);
-    if (x == 'D' && y == 'D' && !plus) return std::make_unique<DateDiffNode>(std::move(a), std::move(b));
+    if (x == 'C' && y == 'C' && plus) return make<ConcatNode>(std::move(a), std::move(b));
+    if (x == 'N' && y == 'N') return make<ArithNode>(op.text[0], std::move(a), std::move(b));
+    if (x == 'D' && y == 'N') return make<DateShiftNode>(std::move(a), std::move(b), plus ? 1 : -1);
+    if (x == 'N' && y == 'D' && plus) return make<DateShiftNode>(std::move(b), std::move(a), 1);
+    if (x == 'D' && y == 'D' && !plus) return make<DateDiffNode>(std::move(a), std::move(b));
     fail(op.pos, "no se puede aplicar " + op.text + " a " + x + " y " + y);
   }
 
@@ -565,19 +593,20 @@ class Parser {
       advance();
       NodePtr r = parseUnary();
       if (n->type != 'N' || r->type != 'N') fail(op.pos, op.text + std::string(" necesita dos números"_l1));
-      n = std::make_unique<ArithNode>(op.text[0], std::move(n), std::move(r));
+      n = make<ArithNode>(op.text[0], std::move(n), std::move(r));
     }
     return n;
   }
 
   NodePtr parseUnary() {
     if (isOp("-") || isOp("+")) {
+      const Nest nest(*this);
       const Token op = tok_;
       advance();
       NodePtr n = parseUnary();
       if (n->type != 'N') fail(op.pos, "signo " + op.text + std::string(" delante de algo que no es un número"_l1));
       if (op.text == "+") return n;
-      return std::make_unique<NegNode>(std::move(n));
+      return make<NegNode>(std::move(n));
     }
     return parsePrimary();
   }
@@ -587,14 +616,14 @@ class Parser {
     switch (t.kind) {
       case Tok::kNumber:
         advance();
-        return std::make_unique<ConstNode>(t.number);
+        return make<ConstNode>(t.number);
       case Tok::kText:
         advance();
-        return std::make_unique<ConstNode>(t.text);
+        return make<ConstNode>(t.text);
       case Tok::kTrue:
       case Tok::kFalse:
         advance();
-        return std::make_unique<ConstNode>(t.kind == Tok::kTrue);
+        return make<ConstNode>(t.kind == Tok::kTrue);
       case Tok::kDate:
         advance();
         return dateLiteral(t);
@@ -629,12 +658,12 @@ class Parser {
       case 'L': type = 'L'; break;
       default: fail(t.pos, "la columna " + t.text + " es de un tipo que no se compara");
     }
-    return std::make_unique<ColumnNode>(type, *c);
+    return make<ColumnNode>(type, *c);
   }
 
   NodePtr dateLiteral(const Token& t) {
     std::string s = t.text;
-    if (s.empty()) return std::make_unique<ConstNode>(Date());
+    if (s.empty()) return make<ConstNode>(Date());
     if (s[0] == '^') s.erase(0, 1);
     const auto num = [&](std::size_t from, std::size_t len, int& out) {
       if (from + len > s.size()) return false;
@@ -656,8 +685,8 @@ class Parser {
     }
     const Date date = ok ? Date::fromCivil(y, m, d) : Date();
     if (date.empty()) fail(t.pos, std::string("fecha no válida {"_l1) + t.text + "} (se espera {aaaa-mm-dd})");
-    if (has_time) return std::make_unique<ConstNode>(DateTime(date, hh, mi, ss));
-    return std::make_unique<ConstNode>(date);
+    if (has_time) return make<ConstNode>(DateTime(date, hh, mi, ss));
+    return make<ConstNode>(date);
   }
 
   std::vector<std::pair<NodePtr, std::size_t>> arguments() {
@@ -721,42 +750,42 @@ class Parser {
                                : fn == "LTRIM" ? TextFnNode::kLTrim
                                : fn == "ALLTRIM" ? TextFnNode::kAllTrim
                                                  : TextFnNode::kRTrim;
-      return std::make_unique<TextFnNode>(f, std::move(args[0].first));
+      return make<TextFnNode>(f, std::move(args[0].first));
     }
     if (fn == "DTOS") {
       arity(1, 1);
       need(0, 'D');
-      return std::make_unique<DtosNode>(std::move(args[0].first));
+      return make<DtosNode>(std::move(args[0].first));
     }
     if (fn == "STR") {
       arity(1, 3);
       need(0, 'N');
       const int width = args.size() > 1 ? constantInt(args[1], 1, 255) : 10;
       const int decimals = args.size() > 2 ? constantInt(args[2], 0, 18) : 0;
-      return std::make_unique<StrNode>(std::move(args[0].first), width, decimals);
+      return make<StrNode>(std::move(args[0].first), width, decimals);
     }
     if (fn == "VAL") {
       arity(1, 1);
       need(0, 'C');
-      return std::make_unique<ValNode>(std::move(args[0].first));
+      return make<ValNode>(std::move(args[0].first));
     }
     if (fn == "EMPTY") {
       arity(1, 1);
-      return std::make_unique<EmptyNode>(std::move(args[0].first));
+      return make<EmptyNode>(std::move(args[0].first));
     }
     if (fn == "SUBSTR") {
       arity(2, 3);
       need(0, 'C');
       need(1, 'N');
       if (args.size() > 2) need(2, 'N');
-      return std::make_unique<SubstrNode>(std::move(args[0].first), std::move(args[1].first),
+      return make<SubstrNode>(std::move(args[0].first), std::move(args[1].first),
                                           args.size() > 2 ? std::move(args[2].first) : nullptr);
     }
     if (fn == "LEFT") {
       arity(2, 2);
       need(0, 'C');
       need(1, 'N');
-      return std::make_unique<SubstrNode>(std::move(args[0].first), nullptr, std::move(args[1].first));
+      return make<SubstrNode>(std::move(args[0].first), nullptr, std::move(args[1].first));
     }
     fail(name.pos, std::string("función desconocida "_l1) + name.text + "()");
   }
@@ -769,6 +798,8 @@ class Parser {
   const std::vector<Field>& schema_;
   std::size_t at_ = 0;
   Token tok_;
+  int depth_ = 0;
+  int nodes_ = 0;
 };
 
 }  // namespace

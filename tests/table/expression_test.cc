@@ -127,6 +127,27 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"nombre = 'a' nombre", 14, "sobra"}, ErrorCase{"fecha * 2 = 1", 7, "dos números"},
         ErrorCase{"- nombre = ''", 1, "signo"}, ErrorCase{"nombre = \x01", 10, "byte 1"}));
 
+TEST(Expression, HostileSizesAreRefusedNotOverflowed) {
+  const auto message = [](const std::string& text) {
+    try {
+      Expression::compile(text, kSchema);
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::kSyntax);
+      return latin1ToUtf8(e.what());
+    }
+    return std::string("accepted");
+  };
+  EXPECT_NE(message(std::string(5000, '(') + "saldo" + std::string(5000, ')')).find("anidada"),
+            std::string::npos);
+  EXPECT_NE(message(std::string(5000, '-') + "saldo").find("anidada"), std::string::npos);
+  EXPECT_NE(message("NOT " + std::string(5000, '!') + "activo").find("anidada"), std::string::npos);
+  std::string sum = "saldo";
+  for (int i = 0; i < 5000; ++i) sum += "+saldo";
+  EXPECT_NE(message(sum).find("demasiado larga"), std::string::npos);
+  // Well inside the bounds, nesting works.
+  EXPECT_EQ(message(std::string(50, '(') + "saldo > 1" + std::string(50, ')')), "accepted");
+}
+
 TEST(Expression, KeysSortLikeTheirValues) {
   const std::vector<Field> schema = {{"N", 'N', 10, 2}, {"D", 'D', 8, 0}};
   const Expression n = Expression::compile("n", schema);

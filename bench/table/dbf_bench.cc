@@ -1,0 +1,185 @@
+// Speed of the DBF engine on a table of the repair run's shape
+// (1,000,000 rows: D, C, N, N, N, N, C, N), each against a baseline in the
+// same process:
+//   writeDbf            vs. one buffered write() of the same bytes (the limit)
+//   select(condition)   vs. a hand-written loop testing the same bytes
+//   Index::build        vs. std::sort of the same keys held as strings
+// Usage: bench_dbf [rows] [folder] [write|select|index]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "table/dbf_file.h"
+#include "table/dbf_format.h"
+#include "table/dbf_writer.h"
+#include "table/index.h"
+
+namespace {
+
+using namespace kex;
+using namespace kex::table;
+using Clock = std::chrono::steady_clock;
+
+const std::vector<Field> kFields = {{"FECHA", 'D', 8, 0},    {"TIPO", 'C', 10, 0},
+                                    {"NUMERO", 'N', 10, 0},  {"LINEA", 'N', 5, 0},
+                                    {"CANTIDAD", 'N', 12, 3}, {"PRECIO", 'N', 14, 2},
+                                    {"DES_PROD", 'C', 40, 0}, {"CODPROD", 'N', 8, 0}};
+
+// Column-wise rows, the way an in-memory table keeps them.
+class Columns final : public RowSource, public RowAccessor {
+ public:
+  explicit Columns(std::size_t n) : n_(n), dates_(n), numbers_(n * 5), tipo_(n * 10), des_(n * 40) {
+    unsigned seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (std::size_t i = 0; i < n; ++i) {
+      dates_[i] = Date::fromCivil(2025, 7, 1).addDays(static_cast<std::int64_t>(i % 180));
+      std::snprintf(&tipo_[i * 10], 11, "%-10s", i % 3 ? "FC001" : "REMI02");
+      char d[48];
+      std::snprintf(d, sizeof d, "%-40s", ("PRODUCTO " + std::to_string(next() % 5000)).c_str());
+      std::memcpy(&des_[i * 40], d, 40);
+      numbers_[i * 5 + 0] = static_cast<double>(100000 + i);
+      numbers_[i * 5 + 1] = static_cast<double>(i % 40 + 1);
+      numbers_[i * 5 + 2] = static_cast<double>(next() % 1000000) / 1000.0;
+      numbers_[i * 5 + 3] = static_cast<double>(next() % 10000000) / 100.0 - 20000.0;
+      numbers_[i * 5 + 4] = static_cast<double>(next() % 99999);
+    }
+  }
+  std::size_t rowCount() const override { return n_; }
+  const RowAccessor& row(std::size_t i) override {
+    i_ = i;
+    return *this;
+  }
+  std::string_view text(std::size_t c) const override {
+    return c == 1 ? std::string_view(&tipo_[i_ * 10], 10) : std::string_view(&des_[i_ * 40], 40);
+  }
+  double number(std::size_t c) const override {
+    static constexpr int kSlot[] = {0, 0, 0, 1, 2, 3, 0, 4};
+    return numbers_[i_ * 5 + static_cast<std::size_t>(kSlot[c])];
+  }
+  Date date(std::size_t) const override { return dates_[i_]; }
+  bool logical(std::size_t) const override { return false; }
+
+ private:
+  std::size_t n_, i_ = 0;
+  std::vector<Date> dates_;
+  std::vector<double> numbers_;
+  std::vector<char> tipo_, des_;
+};
+
+template <class F>
+double bestOf(int runs, F&& f) {
+  double best = 1e300;
+  for (int r = 0; r < runs; ++r) {
+    const auto t0 = Clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  return best;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::string s(std::filesystem::file_size(p), '\0');
+  const int fd = ::open(p.c_str(), O_RDONLY);
+  std::size_t at = 0;
+  while (at < s.size()) {
+    const ssize_t n = ::read(fd, s.data() + at, s.size() - at);
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return s;
+}
+
+void report(const char* what, double ours, double base, const char* base_name) {
+  std::printf("%-28s %8.3f s   %-26s %8.3f s   ratio %.2f\n", what, ours, base_name, base, ours / base);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+  const std::filesystem::path dir = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
+  const auto ours = dir / "bench_dbf_ours.dbf";
+  const auto raw = dir / "bench_dbf_raw.dbf";
+  const std::string only = argc > 3 ? argv[3] : "";
+  const auto want = [&](const char* part) { return only.empty() || only == part; };
+  Columns data(rows);
+  std::printf("rows %zu, fields %zu\n", rows, kFields.size());
+
+  writeDbf(ours, kFields, data);
+  const std::string bytes = slurp(ours);
+  // Turn about, best of five each: the machine's load touches both alike.
+  double t_write = 1e300, t_raw = 1e300;
+  for (int round = 0; round < 5; ++round) {
+    t_write = std::min(t_write, bestOf(1, [&] { writeDbf(ours, kFields, data); }));
+    t_raw = std::min(t_raw, bestOf(1, [&] {
+      const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+      ::close(fd);
+    }));
+  }
+  std::printf("file %.1f MB\n", static_cast<double>(bytes.size()) / 1e6);
+  report("writeDbf", t_write, t_raw, "one write() of the bytes");
+  {  // Where the time goes: building the records alone, without the file.
+    const dbf::Layout layout = dbf::layoutFor(kFields);
+    std::vector<char> rec(layout.record_length);
+    const double t_encode = bestOf(3, [&] {
+      for (std::size_t r = 0; r < rows; ++r) {
+        const RowAccessor& row = data.row(r);
+        for (std::size_t f = 0; f < kFields.size(); ++f) {
+          dbf::encodeFromRow(kFields[f], row, f, rec.data() + layout.offsets[f]);
+        }
+      }
+    });
+    report("  of which building records", t_encode, t_raw, "one write() of the bytes");
+  }
+  if (!want("select") && !want("index")) return 0;
+
+  DbfFile t = DbfFile::open(ours, OpenMode::kShared);
+  const char* cond = "des_prod = 'PRODUCTO 12' .AND. cantidad > 500";
+  std::size_t hits = 0;
+  const Expression e = Expression::compileCondition(cond, t.fields());
+  const double t_select = bestOf(3, [&] { hits = t.select(e).size(); });
+  std::size_t raw_hits = 0;
+  const std::size_t header = 32 + 32 * kFields.size() + 1, reclen = recordLength(kFields);
+  const std::size_t off_des = 1 + 8 + 10 + 10 + 5 + 12 + 14, off_cant = 1 + 8 + 10 + 10 + 5;
+  const double t_loop = bestOf(3, [&] {
+    raw_hits = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+      const char* r = bytes.data() + header + i * reclen;
+      if (r[0] != '*' && std::memcmp(r + off_des, "PRODUCTO 12", 11) == 0 &&
+          dbf::decodeNumber(r + off_cant, 12) > 500) {
+        ++raw_hits;
+      }
+    }
+  });
+  if (hits != raw_hits) std::printf("MISMATCH %zu %zu\n", hits, raw_hits);
+  report("select (2 comparisons)", t_select, t_loop, "hand-written loop");
+  if (!want("index")) return 0;
+
+  const double t_index = bestOf(3, [&] {
+    Index idx(Expression::compile("tipo + des_prod", t.fields()));
+    idx.build(t.records());
+  });
+  const double t_sort = bestOf(3, [&] {
+    std::vector<std::string> keys(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+      const char* r = bytes.data() + header + i * reclen;
+      keys[i].assign(r + 9, 10).append(r + off_des, 40);
+    }
+    std::stable_sort(keys.begin(), keys.end());
+  });
+  report("Index::build (50-byte key)", t_index, t_sort, "std::stable_sort strings");
+
+  std::filesystem::remove(ours);
+  std::filesystem::remove(raw);
+  return 0;
+}
