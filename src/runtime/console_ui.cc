@@ -203,31 +203,47 @@ void ConsoleUi::enterRawMode() {
   raw_ = true;
 }
 
-std::optional<int> ConsoleUi::readKey(int timeout_ms) {
+std::optional<unsigned char> ConsoleUi::nextByte(int timeout_ms) {
+  if (!pending_.empty()) {
+    const auto c = static_cast<unsigned char>(pending_.front());
+    pending_.erase(0, 1);
+    return c;
+  }
   if (!readable(keys_fd_, timeout_ms)) return std::nullopt;
-  const std::optional<unsigned char> c = readByte(keys_fd_);
+  return readByte(keys_fd_);
+}
+
+bool ConsoleUi::moreBytes() { return !pending_.empty() || readable(keys_fd_, 0); }
+
+std::optional<int> ConsoleUi::readKey(int timeout_ms) {
+  const std::optional<unsigned char> c = nextByte(timeout_ms);
   if (!c) return std::nullopt;
   if (*c == kKeyEsc) {
-    // A lone Esc, or the start of a function or arrow key's sequence, which
-    // arrives in one piece: such a key is read whole and is no Esc.
-    if (!readable(keys_fd_, 0)) return kKeyEsc;
-    const std::optional<unsigned char> second = readByte(keys_fd_);
-    if (second && (*second == '[' || *second == 'O')) {
-      while (readable(keys_fd_, 0)) {
-        const std::optional<unsigned char> b = readByte(keys_fd_);
-        if (!b || (*b >= 0x40 && *b <= 0x7E)) break;
-      }
+    // A lone Esc, or the start of a function or arrow key's sequence
+    // (ESC [ or ESC O, which arrive in one piece): such a key is read whole
+    // and is no Esc. Esc followed by anything else is Esc, and the rest
+    // waits for the next read.
+    if (!moreBytes()) return kKeyEsc;
+    const std::optional<unsigned char> second = nextByte(0);
+    if (!second) return kKeyEsc;
+    if (*second != '[' && *second != 'O') {
+      pending_.insert(pending_.begin(), static_cast<char>(*second));
+      return kKeyEsc;
+    }
+    while (moreBytes()) {
+      const std::optional<unsigned char> b = nextByte(0);
+      if (!b || (*b >= 0x40 && *b <= 0x7E)) break;
     }
     return 0;
   }
-  if (*c >= 0xC0 && readable(keys_fd_, 0)) {
+  if (*c >= 0xC0 && moreBytes()) {
     // A UTF-8 character: Latin-1 where it has a Latin-1 code, else '?'.
+    const std::size_t length = *c < 0xE0 ? 2 : *c < 0xF0 ? 3 : 4;
     std::string utf8(1, static_cast<char>(*c));
-    while (readable(keys_fd_, 0) && utf8.size() < 4) {
-      const std::optional<unsigned char> b = readByte(keys_fd_);
+    while (utf8.size() < length && moreBytes()) {
+      const std::optional<unsigned char> b = nextByte(0);
       if (!b) break;
       utf8 += static_cast<char>(*b);
-      if ((*c < 0xE0 && utf8.size() == 2) || (*c < 0xF0 && utf8.size() == 3)) break;
     }
     return static_cast<unsigned char>(utf8ToLatin1(utf8).front());
   }
@@ -332,6 +348,7 @@ Answer ConsoleUi::message(const MessageBox& box) {
   write(status_fd_, shown);
   // Keys typed before the box appeared are no answer to it.
   tcflush(keys_fd_, TCIFLUSH);
+  pending_.clear();
   for (;;) {
     write(status_fd_, prompt);
     const std::optional<std::string> line = readLine();
@@ -406,6 +423,7 @@ std::optional<PrinterChoice> ConsoleUi::printDialog() {
   endStatusLine();
   write(status_fd_, "[Imprimir]\n" + listing);
   tcflush(keys_fd_, TCIFLUSH);
+  pending_.clear();
   for (;;) {
     write(status_fd_, "  Impresora (Enter: predeterminada, c: cancelar): ");
     const std::optional<std::string> line = readLine();

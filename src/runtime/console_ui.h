@@ -60,6 +60,8 @@ class ConsoleUi : public Ui {
   void endStatusLine();
   void rewriteLine(std::string_view latin1);
   std::optional<int> readKey(int timeout_ms);
+  std::optional<unsigned char> nextByte(int timeout_ms);
+  bool moreBytes();
   std::optional<std::string> readLine();
   void enterRawMode();
 
@@ -71,6 +73,7 @@ class ConsoleUi : public Ui {
   bool raw_ = false;
   bool line_open_ = false;  // the status line holds text without a newline
   bool window_open_ = false;
+  std::string pending_;  // bytes read ahead that belong to the next key
   std::string caption_ = "Korvane";
 };
 

@@ -170,6 +170,13 @@ TEST(ConsoleUi, ReadsKeysInRawModeWithoutEchoAndRestoresTheTerminal) {
     EXPECT_EQ(nextKey(ui), 0);
     pty.type("\xC3\xB1");  // UTF-8 ñ
     EXPECT_EQ(nextKey(ui), 0xF1);
+    pty.type("\x1b\x1bn");  // keys that piled up between two polls
+    EXPECT_EQ(nextKey(ui), kKeyEsc);
+    EXPECT_EQ(nextKey(ui), kKeyEsc);
+    EXPECT_EQ(nextKey(ui), 'n');
+    pty.type("\x1bOPz");  // F1, then a key
+    EXPECT_EQ(nextKey(ui), 0);
+    EXPECT_EQ(nextKey(ui), 'z');
     EXPECT_EQ(ui.pollKey(), std::nullopt);
     EXPECT_EQ(pty.echoed(), "");
   }
