@@ -226,7 +226,7 @@ void Column::setText(std::size_t row, std::string_view s) {
   const auto w = static_cast<std::size_t>(spec_.width);
   char* cell = texts_.data() + row * w;
   const std::size_t n = std::min(w, s.size());
-  std::memcpy(cell, s.data(), n);
+  if (n > 0) std::memcpy(cell, s.data(), n);
   std::memset(cell + n, ' ', w - n);
 }
 

@@ -22,7 +22,7 @@ char* putCell(char* p, const Column& c, std::size_t row) {
     case CellKind::kText: {
       const std::string_view s = trimRight(c.text(row));
       *p++ = '"';
-      std::memcpy(p, s.data(), s.size());
+      if (!s.empty()) std::memcpy(p, s.data(), s.size());
       p += s.size();
       *p++ = '"';
       return p;
