@@ -194,7 +194,9 @@ int main(int argc, char** argv) {
 
   std::printf("fetch %ld rows x 5 typed columns from SQLite (best of 3)\n", rows);
   bool ok = true;
-  PlainConnection baseline(cs);
+  // The baseline connects with the driver options the layer adds on SQLite,
+  // so that both read the rows the same way (stepped as they are fetched).
+  PlainConnection baseline(cs + connectAttributes(Dbms::kSqlite, cs));
   for (int block : {10, 100}) {
     const auto block_rows = static_cast<SQLULEN>(block);
     Checksum plain, ours;

@@ -74,7 +74,10 @@ class Connection {
 
   // The first error of the last failed call; empty after a success.
   const Diagnostic& firstError() const { return error_; }
-  void clearError() { error_ = Diagnostic{}; }
+  void clearError() {
+    if (error_.native != 0 || !error_.message.empty() || !error_.state.empty())
+      error_ = Diagnostic{};
+  }
   // Records the first diagnostic record of a handle; none gives an empty
   // record (which the classifier reports as "no information").
   void recordError(SQLSMALLINT handle_type, SQLHANDLE handle);

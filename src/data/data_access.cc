@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace kex::data {
 
@@ -10,12 +11,12 @@ namespace {
 
 // Handles count up for the life of the process, so that a handle kept from
 // before the layer was ended never names a later connection or statement.
+// Slots are indexed by handle and never reused (a slot ended is empty).
 struct Layer {
-  std::map<int, std::unique_ptr<Connection>> connections;
-  std::map<int, std::unique_ptr<Statement>> statements;
+  std::vector<std::unique_ptr<Connection>> connections{1};  // slot 0 unused
+  std::vector<std::unique_ptr<Statement>> statements{1};
+  std::vector<int> statement_connection{0};             // by statement handle
   std::map<std::pair<int, std::string>, int> declared;  // (connection, id) -> handle
-  int next_connection = 1;
-  int next_statement = 1;
   int default_handle = -1;
   bool connected = false;
 };
@@ -26,9 +27,9 @@ Layer& layer() {
 }
 
 template <class T>
-T* byHandle(const std::map<int, std::unique_ptr<T>>& list, int handle) {
-  const auto it = list.find(handle);
-  return it == list.end() ? nullptr : it->second.get();
+T* byHandle(const std::vector<std::unique_ptr<T>>& list, int handle) {
+  if (handle < 1 || static_cast<std::size_t>(handle) >= list.size()) return nullptr;
+  return list[static_cast<std::size_t>(handle)].get();
 }
 
 // The return code of a call on a handle that names no statement: an error
@@ -40,11 +41,8 @@ int invalidStatement(int handle) {
 }
 
 int connectionOf(int handle) {
-  Statement* s = statement(handle);
-  if (!s) return defaultHandle();
-  for (const auto& [handle_of, c] : layer().connections)
-    if (c.get() == &s->connection()) return handle_of;
-  return -1;
+  if (!statement(handle)) return defaultHandle();
+  return layer().statement_connection[static_cast<std::size_t>(handle)];
 }
 
 // A call on a statement inside the lock-retry loop.
@@ -67,9 +65,8 @@ int declaring(int handle, Call&& call) {
 }  // namespace
 
 int addConnection() {
-  const int handle = layer().next_connection++;
-  layer().connections[handle] = std::make_unique<Connection>();
-  return handle;
+  layer().connections.push_back(std::make_unique<Connection>());
+  return static_cast<int>(layer().connections.size() - 1);
 }
 
 Connection* connection(int handle) { return byHandle(layer().connections, handle); }
@@ -84,9 +81,11 @@ void endDataAccess() {
   Layer& l = layer();
   // Statements first: their handles belong to the connections.
   l.declared.clear();
-  l.statements.clear();
-  for (auto& entry : l.connections) entry.second->disconnect();
-  l.connections.clear();
+  for (auto& s : l.statements) s.reset();
+  for (auto& c : l.connections) {
+    if (c) c->disconnect();
+    c.reset();
+  }
   releaseOdbcEnvironment();
   l.default_handle = -1;
   l.connected = false;
@@ -110,8 +109,9 @@ int declare(int conn, std::string_view owner, std::string_view id, std::string_v
                                        mode);
   const int rc = s->allocate();
   if (classify(rc, conn) != kStatusOk) return -1;
-  const int handle = layer().next_statement++;
-  layer().statements[handle] = std::move(s);
+  layer().statements.push_back(std::move(s));
+  layer().statement_connection.push_back(conn);
+  const int handle = static_cast<int>(layer().statements.size() - 1);
   layer().declared[{conn, std::string(id)}] = handle;
   return handle;
 }

@@ -163,6 +163,9 @@ std::string connectAttributes(Dbms dbms, std::string_view connection_string) {
       break;
     case Dbms::kSqlite:
       add("Timeout", "1");
+      // Rows stepped from SQLite as they are fetched; without it the driver
+      // reads the whole result into memory at execute.
+      add("StepAPI", "1");
       break;
     case Dbms::kInformix:
     case Dbms::kOther:

@@ -428,7 +428,9 @@ int Statement::getColumn(int column, std::string& text) const {
   if (c->isNull(row_)) {
     text.assign(width, ' ');
   } else if (c->type == CType::kText || c->type == CType::kDate) {
-    text = padRight(c->text(row_), width);
+    const std::string_view value = c->text(row_);
+    text.assign(value.data(), std::min(value.size(), width));
+    text.resize(width, ' ');
   } else {
     return kRcError;
   }
