@@ -1,5 +1,6 @@
 #include "worktable/column.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -43,10 +44,18 @@ double roundDecimals(double n, int decimals) {
   if (!std::isfinite(n)) return n;
   const double scale = std::pow(10.0, decimals);
   const double scaled = n * scale;
-  // A few ulps towards the larger magnitude, so that a value written in
-  // decimal as an exact half (2.675, stored as 2.67499...) rounds up.
-  const double nudged = scaled + std::copysign(std::fabs(scaled) * 8 * DBL_EPSILON, scaled);
-  return std::round(nudged) / scale;
+  // From 2^52 on a double holds no fraction: it is whole already (a 15-digit
+  // product code must come back as it went in).
+  if (std::fabs(scaled) >= 4503599627370496.0) return n;
+  // A value written in decimal as an exact half (2.675, stored as
+  // 2.67499...) rounds away from zero: only a fraction within a few ulps of
+  // one half is moved, so that no other value crosses to the next integer.
+  const double whole = std::trunc(scaled);
+  const double fraction = std::fabs(scaled - whole);
+  const double tolerance = std::min(0.25, std::fabs(scaled) * 4 * DBL_EPSILON);
+  if (std::fabs(fraction - 0.5) <= tolerance)
+    return (whole + std::copysign(1.0, scaled)) / scale;
+  return std::round(scaled) / scale;
 }
 
 Column::Column(ColumnSpec spec) : spec_(std::move(spec)), kind_(kindOf(spec_.type)) {
