@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
   }
 #ifdef KEX_WITH_QT
   if (!console) return runInWindow(argc, argv);
+#else
+  (void)console;  // built without the Qt adapters: the terminal only
 #endif
   return runInConsole();
 }

@@ -170,7 +170,7 @@ LogDates fixtureAfterFullRun(Backend backend) {
   return out;
 }
 
-RunResult runRepair(const RepairDatabase& db, HookUi& ui) {
+RunResult runRepair(const RepairDatabase& db, ui::Ui& ui) {
   RunResult result;
   Config::global().set("DefaultDataSource", db.connectionString());
   const auto previous_dir = std::filesystem::current_path();

@@ -100,10 +100,11 @@ struct RunResult {
   std::optional<std::string> fatal;  // the fatal stop's message
 };
 
-// Runs AfixCDL1 on the database, in its folder, with the given interface;
-// the default data store is connected to the database for the run and reset
-// afterwards (nothing is left connected for the next test).
-RunResult runRepair(const RepairDatabase& db, HookUi& ui);
+// Runs AfixCDL1 on the database, in its folder, with the given interface
+// (which the caller keeps owning); the default data store is connected to
+// the database for the run and reset afterwards (nothing is left connected
+// for the next test).
+RunResult runRepair(const RepairDatabase& db, ui::Ui& ui);
 
 // Rows of a spreadsheet as an outside reader sees them (sheet2csv -t),
 // one vector of cells per row.
