@@ -7,44 +7,34 @@
 #include "base/error.h"
 #include "runtime/error_handler.h"
 #include "runtime/registry.h"
-#include "runtime/scripted_ui.h"
+#include "runtime/scripted_fixture.h"
 #include "util/kex_array.h"
 
 namespace kex::util {
 namespace {
 
-// Installs a scripted user interface for the test and puts the previous one back.
-class ArrayTest : public ::testing::Test {
+// Array failures show in a message box: a scripted user interface records them.
+class ArrayTest : public test::ScriptedUiTest {
  protected:
-  void SetUp() override {
-    auto scripted = std::make_unique<ui::ScriptedUi>();
-    ui_ = scripted.get();
-    previous_ = ui::install(std::move(scripted));
-  }
-  void TearDown() override { ui::install(std::move(previous_)); }
-
   // The report of the failure that `op` raises, checking that it also showed
   // in one message box titled "KEX".
   template <class F>
   std::string failure(F op) {
-    const std::size_t shown = ui_->messages().size();
+    const std::size_t shown = ui().messages().size();
     try {
       op();
     } catch (const ReportedError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::kOther);
-      EXPECT_EQ(ui_->messages().size(), shown + 1);
-      if (ui_->messages().size() == shown + 1) {
-        EXPECT_EQ(ui_->messages().back().box.title, "KEX");
-        EXPECT_EQ(ui_->messages().back().box.text, e.what());
+      EXPECT_EQ(ui().messages().size(), shown + 1);
+      if (ui().messages().size() == shown + 1) {
+        EXPECT_EQ(ui().messages().back().box.title, "KEX");
+        EXPECT_EQ(ui().messages().back().box.text, e.what());
       }
       return e.what();
     }
     ADD_FAILURE() << "no failure";
     return "";
   }
-
-  ui::ScriptedUi* ui_ = nullptr;
-  std::unique_ptr<ui::Ui> previous_;
 };
 
 TEST_F(ArrayTest, EmptySizeMakesOneByOne) {
@@ -135,7 +125,7 @@ TEST_F(ArrayTest, KexArrayFailsWithTheMessageAlone) {
     EXPECT_EQ(e.kind(), ErrorKind::kArgument);
     EXPECT_EQ(std::string(e.what()), kSubscriptOutOfRange);
   }
-  EXPECT_TRUE(ui_->messages().empty());
+  EXPECT_TRUE(ui().messages().empty());
 }
 
 TEST_F(ArrayTest, SortOrdersWholeRows) {
@@ -302,8 +292,8 @@ TEST_F(ArrayTest, FailureReportNamesDimensionsParametersAndDump) {
 TEST_F(ArrayTest, ErrorHandlerShowsTheReportOnce) {
   const auto a = makeArray(2, 2);
   EXPECT_THROW(withErrorHandler([&] { a->get(3, 1); }), ReportedError);
-  ASSERT_EQ(ui_->messages().size(), 1u);
-  EXPECT_EQ(ui_->messages()[0].box.text.rfind("\n\nArray dimensions: 2 x 2\n"),
+  ASSERT_EQ(ui().messages().size(), 1u);
+  EXPECT_EQ(ui().messages()[0].box.text.rfind("\n\nArray dimensions: 2 x 2\n"),
             std::string(kSubscriptOutOfRange).size());
 }
 
