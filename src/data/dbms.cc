@@ -160,6 +160,11 @@ std::string connectAttributes(Dbms dbms, std::string_view connection_string) {
     case Dbms::kPostgres:
       add("UseDeclareFetch", "1");
       add("Fetch", "100");
+      // Statement-level rollback, whatever the data source says: with
+      // "7.4-1" psqlODBC rolls back the whole transaction at any error and
+      // the run would go on to commit only what followed it. The last
+      // Protocol= of a connection string wins.
+      extra += "Protocol=7.4-2;";
       break;
     case Dbms::kSqlite:
       add("Timeout", "1");

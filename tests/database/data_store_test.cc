@@ -151,6 +151,27 @@ TEST_F(StoreTest, PostgresSessionIsAdapted) {
   EXPECT_EQ(encoding, "LATIN1    ");
 }
 
+// A data source asking for whole-transaction rollback still gets
+// statement-level rollback: a duplicate key must not undo the run's earlier
+// changes, which the final commit would otherwise half-commit.
+TEST_F(StoreTest, PostgresKeepsEarlierChangesWhateverTheDataSourceSays) {
+  if (skipped()) return;
+  setupSql("CREATE TABLE t (a integer PRIMARY KEY)");
+  Config::global().clear();
+  Config::global().set("DefaultDataSource", connectionString() + "Protocol=7.4-1;");
+  connectDefaultStore();
+  int h = declare(defaultHandle(), "TEST", "T_INS", "", 1);
+  setCommandText(h, "INSERT INTO t VALUES (?)");
+  bindParameter(h, 1, CType::kLong, SqlType::kNumeric, 5);
+  for (std::int32_t a : {1, 1, 2}) {
+    setParameter(h, 1, a);
+    execute(h);
+  }
+  endOfRun();
+  RawOdbc other(connectionString());
+  EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM t"), "2");
+}
+
 // A large scan goes through a server cursor in rounds, not one result held
 // whole in memory; a second statement can run while it is open.
 TEST_F(StoreTest, PostgresScansThroughAServerCursor) {
