@@ -43,6 +43,25 @@ TEST(RepairRule, TypesQualifyByCaseSensitivePrefix) {
     EXPECT_FALSE(repair::typeQualifies(no)) << no;
   EXPECT_EQ(repair::repairStartDate(), Date::fromCivil(2025, 7, 1));
 }
+
+// Both procedures as the suite's scripts reach them: `kex call` by name,
+// results through @ references, the default data store from the setting.
+TEST(RepairKex, ProceduresAnswerByName) {
+  RepairDatabase db(kBackend);
+  {
+    auto c = db.connect();
+    c->exec("UPDATE CDOCUM SET CDocuAfcTi = 'ORDC', CDocuAfcNr = 9 WHERE CDocuNro = 2");
+    c->exec("UPDATE CDOCUM SET CDocuStatu = 3 WHERE CDocuNro = 9");
+  }
+  const std::string cd = "cd '" + db.folder().string() + "' && KORVANE_DEFAULTDATASOURCE='" +
+                         db.connectionString() + "' '" KEX_CLI "' ";
+  std::string out;
+  ASSERT_EQ(runCommand(cd + "call PcGetAsoc FC 2 10 @t @n @s </dev/null", &out), 0) << out;
+  EXPECT_EQ(out, ".F.\nt = ORDC   \nn = 9\ns = 3\n");
+  ASSERT_EQ(runCommand(cd + "call AfixCDL1 </dev/null 2>/dev/null", &out), 0) << out;
+  EXPECT_EQ(out, "7\n");
+  EXPECT_EQ(db.logDates(), fixtureAfterFullRun(kBackend));
+}
 #endif
 
 TEST(RepairRun, RepairsQualifyingEmptyDatesAndWritesBackTheRest) {
