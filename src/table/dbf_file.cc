@@ -90,6 +90,8 @@ struct DbfFile::State : RowSource {
   void requireExclusive(const char* what) const;
   std::string encodeRecord(const std::vector<Value>& values, char flag) const;
   void writeCountToDisk();
+  // Appends whole encoded records (n of them) after the last one.
+  void appendRecords(std::string records, std::size_t n);
 };
 
 std::string_view DbfFile::State::View::text(std::size_t c) const {
@@ -357,25 +359,80 @@ std::vector<std::uint32_t> DbfFile::select(std::string_view condition) const {
   return select(Expression::compileCondition(condition, fields()));
 }
 
+void DbfFile::State::appendRecords(std::string records, std::size_t n) {
+  if (n == 0) return;
+  WriteGuard guard(fd.get(), mode == OpenMode::kShared, path);
+  if (mode == OpenMode::kShared) {
+    // Another process may have appended since we read the file.
+    char h[8];
+    if (readAt(fd.get(), h, 8, 0) && std::memcmp(h + 4, data.data() + 4, 4) != 0) load();
+  }
+  const std::size_t count = layout.record_count;
+  if (count + n > 0xFFFFFFFFu) {
+    throw Error(ErrorKind::kFormatLimit, "DBF: a lo sumo 4294967295 registros");
+  }
+  records.push_back(dbf::kEndOfFile);
+  // Records and end-of-file byte first, then the count: a failure between
+  // the two leaves a table that simply lacks the new records.
+  writeAll(fd.get(), records, recordOffset(count), path);
+  records.pop_back();
+  data.append(records);
+  layout.record_count = static_cast<std::uint32_t>(count + n);
+  writeCountToDisk();
+}
+
 void DbfFile::append(const std::vector<Value>& values) {
   State& s = state();
   s.requireWritable();
-  std::string rec = s.encodeRecord(values, dbf::kValid);
-  WriteGuard guard(s.fd.get(), s.mode == OpenMode::kShared, s.path);
-  if (s.mode == OpenMode::kShared) {
-    // Another process may have appended since we read the file.
-    char h[8];
-    if (readAt(s.fd.get(), h, 8, 0) && std::memcmp(h + 4, s.data.data() + 4, 4) != 0) s.load();
+  s.appendRecords(s.encodeRecord(values, dbf::kValid), 1);
+}
+
+std::size_t DbfFile::appendFromText(const std::filesystem::path& text_file) {
+  State& s = state();
+  s.requireWritable();
+  FileHandle in(::open(text_file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) throwErrno("No se pudo abrir", text_file);
+  struct stat st;
+  if (::fstat(in.get(), &st) != 0) throwErrno("No se pudo leer", text_file);
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  if (!readAt(in.get(), text.data(), text.size(), 0)) throwErrno("No se pudo leer", text_file);
+  if (!text.empty() && text.back() == dbf::kEndOfFile) text.pop_back();
+
+  std::string records;
+  std::size_t n = 0;
+  std::vector<Value> values(s.layout.fields.size());
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) end = text.size();
+    if (end > at && text[end - 1] == '\r') --end;
+    std::string_view line(text.data() + at, end - at);
+    for (std::size_t c = 0; c < s.layout.fields.size(); ++c) {
+      const Field& f = s.layout.fields[c];
+      const std::size_t w = s.width(c);
+      const std::string_view part = line.substr(0, std::min(w, line.size()));
+      line.remove_prefix(part.size());
+      switch (f.type) {
+        case 'C': values[c] = Value(part); break;
+        case 'N': case 'F': case 'I': case 'Y': case 'B':
+          values[c] = part.empty() ? Value() : Value(dbf::decodeNumber(part.data(), part.size()));
+          break;
+        case 'D': values[c] = Value(part.size() == 8 ? dbf::decodeDate(part.data()) : Date()); break;
+        case 'L': values[c] = Value(!part.empty() && dbf::decodeLogical(part[0])); break;
+        default: values[c] = Value();
+      }
+    }
+    try {
+      records += s.encodeRecord(values, dbf::kValid);
+    } catch (const Error& e) {
+      throw Error(e.kind(), std::string(e.what()) + std::string(" (línea "_l1) + std::to_string(n + 1) + " de " +
+                                displayName(text_file) + ")");
+    }
+    ++n;
+    at = next;
   }
-  const std::size_t n = s.layout.record_count;
-  rec.push_back(dbf::kEndOfFile);
-  // Record and end-of-file byte first, then the count: a failure between
-  // the two leaves a table that simply lacks the new record.
-  writeAll(s.fd.get(), rec, s.recordOffset(n), s.path);
-  rec.pop_back();
-  s.data.append(rec);
-  s.layout.record_count = static_cast<std::uint32_t>(n + 1);
-  s.writeCountToDisk();
+  s.appendRecords(std::move(records), n);
+  return n;
 }
 
 void DbfFile::write(std::size_t record, const std::vector<Value>& values) {

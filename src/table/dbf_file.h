@@ -93,6 +93,13 @@ class DbfFile {
 
   // Appends one record: values by field position; missing ones are empty.
   void append(const std::vector<Value>& values);
+  // Appends one record per line of a fixed-width text file ("system data
+  // format"): each field takes the next `width` characters of the line (C as
+  // they are, N and F read as numbers, D as YYYYMMDD, L as T/Y); a short line
+  // leaves the remaining fields empty. Lines end with LF or CR LF; a final
+  // 0x1A is ignored. The bytes are taken as Latin-1. Returns the number of
+  // records added; all of them are written at once.
+  std::size_t appendFromText(const std::filesystem::path& text_file);
   // Overwrites the values of a record (missing ones are empty).
   void write(std::size_t record, const std::vector<Value>& values);
   void replace(std::size_t record, std::size_t field, const Value& value);

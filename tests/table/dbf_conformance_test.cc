@@ -90,6 +90,26 @@ TEST(DbfConformance, AddedFieldAndEmptiedTableStayReadable) {
   EXPECT_EQ(sheet2csv(path, "dbffile"), "s:COD,s:SALDO\n");
 }
 
+TEST(DbfConformance, FoxProTypesReadBack) {
+  TempDir dir;
+  const auto path = dir / "vfp.dbf";
+  {
+    DbfFile t = DbfFile::create(path, {{"ENTERO", 'I', 4, 0}, {"MONEDA", 'Y', 8, 4},
+                                       {"MOMENTO", 'T', 8, 0}, {"DOBLE", 'B', 8, 2},
+                                       {"TEXTO", 'C', 5, 0}});
+    t.append({Value(-7), Value(12.3456), Value(DateTime(kJuly1, 14, 5, 9)), Value(1.5),
+              Value("ñu"_l1)});
+    t.append({});
+  }
+  for (const char* reader : {"dbfread", "libreoffice"}) {
+    EXPECT_EQ(sheet2csv(path, reader),
+              "s:ENTERO,s:MONEDA,s:MOMENTO,s:DOBLE,s:TEXTO\n"
+              "n:-7,n:12.3456,d:2025-07-01 14:05:09,n:1.5,s:ñu\n"
+              "n:0,n:0,,n:0,\n")
+        << reader;
+  }
+}
+
 // Flags one record of a file as deleted, as a table program does: the first
 // byte of the record becomes '*'.
 void markDeleted(const std::filesystem::path& p, std::size_t record) {

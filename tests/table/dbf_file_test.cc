@@ -220,6 +220,46 @@ TEST(DbfFile, AppendDeleteZapAndAddField) {
   EXPECT_EQ(readFile(path).size(), 32u + 3 * 32 + 1 + (1 + 4 + 6 + 8) + 1);
 }
 
+TEST(DbfFile, AppendsTheLinesOfAFixedWidthTextFile) {
+  TempDir dir;
+  const auto path = dir / "reloj.dbf";
+  writeBytes(dir / "punch.txt",
+             "01A20250701 12.5x\r\n"
+             "02B20251399\n"       // no such date: empty; the rest of the line missing
+             "\n"                  // an empty line is an empty record
+             "03C           -7\xF1T\n"  // blank date, a Latin-1 byte in a text field
+             "\x1A");
+  DbfFile t = DbfFile::create(path, {{"PERSONA", 'C', 2, 0}, {"CLAVE", 'C', 1, 0},
+                                     {"FECHA", 'D', 8, 0}, {"HORA", 'N', 5, 1},
+                                     {"X", 'C', 1, 0}, {"L", 'L', 1, 0}});
+  EXPECT_EQ(t.appendFromText(dir / "punch.txt"), 4u);
+  ASSERT_EQ(t.recordCount(), 4u);
+  std::vector<Value> r;
+  t.read(0, r);
+  EXPECT_EQ(r, (std::vector<Value>{Value("01"), Value("A"), Value(kJuly1), Value(12.5), Value("x"),
+                                   Value(false)}));
+  t.read(1, r);
+  EXPECT_EQ(r[2], Value(Date()));
+  EXPECT_EQ(r[3], Value(0.0));
+  t.read(2, r);
+  EXPECT_EQ(r[0], Value("  "));
+  t.read(3, r);
+  EXPECT_EQ(r[3], Value(-7.0));
+  EXPECT_EQ(r[4], Value("\xF1"));
+  EXPECT_EQ(r[5], Value(true));
+
+  // A value that does not fit names its line and adds nothing.
+  writeBytes(dir / "bad.txt", "04D20250701  1.5\n05E2025070199999\n");
+  try {
+    t.appendFromText(dir / "bad.txt");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("2 de"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(t.recordCount(), 4u);
+  EXPECT_THROW(t.appendFromText(dir / "missing.txt"), Error);
+}
+
 TEST(DbfFile, SelectAppliesAConditionAndLeavesDeletedRowsOut) {
   TempDir dir;
   const auto path = dir / "s.dbf";

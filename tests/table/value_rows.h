@@ -1,10 +1,25 @@
 // Rows of Values as a RowSource, for feeding the engine in tests.
 #pragma once
 
+#include <ostream>
 #include <vector>
+
+#include "base/latin1.h"
 
 #include "base/value.h"
 #include "table/row.h"
+
+namespace kex {
+// Readable values in test failures: kind letter and content.
+inline void PrintTo(const Value& v, std::ostream* os) {
+  *os << v.kind() << ":";
+  if (v.isText()) *os << '"' << latin1ToUtf8(v.text()) << '"';
+  if (v.isNumber()) *os << v.number();
+  if (v.isDate()) *os << (v.date().empty() ? "{}" : v.date().iso());
+  if (v.isDateTime()) *os << v.dateTime().iso();
+  if (v.isLogical()) *os << (v.logical() ? ".T." : ".F.");
+}
+}  // namespace kex
 
 namespace kex::table::test {
 
