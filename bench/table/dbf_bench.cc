@@ -28,8 +28,8 @@ using namespace kex;
 using namespace kex::table;
 using Clock = std::chrono::steady_clock;
 
-const std::vector<Field> kFields = {{"FECHA", 'D', 8, 0},    {"TIPO", 'C', 10, 0},
-                                    {"NUMERO", 'N', 10, 0},  {"LINEA", 'N', 5, 0},
+const std::vector<Field> kFields = {{"FECHA", 'D', 8, 0},     {"TIPO", 'C', 10, 0},
+                                    {"NUMERO", 'N', 10, 0},   {"LINEA", 'N', 5, 0},
                                     {"CANTIDAD", 'N', 12, 3}, {"PRECIO", 'N', 14, 2},
                                     {"DES_PROD", 'C', 40, 0}, {"CODPROD", 'N', 8, 0}};
 
@@ -99,7 +99,8 @@ std::string slurp(const std::filesystem::path& p) {
 }
 
 void report(const char* what, double ours, double base, const char* base_name) {
-  std::printf("%-28s %8.3f s   %-26s %8.3f s   ratio %.2f\n", what, ours, base_name, base, ours / base);
+  std::printf("%-28s %8.3f s   %-26s %8.3f s   ratio %.2f\n", what, ours, base_name, base,
+              ours / base);
 }
 
 }  // namespace
@@ -120,11 +121,13 @@ int main(int argc, char** argv) {
   double t_write = 1e300, t_raw = 1e300;
   for (int round = 0; round < 5; ++round) {
     t_write = std::min(t_write, bestOf(1, [&] { writeDbf(ours, kFields, data); }));
-    t_raw = std::min(t_raw, bestOf(1, [&] {
-      const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-      ::close(fd);
-    }));
+    t_raw = std::min(
+        t_raw, bestOf(1, [&] {
+          const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            std::abort();
+          ::close(fd);
+        }));
   }
   std::printf("file %.1f MB\n", static_cast<double>(bytes.size()) / 1e6);
   report("writeDbf", t_write, t_raw, "one write() of the bytes");

@@ -26,7 +26,8 @@ const std::filesystem::path& folder() {
 }
 
 void put(const std::filesystem::path& p, std::string_view bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view all(reinterpret_cast<const char*>(data), size);
   const std::size_t cut = all.find("\xFF\xFF");
   const std::string_view table = all.substr(0, cut);
-  const std::string_view memo = cut == std::string_view::npos ? std::string_view() : all.substr(cut + 2);
+  const std::string_view memo =
+      cut == std::string_view::npos ? std::string_view() : all.substr(cut + 2);
   put(folder() / "t.dbf", table);
   put(folder() / "t.fpt", memo);
   put(folder() / "t.dbt", memo);

@@ -29,11 +29,20 @@ bool isText(char t) { return t == 'C' || t == 'M' || t == 'G'; }
 
 Value emptyValueOf(char type) {
   switch (type) {
-    case 'C': return Value(std::string());
-    case 'N': case 'F': case 'I': case 'Y': case 'B': return Value(0.0);
-    case 'D': return Value(Date());
-    case 'T': return Value(DateTime());
-    default: return Value(false);
+    case 'C':
+      return Value(std::string());
+    case 'N':
+    case 'F':
+    case 'I':
+    case 'Y':
+    case 'B':
+      return Value(0.0);
+    case 'D':
+      return Value(Date());
+    case 'T':
+      return Value(DateTime());
+    default:
+      return Value(false);
   }
 }
 
@@ -74,13 +83,15 @@ struct DbfFile::State : RowSource {
 
   const char* recordPtr(std::size_t i) const {
     if (i >= layout.record_count) {
-      throw Error(ErrorKind::kArgument, "Registro " + std::to_string(i + 1) +
-                                            " fuera de la tabla " + displayName(path));
+      throw Error(ErrorKind::kArgument,
+                  "Registro " + std::to_string(i + 1) + " fuera de la tabla " + displayName(path));
     }
     return data.data() + layout.header_length + i * layout.record_length;
   }
   const char* fieldPtr(const char* rec, std::size_t c) const { return rec + layout.offsets[c]; }
-  std::size_t width(std::size_t c) const { return static_cast<std::size_t>(layout.fields[c].width); }
+  std::size_t width(std::size_t c) const {
+    return static_cast<std::size_t>(layout.fields[c].width);
+  }
   long long recordOffset(std::size_t i) const {
     return static_cast<long long>(layout.header_length + i * layout.record_length);
   }
@@ -186,16 +197,17 @@ void DbfFile::State::load() {
 void DbfFile::State::requireWritable() const {
   if (writable) return;
   throw Error(layout.has_memo ? ErrorKind::kArgument : ErrorKind::kAccessDenied,
-              layout.has_memo ? "La tabla tiene campos memo y se abre solo para lectura: " +
-                                    displayName(path)
-                              : "Acceso denegado al archivo " + displayName(path));
+              layout.has_memo
+                  ? "La tabla tiene campos memo y se abre solo para lectura: " + displayName(path)
+                  : "Acceso denegado al archivo " + displayName(path));
 }
 
 void DbfFile::State::requireExclusive(const char* what) const {
   requireWritable();
   if (mode == OpenMode::kExclusive) return;
-  throw Error(ErrorKind::kArgument, std::string(what) + ": la tabla debe abrirse en modo exclusivo: " +
-                                        displayName(path));
+  throw Error(
+      ErrorKind::kArgument,
+      std::string(what) + ": la tabla debe abrirse en modo exclusivo: " + displayName(path));
 }
 
 std::string DbfFile::State::encodeRecord(const std::vector<Value>& values, char flag) const {
@@ -249,8 +261,8 @@ DbfFile DbfFile::open(const std::filesystem::path& path, OpenMode mode) {
     errno = EISDIR;
     throwErrno("No se pudo abrir", path);
   }
-  const bool locked = mode == OpenMode::kExclusive ? tryLockExclusive(s->fd.get())
-                                                   : tryLockShared(s->fd.get());
+  const bool locked =
+      mode == OpenMode::kExclusive ? tryLockExclusive(s->fd.get()) : tryLockShared(s->fd.get());
   if (!locked) {
     errno = EWOULDBLOCK;
     throwErrno("", path);
@@ -316,14 +328,24 @@ Value DbfFile::value(std::size_t record, std::size_t field) const {
   }
   s.view.at(s.recordPtr(record));
   switch (s.layout.fields[field].type) {
-    case 'C': case 'M': case 'G': return Value(s.view.text(field));
+    case 'C':
+    case 'M':
+    case 'G':
+      return Value(s.view.text(field));
     case 'B':
       if (s.layout.fields[field].width == 10) return Value(s.view.text(field));
       return Value(s.view.number(field));
-    case 'N': case 'F': case 'I': case 'Y': return Value(s.view.number(field));
-    case 'D': return Value(s.view.date(field));
-    case 'T': return Value(s.view.dateTime(field));
-    default: return Value(s.view.logical(field));
+    case 'N':
+    case 'F':
+    case 'I':
+    case 'Y':
+      return Value(s.view.number(field));
+    case 'D':
+      return Value(s.view.date(field));
+    case 'T':
+      return Value(s.view.dateTime(field));
+    default:
+      return Value(s.view.logical(field));
   }
 }
 
@@ -413,20 +435,31 @@ std::size_t DbfFile::appendFromText(const std::filesystem::path& text_file) {
       const std::string_view part = line.substr(0, std::min(w, line.size()));
       line.remove_prefix(part.size());
       switch (f.type) {
-        case 'C': values[c] = Value(part); break;
-        case 'N': case 'F': case 'I': case 'Y': case 'B':
+        case 'C':
+          values[c] = Value(part);
+          break;
+        case 'N':
+        case 'F':
+        case 'I':
+        case 'Y':
+        case 'B':
           values[c] = part.empty() ? Value() : Value(dbf::decodeNumber(part.data(), part.size()));
           break;
-        case 'D': values[c] = Value(part.size() == 8 ? dbf::decodeDate(part.data()) : Date()); break;
-        case 'L': values[c] = Value(!part.empty() && dbf::decodeLogical(part[0])); break;
-        default: values[c] = Value();
+        case 'D':
+          values[c] = Value(part.size() == 8 ? dbf::decodeDate(part.data()) : Date());
+          break;
+        case 'L':
+          values[c] = Value(!part.empty() && dbf::decodeLogical(part[0]));
+          break;
+        default:
+          values[c] = Value();
       }
     }
     try {
       records += s.encodeRecord(values, dbf::kValid);
     } catch (const Error& e) {
-      throw Error(e.kind(), std::string(e.what()) + std::string(" (línea "_l1) + std::to_string(n + 1) + " de " +
-                                displayName(text_file) + ")");
+      throw Error(e.kind(), std::string(e.what()) + std::string(" (línea "_l1) +
+                                std::to_string(n + 1) + " de " + displayName(text_file) + ")");
     }
     ++n;
     at = next;

@@ -38,9 +38,12 @@ constexpr std::array<std::uint8_t, 128> kCp850 = {
 
 const std::array<std::uint8_t, 128>* tableOf(Charset cs) {
   switch (cs) {
-    case Charset::kCp437: return &kCp437;
-    case Charset::kCp850: return &kCp850;
-    default: return nullptr;
+    case Charset::kCp437:
+      return &kCp437;
+    case Charset::kCp850:
+      return &kCp850;
+    default:
+      return nullptr;
   }
 }
 
@@ -61,13 +64,24 @@ void put32(std::uint32_t v, char* p) {
 }
 
 [[noreturn]] void damaged(const std::string& name, const std::string& why) {
-  throw Error(ErrorKind::kIo, std::string("No es una tabla DBF válida ("_l1) + std::string(why) + "): " + name);
+  throw Error(ErrorKind::kIo,
+              std::string("No es una tabla DBF válida ("_l1) + std::string(why) + "): " + name);
 }
 
 bool knownType(char t) {
   switch (t) {
-    case 'C': case 'N': case 'F': case 'D': case 'L': case 'I': case 'Y':
-    case 'T': case 'B': case 'M': case 'G': case '0':
+    case 'C':
+    case 'N':
+    case 'F':
+    case 'D':
+    case 'L':
+    case 'I':
+    case 'Y':
+    case 'T':
+    case 'B':
+    case 'M':
+    case 'G':
+    case '0':
       return true;
     default:
       return false;
@@ -89,9 +103,12 @@ bool needsFoxPro(const std::vector<Field>& fields) {
 
 Charset charsetOf(std::uint8_t mark) {
   switch (mark) {
-    case 0x01: return Charset::kCp437;
-    case 0x02: return Charset::kCp850;
-    default: return Charset::kLatin1;  // 0x03, 0x57, no mark, and the rest: bytes as they are
+    case 0x01:
+      return Charset::kCp437;
+    case 0x02:
+      return Charset::kCp850;
+    default:
+      return Charset::kLatin1;  // 0x03, 0x57, no mark, and the rest: bytes as they are
   }
 }
 
@@ -166,13 +183,22 @@ Layout parseHeader(std::string_view bytes, std::uint64_t file_size, const std::s
     const auto width = static_cast<std::size_t>(f.width);
     const bool fixed_ok = [&] {
       switch (f.type) {
-        case 'D': return width == 8;
-        case 'L': return width == 1;
-        case 'I': return width == 4;
-        case 'Y': case 'T': return width == 8;
-        case 'B': return width == 8 || width == 10;
-        case 'M': case 'G': return width == 4 || width == 10;
-        default: return true;
+        case 'D':
+          return width == 8;
+        case 'L':
+          return width == 1;
+        case 'I':
+          return width == 4;
+        case 'Y':
+        case 'T':
+          return width == 8;
+        case 'B':
+          return width == 8 || width == 10;
+        case 'M':
+        case 'G':
+          return width == 4 || width == 10;
+        default:
+          return true;
       }
     }();
     if (!fixed_ok) damaged(name, "campo " + f.name + " de ancho " + std::to_string(width));
@@ -204,8 +230,8 @@ Layout layoutFor(const std::vector<Field>& fields, bool foxpro) {
     offset += static_cast<std::size_t>(f.width);
   }
   l.record_length = offset;
-  l.header_length = kHeaderSize + kDescriptorSize * fields.size() + 1 +
-                    (l.version == 0x30 ? kBacklinkSize : 0);
+  l.header_length =
+      kHeaderSize + kDescriptorSize * fields.size() + 1 + (l.version == 0x30 ? kBacklinkSize : 0);
   if (l.record_length > 0xFFFF || l.header_length > 0xFFFF) {
     throw Error(ErrorKind::kArgument, "Demasiados campos para una tabla DBF");
   }
@@ -323,8 +349,8 @@ std::uint32_t decodeMemoBlock(const char* p, std::size_t width) {
 
 namespace {
 
-constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-                             1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
 // Writes digits (and the sign) right-aligned into width; false when too wide.
 bool place(bool negative, std::string_view digits, std::size_t width, char* dst) {
@@ -441,7 +467,8 @@ void dateDigits(Date d, char* dst) {
   const unsigned mp = (5 * doy + 2) / 153;
   const unsigned day = doy - (153 * mp + 2) / 5 + 1;
   const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const auto y = static_cast<unsigned>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
+  const auto y =
+      static_cast<unsigned>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
   dst[0] = static_cast<char>('0' + y / 1000 % 10);
   dst[1] = static_cast<char>('0' + y / 100 % 10);
   dst[2] = static_cast<char>('0' + y / 10 % 10);
@@ -463,8 +490,8 @@ void encodeDate(Date d, char* dst) { dateDigits(d, dst); }
 namespace {
 
 [[noreturn]] void wrongKind(const Field& f, const Value& v) {
-  throw Error(ErrorKind::kArgument, "Tipo de dato incorrecto para el campo " + f.name +
-                                        " (tipo " + f.type + "): valor de tipo " + v.kind());
+  throw Error(ErrorKind::kArgument, "Tipo de dato incorrecto para el campo " + f.name + " (tipo " +
+                                        f.type + "): valor de tipo " + v.kind());
 }
 
 [[noreturn]] void tooLarge(const Field& f, double v) {

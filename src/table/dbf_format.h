@@ -39,9 +39,9 @@ struct Layout {
   std::uint32_t record_count = 0;
   std::size_t header_length = 0;
   std::size_t record_length = 1;
-  std::vector<Field> fields;          // visible fields
-  std::vector<std::size_t> offsets;   // per visible field, in the record (after the flag)
-  bool has_memo = false;              // M, G or a memo-style B field
+  std::vector<Field> fields;         // visible fields
+  std::vector<std::size_t> offsets;  // per visible field, in the record (after the flag)
+  bool has_memo = false;             // M, G or a memo-style B field
   Charset charset = Charset::kLatin1;
 };
 

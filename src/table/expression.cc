@@ -59,9 +59,11 @@ Expression Expression::compile(std::string_view text, const std::vector<Field>& 
 Expression Expression::compileCondition(std::string_view text, const std::vector<Field>& schema) {
   Expression e = compile(text, schema);
   if (e.type() != 'L') {
-    throw Error(ErrorKind::kSyntax,
-                std::string("Error de sintaxis en la posición 1: la condición no es lógica (es de tipo "_l1) +
-                    e.type() + ")");
+    throw Error(
+        ErrorKind::kSyntax,
+        std::string(
+            "Error de sintaxis en la posición 1: la condición no es lógica (es de tipo "_l1) +
+            e.type() + ")");
   }
   return e;
 }
@@ -70,11 +72,16 @@ char Expression::type() const { return root_->type; }
 
 Value Expression::evaluate(const RowAccessor& row) const {
   switch (root_->type) {
-    case 'C': return Value(root_->text(row));
-    case 'N': return Value(root_->number(row));
-    case 'D': return Value(root_->date(row));
-    case 'T': return Value(root_->dateTime(row));
-    default: return Value(root_->logical(row));
+    case 'C':
+      return Value(root_->text(row));
+    case 'N':
+      return Value(root_->number(row));
+    case 'D':
+      return Value(root_->date(row));
+    case 'T':
+      return Value(root_->dateTime(row));
+    default:
+      return Value(root_->logical(row));
   }
 }
 
@@ -87,11 +94,20 @@ bool Expression::test(const RowAccessor& row) const {
 
 void Expression::appendKey(const RowAccessor& row, std::string& out) const {
   switch (root_->type) {
-    case 'C': out.append(root_->text(row)); break;
-    case 'N': appendNumberKey(root_->number(row), out); break;
-    case 'D': appendDateKey(root_->date(row), out); break;
-    case 'T': appendDateTimeKey(root_->dateTime(row), out); break;
-    default: out.push_back(root_->logical(row) ? 'T' : 'F');
+    case 'C':
+      out.append(root_->text(row));
+      break;
+    case 'N':
+      appendNumberKey(root_->number(row), out);
+      break;
+    case 'D':
+      appendDateKey(root_->date(row), out);
+      break;
+    case 'T':
+      appendDateTimeKey(root_->dateTime(row), out);
+      break;
+    default:
+      out.push_back(root_->logical(row) ? 'T' : 'F');
   }
 }
 
@@ -114,8 +130,8 @@ void Expression::appendKey(const Value& v, char type, std::string& out) {
     default:
       if (v.isLogical()) return out.push_back(v.logical() ? 'T' : 'F');
   }
-  throw Error(ErrorKind::kArgument, std::string("Valor de tipo ") + v.kind() +
-                                        " para una clave de tipo " + type);
+  throw Error(ErrorKind::kArgument,
+              std::string("Valor de tipo ") + v.kind() + " para una clave de tipo " + type);
 }
 
 }  // namespace kex::table

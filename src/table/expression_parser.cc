@@ -72,14 +72,19 @@ class ConcatNode final : public Node {
 
 class ArithNode final : public Node {
  public:
-  ArithNode(char op, NodePtr a, NodePtr b) : Node('N'), op_(op), a_(std::move(a)), b_(std::move(b)) {}
+  ArithNode(char op, NodePtr a, NodePtr b)
+      : Node('N'), op_(op), a_(std::move(a)), b_(std::move(b)) {}
   double number(const RowAccessor& r) const override {
     const double x = a_->number(r), y = b_->number(r);
     switch (op_) {
-      case '+': return x + y;
-      case '-': return x - y;
-      case '*': return x * y;
-      default: return y == 0 ? 0 : x / y;  // no trap inside a scan; a zero divisor gives 0
+      case '+':
+        return x + y;
+      case '-':
+        return x - y;
+      case '*':
+        return x * y;
+      default:
+        return y == 0 ? 0 : x / y;  // no trap inside a scan; a zero divisor gives 0
     }
   }
 
@@ -136,12 +141,18 @@ int compareBytes(std::string_view a, std::string_view b) {
 bool relHolds(Rel rel, int cmp) {
   switch (rel) {
     case Rel::kEq:
-    case Rel::kExact: return cmp == 0;
-    case Rel::kNe: return cmp != 0;
-    case Rel::kLt: return cmp < 0;
-    case Rel::kLe: return cmp <= 0;
-    case Rel::kGt: return cmp > 0;
-    default: return cmp >= 0;
+    case Rel::kExact:
+      return cmp == 0;
+    case Rel::kNe:
+      return cmp != 0;
+    case Rel::kLt:
+      return cmp < 0;
+    case Rel::kLe:
+      return cmp <= 0;
+    case Rel::kGt:
+      return cmp > 0;
+    default:
+      return cmp >= 0;
   }
 }
 
@@ -151,11 +162,16 @@ class CompareNode final : public Node {
       : Node('L'), rel_(rel), a_(std::move(a)), b_(std::move(b)) {}
   bool logical(const RowAccessor& r) const override {
     switch (a_->type) {
-      case 'C': return texts(a_->text(r), b_->text(r));
-      case 'N': return relHolds(rel_, order(a_->number(r), b_->number(r)));
-      case 'D': return relHolds(rel_, order(a_->date(r), b_->date(r)));
-      case 'T': return relHolds(rel_, order(a_->dateTime(r), b_->dateTime(r)));
-      default: return relHolds(rel_, order(a_->logical(r), b_->logical(r)));
+      case 'C':
+        return texts(a_->text(r), b_->text(r));
+      case 'N':
+        return relHolds(rel_, order(a_->number(r), b_->number(r)));
+      case 'D':
+        return relHolds(rel_, order(a_->date(r), b_->date(r)));
+      case 'T':
+        return relHolds(rel_, order(a_->dateTime(r), b_->dateTime(r)));
+      default:
+        return relHolds(rel_, order(a_->logical(r), b_->logical(r)));
     }
   }
 
@@ -220,9 +236,12 @@ class TextFnNode final : public Node {
         buf_.resize(s.size());
         std::transform(s.begin(), s.end(), buf_.begin(), lowerLatin1);
         return buf_;
-      case kRTrim: return trimRight(s);
-      case kLTrim: return trimLeft(s);
-      default: return trim(s);
+      case kRTrim:
+        return trimRight(s);
+      case kLTrim:
+        return trimLeft(s);
+      default:
+        return trim(s);
     }
   }
 
@@ -244,7 +263,8 @@ class SubstrNode final : public Node {
     if (!len_) return s.substr(begin);
     const double n = len_->number(r);
     if (!(n > 0)) return {};
-    return s.substr(begin, n >= static_cast<double>(s.size()) ? s.size() : static_cast<std::size_t>(n));
+    return s.substr(begin,
+                    n >= static_cast<double>(s.size()) ? s.size() : static_cast<std::size_t>(n));
   }
 
  private:
@@ -267,7 +287,11 @@ class DtosNode final : public Node {
 class StrNode final : public Node {
  public:
   StrNode(NodePtr n, int width, int decimals)
-      : Node('C'), n_(std::move(n)), width_(width), decimals_(decimals), buf_(static_cast<std::size_t>(width), ' ') {}
+      : Node('C'),
+        n_(std::move(n)),
+        width_(width),
+        decimals_(decimals),
+        buf_(static_cast<std::size_t>(width), ' ') {}
   std::string_view text(const RowAccessor& r) const override {
     if (!dbf::formatNumber(n_->number(r), width_, decimals_, buf_.data())) {
       // Too wide even without decimals: asterisks, as the suite's STR() does.
@@ -308,11 +332,16 @@ class EmptyNode final : public Node {
   explicit EmptyNode(NodePtr a) : Node('L'), a_(std::move(a)) {}
   bool logical(const RowAccessor& r) const override {
     switch (a_->type) {
-      case 'C': return trim(a_->text(r)).empty();
-      case 'N': return a_->number(r) == 0;
-      case 'D': return a_->date(r).empty();
-      case 'T': return a_->dateTime(r).empty();
-      default: return !a_->logical(r);
+      case 'C':
+        return trim(a_->text(r)).empty();
+      case 'N':
+        return a_->number(r) == 0;
+      case 'D':
+        return a_->date(r).empty();
+      case 'T':
+        return a_->dateTime(r).empty();
+      default:
+        return !a_->logical(r);
     }
   }
 
@@ -322,7 +351,22 @@ class EmptyNode final : public Node {
 
 // ---------------------------------------------------------------- tokens
 
-enum class Tok { kEnd, kName, kNumber, kText, kDate, kTrue, kFalse, kAnd, kOr, kNot, kOp, kLParen, kRParen, kComma };
+enum class Tok {
+  kEnd,
+  kName,
+  kNumber,
+  kText,
+  kDate,
+  kTrue,
+  kFalse,
+  kAnd,
+  kOr,
+  kNot,
+  kOp,
+  kLParen,
+  kRParen,
+  kComma
+};
 
 struct Token {
   Tok kind = Tok::kEnd;
@@ -352,9 +396,12 @@ class Parser {
 
   static std::string describe(const Token& t) {
     switch (t.kind) {
-      case Tok::kEnd: return "fin";
-      case Tok::kText: return "\"" + t.text + "\"";
-      default: return t.text;
+      case Tok::kEnd:
+        return "fin";
+      case Tok::kText:
+        return "\"" + t.text + "\"";
+      default:
+        return t.text;
     }
   }
 
@@ -375,7 +422,10 @@ class Parser {
       tok_.text = std::string(src_.substr(at_, e - at_));
       at_ = e;
       const std::string up = upper(tok_.text);
-      tok_.kind = up == "AND" ? Tok::kAnd : up == "OR" ? Tok::kOr : up == "NOT" ? Tok::kNot : Tok::kName;
+      tok_.kind = up == "AND"   ? Tok::kAnd
+                  : up == "OR"  ? Tok::kOr
+                  : up == "NOT" ? Tok::kNot
+                                : Tok::kName;
       return;
     }
     if (isDigit(c) || (c == '.' && at_ + 1 < src_.size() && isDigit(src_[at_ + 1]))) {
@@ -387,7 +437,8 @@ class Parser {
       }
       const auto r = std::from_chars(src_.data() + at_, src_.data() + e, tok_.number,
                                      std::chars_format::fixed);
-      if (r.ec != std::errc() || r.ptr != src_.data() + e) fail(at_, std::string("número no válido"_l1));
+      if (r.ec != std::errc() || r.ptr != src_.data() + e)
+        fail(at_, std::string("número no válido"_l1));
       if (e < src_.size() && isAlpha(src_[e])) fail(e, std::string("número seguido de letras"_l1));
       tok_.kind = Tok::kNumber;
       tok_.text = std::string(src_.substr(at_, e - at_));
@@ -398,7 +449,8 @@ class Parser {
       const std::size_t close = src_.find('.', at_ + 1);
       const std::string word =
           close == std::string_view::npos ? "" : upper(src_.substr(at_ + 1, close - at_ - 1));
-      tok_.text = close == std::string_view::npos ? "." : std::string(src_.substr(at_, close - at_ + 1));
+      tok_.text =
+          close == std::string_view::npos ? "." : std::string(src_.substr(at_, close - at_ + 1));
       if (word == "T" || word == "Y") {
         tok_.kind = Tok::kTrue;
       } else if (word == "F" || word == "N") {
@@ -442,18 +494,34 @@ class Parser {
       }
     }
     switch (c) {
-      case '(': tok_.kind = Tok::kLParen; break;
-      case ')': tok_.kind = Tok::kRParen; break;
-      case ',': tok_.kind = Tok::kComma; break;
-      case '!': tok_.kind = Tok::kNot; break;
-      case '=': case '#': case '<': case '>': case '$': case '+': case '-': case '*': case '/':
+      case '(':
+        tok_.kind = Tok::kLParen;
+        break;
+      case ')':
+        tok_.kind = Tok::kRParen;
+        break;
+      case ',':
+        tok_.kind = Tok::kComma;
+        break;
+      case '!':
+        tok_.kind = Tok::kNot;
+        break;
+      case '=':
+      case '#':
+      case '<':
+      case '>':
+      case '$':
+      case '+':
+      case '-':
+      case '*':
+      case '/':
         tok_.kind = Tok::kOp;
         break;
       default: {
         const auto b = static_cast<unsigned char>(c);
-        fail(at_, b >= 0x20 && b < 0x7F ? std::string("carácter inesperado '"_l1) + c + "'"
-                                        : std::string("carácter inesperado (byte "_l1) +
-                                              std::to_string(b) + ")");
+        fail(at_, b >= 0x20 && b < 0x7F
+                      ? std::string("carácter inesperado '"_l1) + c + "'"
+                      : std::string("carácter inesperado (byte "_l1) + std::to_string(b) + ")");
       }
     }
     tok_.text = std::string(1, c);
@@ -487,7 +555,8 @@ class Parser {
   bool isOp(std::string_view op) const { return tok_.kind == Tok::kOp && tok_.text == op; }
 
   void expect(Tok kind, std::string_view what) {
-    if (tok_.kind != kind) fail(tok_.pos, "se esperaba " + std::string(what) + " y hay " + describe(tok_));
+    if (tok_.kind != kind)
+      fail(tok_.pos, "se esperaba " + std::string(what) + " y hay " + describe(tok_));
     advance();
   }
 
@@ -534,9 +603,8 @@ class Parser {
   NodePtr parseComparison() {
     NodePtr a = parseSum();
     static constexpr std::pair<std::string_view, Rel> kRels[] = {
-        {"=", Rel::kEq},  {"==", Rel::kExact}, {"<>", Rel::kNe}, {"!=", Rel::kNe},
-        {"#", Rel::kNe},  {"<", Rel::kLt},     {"<=", Rel::kLe}, {">", Rel::kGt},
-        {">=", Rel::kGe}, {"$", Rel::kIn}};
+        {"=", Rel::kEq}, {"==", Rel::kExact}, {"<>", Rel::kNe}, {"!=", Rel::kNe}, {"#", Rel::kNe},
+        {"<", Rel::kLt}, {"<=", Rel::kLe},    {">", Rel::kGt},  {">=", Rel::kGe}, {"$", Rel::kIn}};
     if (tok_.kind != Tok::kOp) return a;
     for (const auto& [text, rel] : kRels) {
       if (tok_.text != text) continue;
@@ -544,7 +612,8 @@ class Parser {
       advance();
       NodePtr b = parseSum();
       if (a->type != b->type) {
-        fail(op.pos, "tipos distintos a los lados de " + op.text + " (" + a->type + " y " + b->type + ")");
+        fail(op.pos,
+             "tipos distintos a los lados de " + op.text + " (" + a->type + " y " + b->type + ")");
       }
       if (rel == Rel::kIn && a->type != 'C') fail(op.pos, "$ compara textos");
       if (a->type == 'L' && rel != Rel::kEq && rel != Rel::kExact && rel != Rel::kNe) {
@@ -592,7 +661,8 @@ class Parser {
       const Token op = tok_;
       advance();
       NodePtr r = parseUnary();
-      if (n->type != 'N' || r->type != 'N') fail(op.pos, op.text + std::string(" necesita dos números"_l1));
+      if (n->type != 'N' || r->type != 'N')
+        fail(op.pos, op.text + std::string(" necesita dos números"_l1));
       n = make<ArithNode>(op.text[0], std::move(n), std::move(r));
     }
     return n;
@@ -604,7 +674,8 @@ class Parser {
       const Token op = tok_;
       advance();
       NodePtr n = parseUnary();
-      if (n->type != 'N') fail(op.pos, "signo " + op.text + std::string(" delante de algo que no es un número"_l1));
+      if (n->type != 'N')
+        fail(op.pos, "signo " + op.text + std::string(" delante de algo que no es un número"_l1));
       if (op.text == "+") return n;
       return make<NegNode>(std::move(n));
     }
@@ -650,13 +721,31 @@ class Parser {
     const Field& f = schema_[*c];
     char type;
     switch (f.type) {
-      case 'C': case 'M': case 'G': type = 'C'; break;
-      case 'B': type = f.width == 10 ? 'C' : 'N'; break;
-      case 'N': case 'F': case 'I': case 'Y': type = 'N'; break;
-      case 'D': type = 'D'; break;
-      case 'T': type = 'T'; break;
-      case 'L': type = 'L'; break;
-      default: fail(t.pos, "la columna " + t.text + " es de un tipo que no se compara");
+      case 'C':
+      case 'M':
+      case 'G':
+        type = 'C';
+        break;
+      case 'B':
+        type = f.width == 10 ? 'C' : 'N';
+        break;
+      case 'N':
+      case 'F':
+      case 'I':
+      case 'Y':
+        type = 'N';
+        break;
+      case 'D':
+        type = 'D';
+        break;
+      case 'T':
+        type = 'T';
+        break;
+      case 'L':
+        type = 'L';
+        break;
+      default:
+        fail(t.pos, "la columna " + t.text + " es de un tipo que no se compara");
     }
     return make<ColumnNode>(type, *c);
   }
@@ -684,7 +773,8 @@ class Parser {
       if (ok && s.size() == 8) y = expandTwoDigitYear(y);
     }
     const Date date = ok ? Date::fromCivil(y, m, d) : Date();
-    if (date.empty()) fail(t.pos, std::string("fecha no válida {"_l1) + t.text + "} (se espera {aaaa-mm-dd})");
+    if (date.empty())
+      fail(t.pos, std::string("fecha no válida {"_l1) + t.text + "} (se espera {aaaa-mm-dd})");
     if (has_time) return make<ConstNode>(DateTime(date, hh, mi, ss));
     return make<ConstNode>(date);
   }
@@ -731,23 +821,25 @@ class Parser {
     auto args = arguments();
     const auto arity = [&](std::size_t lo, std::size_t hi) {
       if (args.size() < lo || args.size() > hi) {
-        fail(name.pos, fn + "() lleva " +
-                           (lo == hi ? std::to_string(lo) : std::to_string(lo) + " a " + std::to_string(hi)) +
-                           " argumentos");
+        fail(name.pos,
+             fn + "() lleva " +
+                 (lo == hi ? std::to_string(lo) : std::to_string(lo) + " a " + std::to_string(hi)) +
+                 " argumentos");
       }
     };
     const auto need = [&](std::size_t i, char type) {
       if (args[i].first->type != type) {
-        fail(args[i].second, fn + "(): el argumento " + std::to_string(i + 1) + " debe ser de tipo " + type);
+        fail(args[i].second,
+             fn + "(): el argumento " + std::to_string(i + 1) + " debe ser de tipo " + type);
       }
     };
     if (fn == "UPPER" || fn == "LOWER" || fn == "TRIM" || fn == "RTRIM" || fn == "LTRIM" ||
         fn == "ALLTRIM") {
       arity(1, 1);
       need(0, 'C');
-      const TextFnNode::Fn f = fn == "UPPER"   ? TextFnNode::kUpper
-                               : fn == "LOWER" ? TextFnNode::kLower
-                               : fn == "LTRIM" ? TextFnNode::kLTrim
+      const TextFnNode::Fn f = fn == "UPPER"     ? TextFnNode::kUpper
+                               : fn == "LOWER"   ? TextFnNode::kLower
+                               : fn == "LTRIM"   ? TextFnNode::kLTrim
                                : fn == "ALLTRIM" ? TextFnNode::kAllTrim
                                                  : TextFnNode::kRTrim;
       return make<TextFnNode>(f, std::move(args[0].first));
@@ -779,7 +871,7 @@ class Parser {
       need(1, 'N');
       if (args.size() > 2) need(2, 'N');
       return make<SubstrNode>(std::move(args[0].first), std::move(args[1].first),
-                                          args.size() > 2 ? std::move(args[2].first) : nullptr);
+                              args.size() > 2 ? std::move(args[2].first) : nullptr);
     }
     if (fn == "LEFT") {
       arity(2, 2);

@@ -36,13 +36,18 @@ bool validName(std::string_view name) {
 // The fixed width of a type, or 0 when the width is the caller's.
 int fixedWidth(char type) {
   switch (type) {
-    case 'D': return 8;
-    case 'L': return 1;
-    case 'I': return 4;
+    case 'D':
+      return 8;
+    case 'L':
+      return 1;
+    case 'I':
+      return 4;
     case 'Y':
     case 'T':
-    case 'B': return 8;
-    default: return 0;
+    case 'B':
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -52,7 +57,8 @@ void validateFields(std::vector<Field>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     Field& f = fields[i];
     if (!validName(f.name)) {
-      badField(f, std::string("nombre no válido (1 a 10 letras, dígitos o _, empieza con letra)"_l1));
+      badField(f,
+               std::string("nombre no válido (1 a 10 letras, dígitos o _, empieza con letra)"_l1));
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (equalsNoCase(fields[j].name, f.name)) badField(f, "nombre repetido");
@@ -60,8 +66,11 @@ void validateFields(std::vector<Field>& fields) {
     f.type = upperLatin1(f.type);
     if (const int w = fixedWidth(f.type)) {
       if (f.width == 0) f.width = w;
-      if (f.width != w) badField(f, "ancho " + std::to_string(f.width) + std::string(" no válido para el tipo "_l1) + f.type);
-      if (f.decimals != 0 && f.type != 'B' && f.type != 'Y') badField(f, std::string("decimales no válidos"_l1));
+      if (f.width != w)
+        badField(f, "ancho " + std::to_string(f.width) +
+                        std::string(" no válido para el tipo "_l1) + f.type);
+      if (f.decimals != 0 && f.type != 'B' && f.type != 'Y')
+        badField(f, std::string("decimales no válidos"_l1));
       continue;
     }
     switch (f.type) {

@@ -29,8 +29,8 @@ void throwErrno(std::string_view what, const std::filesystem::path& path) {
     case EWOULDBLOCK:
       throw Error(ErrorKind::kFileInUse, std::string("El archivo está en uso: "_l1) + name);
     default:
-      throw Error(ErrorKind::kIo, std::string(what) + " " + name + ": " +
-                                      utf8ToLatin1(std::strerror(e)));
+      throw Error(ErrorKind::kIo,
+                  std::string(what) + " " + name + ": " + utf8ToLatin1(std::strerror(e)));
   }
 }
 

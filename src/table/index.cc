@@ -58,8 +58,9 @@ void Index::build(RowSource& rows) {
 
 std::size_t Index::positionOf(std::uint32_t row) const {
   if (row >= offset_.size()) return npos;
-  const auto it = std::lower_bound(order_.begin(), order_.end(), row,
-                                   [this](std::uint32_t a, std::uint32_t b) { return before(a, b); });
+  const auto it =
+      std::lower_bound(order_.begin(), order_.end(), row,
+                       [this](std::uint32_t a, std::uint32_t b) { return before(a, b); });
   return it != order_.end() && *it == row ? static_cast<std::size_t>(it - order_.begin()) : npos;
 }
 

@@ -35,8 +35,8 @@ std::filesystem::path sibling(const std::filesystem::path& table, std::string_vi
 using namespace kex::literals;
 
 [[noreturn]] void damagedMemo(const std::filesystem::path& p, std::uint32_t block) {
-  throw Error(ErrorKind::kIo, std::string("Archivo de memos dañado (bloque "_l1) + std::to_string(block) +
-                                  "): " + displayName(p));
+  throw Error(ErrorKind::kIo, std::string("Archivo de memos dañado (bloque "_l1) +
+                                  std::to_string(block) + "): " + displayName(p));
 }
 
 }  // namespace
@@ -80,7 +80,8 @@ std::string MemoFile::read(std::uint32_t block) const {
   std::string out;
   if (kind_ == Kind::kFpt || kind_ == Kind::kDbt4) {
     unsigned char h[8];
-    if (avail < 8 || !readAt(fd_.get(), reinterpret_cast<char*>(h), 8, static_cast<long long>(start))) {
+    if (avail < 8 ||
+        !readAt(fd_.get(), reinterpret_cast<char*>(h), 8, static_cast<long long>(start))) {
       damagedMemo(path_, block);
     }
     std::uint64_t len = kind_ == Kind::kFpt ? be32(h + 4) : le32(h + 4);
@@ -101,7 +102,8 @@ std::string MemoFile::read(std::uint32_t block) const {
   char buf[512];
   std::uint64_t pos = start;
   while (pos < size_) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, size_ - pos));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, size_ - pos));
     if (!readAt(fd_.get(), buf, n, static_cast<long long>(pos))) damagedMemo(path_, block);
     const char* end = std::find(buf, buf + n, '\x1A');
     out.append(buf, static_cast<std::size_t>(end - buf));

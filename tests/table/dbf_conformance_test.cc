@@ -24,9 +24,9 @@ std::string sheet2csv(const std::filesystem::path& file, const std::string& read
                       const std::string& options = "-t") {
   const auto tool = kex::test::sharedDir() / "tools" / "sheet2csv";
   std::string out;
-  const int rc = runCommand(quote(tool.string()) + " " + options + " " + quote(file.string()) +
-                                " " + reader + " 2>&1",
-                            &out);
+  const int rc = runCommand(
+      quote(tool.string()) + " " + options + " " + quote(file.string()) + " " + reader + " 2>&1",
+      &out);
   EXPECT_EQ(rc, 0) << reader << ": " << out;
   return out;
 }
@@ -36,8 +36,11 @@ const Date kJuly1 = Date::fromCivil(2025, 7, 1);
 // The fields and values the conformance run writes: accents, decimals,
 // negative numbers, dates and an empty date, logicals, a 10-character name.
 std::vector<Field> sampleFields() {
-  return {{"NOMBRE", 'C', 20, 0}, {"IMPORTE", 'N', 12, 2}, {"NEG", 'N', 7, 0},
-          {"FECHA_LOG1", 'D', 8, 0}, {"ACTIVO", 'L', 1, 0}};
+  return {{"NOMBRE", 'C', 20, 0},
+          {"IMPORTE", 'N', 12, 2},
+          {"NEG", 'N', 7, 0},
+          {"FECHA_LOG1", 'D', 8, 0},
+          {"ACTIVO", 'L', 1, 0}};
 }
 
 test::ValueRows sampleRows() {
@@ -94,11 +97,13 @@ TEST(DbfConformance, FoxProTypesReadBack) {
   TempDir dir;
   const auto path = dir / "vfp.dbf";
   {
-    DbfFile t = DbfFile::create(path, {{"ENTERO", 'I', 4, 0}, {"MONEDA", 'Y', 8, 4},
-                                       {"MOMENTO", 'T', 8, 0}, {"DOBLE", 'B', 8, 2},
+    DbfFile t = DbfFile::create(path, {{"ENTERO", 'I', 4, 0},
+                                       {"MONEDA", 'Y', 8, 4},
+                                       {"MOMENTO", 'T', 8, 0},
+                                       {"DOBLE", 'B', 8, 2},
                                        {"TEXTO", 'C', 5, 0}});
-    t.append({Value(-7), Value(12.3456), Value(DateTime(kJuly1, 14, 5, 9)), Value(1.5),
-              Value("ñu"_l1)});
+    t.append(
+        {Value(-7), Value(12.3456), Value(DateTime(kJuly1, 14, 5, 9)), Value(1.5), Value("ñu"_l1)});
     t.append({});
   }
   for (const char* reader : {"dbfread", "libreoffice"}) {

@@ -24,7 +24,8 @@ void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
 
 std::uint32_t le32(const std::string& s, std::size_t at) {
   std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
   return v;
 }
 std::uint16_t le16(const std::string& s, std::size_t at) {
@@ -74,7 +75,11 @@ const Date kJuly1 = Date::fromCivil(2025, 7, 1);
 INSTANTIATE_TEST_SUITE_P(
     EveryType, DbfTypes,
     ::testing::Values(
-        TypeCase{{"NOMBRE", 'C', 10, 0}, Value("Añejo"_l1), "A\xF1" "ejo     ", Value("Añejo     "_l1)},
+        TypeCase{{"NOMBRE", 'C', 10, 0},
+                 Value("Añejo"_l1),
+                 "A\xF1"
+                 "ejo     ",
+                 Value("Añejo     "_l1)},
         TypeCase{{"CORTO", 'C', 3, 0}, Value("abcdef"), "abc", Value("abc")},
         TypeCase{{"VACIO", 'C', 4, 0}, Value(), "    ", Value("    ")},
         TypeCase{{"IMPORTE", 'N', 10, 2}, Value(12.5), "     12.50", Value(12.5)},
@@ -90,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{{"ENTERO", 'I', 4, 0}, Value(-7), le(0xFFFFFFF9u, 4), Value(-7.0)},
         TypeCase{{"MONEDA", 'Y', 8, 4}, Value(12.3456), le(123456, 8), Value(12.3456)},
         TypeCase{{"DOBLE", 'B', 8, 0}, Value(1.5), le(0x3FF8000000000000u, 8), Value(1.5)},
-        TypeCase{{"MOMENTO", 'T', 8, 0}, Value(DateTime(Date::fromCivil(2000, 1, 1), 12, 0, 1)),
+        TypeCase{{"MOMENTO", 'T', 8, 0},
+                 Value(DateTime(Date::fromCivil(2000, 1, 1), 12, 0, 1)),
                  le(2451545, 4) + le(43201000, 4),
                  Value(DateTime(Date::fromCivil(2000, 1, 1), 12, 0, 1))},
         TypeCase{{"SINMOMENT", 'T', 8, 0}, Value(), le(0, 8), Value(DateTime())}));
@@ -99,8 +105,10 @@ TEST(DbfFile, HeaderFollowsTheDbaseIiiLayout) {
   TempDir dir;
   const auto path = dir / "h.dbf";
   {
-    DbfFile t = DbfFile::create(path, {{"cdocunro", 'N', 7, 0}, {"des_prod", 'C', 30, 0},
-                                       {"fecha_log1", 'D', 8, 0}, {"ok", 'L', 1, 0}});
+    DbfFile t = DbfFile::create(path, {{"cdocunro", 'N', 7, 0},
+                                       {"des_prod", 'C', 30, 0},
+                                       {"fecha_log1", 'D', 8, 0},
+                                       {"ok", 'L', 1, 0}});
     t.append({Value(1), Value("a"), Value(kJuly1), Value(true)});
     t.append({Value(2)});
   }
@@ -125,8 +133,8 @@ TEST(DbfFile, HeaderFollowsTheDbaseIiiLayout) {
 
 TEST(DbfFile, BulkWriterGivesTheBytesOfAppendedRecords) {
   TempDir dir;
-  const std::vector<Field> fields = {{"F", 'D', 8, 0}, {"C", 'C', 5, 0}, {"N", 'N', 9, 3},
-                                     {"L", 'L', 1, 0}};
+  const std::vector<Field> fields = {
+      {"F", 'D', 8, 0}, {"C", 'C', 5, 0}, {"N", 'N', 9, 3}, {"L", 'L', 1, 0}};
   test::ValueRows rows({{Value(kJuly1), Value("xy"), Value(-1.25), Value(true)},
                         {Value(Date()), Value("ñandú"_l1), Value(1e4), Value(false)}});
   writeDbf(dir / "bulk.dbf", fields, rows);
@@ -225,13 +233,16 @@ TEST(DbfFile, AppendsTheLinesOfAFixedWidthTextFile) {
   const auto path = dir / "reloj.dbf";
   writeBytes(dir / "punch.txt",
              "01A20250701 12.5x\r\n"
-             "02B20251399\n"       // no such date: empty; the rest of the line missing
-             "\n"                  // an empty line is an empty record
+             "02B20251399\n"            // no such date: empty; the rest of the line missing
+             "\n"                       // an empty line is an empty record
              "03C           -7\xF1T\n"  // blank date, a Latin-1 byte in a text field
              "\x1A");
-  DbfFile t = DbfFile::create(path, {{"PERSONA", 'C', 2, 0}, {"CLAVE", 'C', 1, 0},
-                                     {"FECHA", 'D', 8, 0}, {"HORA", 'N', 5, 1},
-                                     {"X", 'C', 1, 0}, {"L", 'L', 1, 0}});
+  DbfFile t = DbfFile::create(path, {{"PERSONA", 'C', 2, 0},
+                                     {"CLAVE", 'C', 1, 0},
+                                     {"FECHA", 'D', 8, 0},
+                                     {"HORA", 'N', 5, 1},
+                                     {"X", 'C', 1, 0},
+                                     {"L", 'L', 1, 0}});
   EXPECT_EQ(t.appendFromText(dir / "punch.txt"), 4u);
   ASSERT_EQ(t.recordCount(), 4u);
   std::vector<Value> r;
@@ -264,8 +275,8 @@ TEST(DbfFile, SelectAppliesAConditionAndLeavesDeletedRowsOut) {
   TempDir dir;
   const auto path = dir / "s.dbf";
   {
-    DbfFile t = DbfFile::create(path, {{"NOMBRE", 'C', 10, 0}, {"SALDO", 'N', 8, 2},
-                                       {"FECHA", 'D', 8, 0}});
+    DbfFile t =
+        DbfFile::create(path, {{"NOMBRE", 'C', 10, 0}, {"SALDO", 'N', 8, 2}, {"FECHA", 'D', 8, 0}});
     t.append({Value("PEREZ"), Value(10.0), Value(kJuly1)});
     t.append({Value("PEREIRA"), Value(200.0), Value(kJuly1.addDays(1))});
     t.append({Value("GOMEZ"), Value(300.0), Value(Date())});
@@ -282,7 +293,8 @@ TEST(DbfFile, SelectAppliesAConditionAndLeavesDeletedRowsOut) {
 
 TEST(DbfFile, OpenErrorsAreClear) {
   TempDir dir;
-  const auto expectError = [](const std::filesystem::path& p, ErrorKind kind, const std::string& part) {
+  const auto expectError = [](const std::filesystem::path& p, ErrorKind kind,
+                              const std::string& part) {
     try {
       DbfFile::open(p);
       ADD_FAILURE() << "no error for " << p;
@@ -324,9 +336,9 @@ TEST(DbfFile, OpenErrorsAreClear) {
 TEST(DbfFile, FieldChecksNameTheField) {
   TempDir dir;
   const std::vector<std::vector<Field>> bad = {
-      {{"NOMBRELARGO", 'C', 5, 0}}, {{"1A", 'C', 5, 0}},  {{"A", 'C', 255, 0}},
-      {{"A", 'N', 21, 0}},          {{"A", 'N', 5, 4}},   {{"A", 'D', 9, 0}},
-      {{"A", 'X', 1, 0}},           {{"A", 'M', 10, 0}},  {{"A", 'C', 1, 0}, {"a", 'N', 1, 0}}};
+      {{"NOMBRELARGO", 'C', 5, 0}}, {{"1A", 'C', 5, 0}}, {{"A", 'C', 255, 0}},
+      {{"A", 'N', 21, 0}},          {{"A", 'N', 5, 4}},  {{"A", 'D', 9, 0}},
+      {{"A", 'X', 1, 0}},           {{"A", 'M', 10, 0}}, {{"A", 'C', 1, 0}, {"a", 'N', 1, 0}}};
   for (const auto& fields : bad) {
     try {
       DbfFile::create(dir / "x.dbf", fields);
@@ -352,7 +364,10 @@ TEST(DbfFile, TextsOfAnIbmCodePageReadAsLatin1) {
   d.replace(0, 3, "DES");
   d[11] = 'C';
   d[16] = 4;
-  writeBytes(dir / "dos.dbf", h + d + "\x0D" + " \xA4\xA0\x82" "a" + "\x1A");  // ñáéa
+  writeBytes(dir / "dos.dbf", h + d + "\x0D" +
+                                  " \xA4\xA0\x82"
+                                  "a" +
+                                  "\x1A");  // ñáéa
   DbfFile t = DbfFile::open(dir / "dos.dbf", OpenMode::kExclusive);
   EXPECT_EQ(t.value(0, 0), Value("ñáéa"_l1));
   EXPECT_EQ(t.select("des = \"ñá\""_l1).size(), 1u);

@@ -1,9 +1,8 @@
 // Table locks seen by a second process: a child process opens the table
 // and holds it until the parent tells it to close.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "base/error.h"
 #include "support/test_support.h"

@@ -47,27 +47,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Evaluates,
     ::testing::Values(
         // columns and joined text keys
-        EvalCase{"nombre", Value("PEREZ     ")}, EvalCase{"Nombre + APELLIDO", Value("PEREZ     GOMEZ     ")},
+        EvalCase{"nombre", Value("PEREZ     ")},
+        EvalCase{"Nombre + APELLIDO", Value("PEREZ     GOMEZ     ")},
         // = is "begins with", the right side's trailing blanks dropped
-        EvalCase{"nombre = 'PE'", T}, EvalCase{"nombre = \"PEREZ   \"", T}, EvalCase{"nombre = ''", T},
-        EvalCase{"nombre = [PEREZA]", F}, EvalCase{"'PE' = nombre", F},
+        EvalCase{"nombre = 'PE'", T}, EvalCase{"nombre = \"PEREZ   \"", T},
+        EvalCase{"nombre = ''", T}, EvalCase{"nombre = [PEREZA]", F}, EvalCase{"'PE' = nombre", F},
         EvalCase{"nombre = 'pe'", F},  // case-sensitive
         // == is whole-text equality without trailing blanks
-        EvalCase{"nombre == 'PEREZ'", T}, EvalCase{"nombre == 'PE'", F}, EvalCase{"'PEREZ  ' == nombre", T},
-        EvalCase{"nombre <> 'PE'", F}, EvalCase{"nombre != 'X'", T}, EvalCase{"nombre # 'PEREZ'", F},
+        EvalCase{"nombre == 'PEREZ'", T}, EvalCase{"nombre == 'PE'", F},
+        EvalCase{"'PEREZ  ' == nombre", T}, EvalCase{"nombre <> 'PE'", F},
+        EvalCase{"nombre != 'X'", T}, EvalCase{"nombre # 'PEREZ'", F},
         // ordering compares the left side's first len(right) bytes
         EvalCase{"nombre < 'Q'", T}, EvalCase{"nombre <= 'PE'", T}, EvalCase{"nombre > 'PE'", F},
         EvalCase{"nombre >= 'PEZ'", F}, EvalCase{"nombre > 'PEREA'", T},
         EvalCase{"des > 'AZ'", T},  // Latin-1 bytes: ñ (0xF1) sorts after ASCII
         EvalCase{"'EZ' $ nombre", T}, EvalCase{"'ZZ' $ nombre", F},
         // numbers
-        EvalCase{"saldo = -12.5", T}, EvalCase{"saldo < 0", T}, EvalCase{"saldo >= -12.5 AND saldo <= -12.5", T},
-        EvalCase{"saldo * 2 + 1", Value(-24.0)}, EvalCase{"-saldo", Value(12.5)}, EvalCase{"cant = 3", T},
+        EvalCase{"saldo = -12.5", T}, EvalCase{"saldo < 0", T},
+        EvalCase{"saldo >= -12.5 AND saldo <= -12.5", T}, EvalCase{"saldo * 2 + 1", Value(-24.0)},
+        EvalCase{"-saldo", Value(12.5)}, EvalCase{"cant = 3", T},
         EvalCase{"cant / 2 - 1", Value(0.5)}, EvalCase{"saldo == -12.5", T},
         // dates
-        EvalCase{"fecha = {2025-07-01}", T}, EvalCase{"fecha > {^2025-06-30}", T}, EvalCase{"fecha = {01/07/25}", T},
-        EvalCase{"vacia < fecha", T}, EvalCase{"vacia = {}", T}, EvalCase{"fecha + 1 = {2025-07-02}", T},
-        EvalCase{"fecha - {2025-06-01}", Value(30.0)}, EvalCase{"fecha - 1", Value(Date::fromCivil(2025, 6, 30))},
+        EvalCase{"fecha = {2025-07-01}", T}, EvalCase{"fecha > {^2025-06-30}", T},
+        EvalCase{"fecha = {01/07/25}", T}, EvalCase{"vacia < fecha", T}, EvalCase{"vacia = {}", T},
+        EvalCase{"fecha + 1 = {2025-07-02}", T}, EvalCase{"fecha - {2025-06-01}", Value(30.0)},
+        EvalCase{"fecha - 1", Value(Date::fromCivil(2025, 6, 30))},
         EvalCase{"hora > {2025-07-01T14:05:08}", T}, EvalCase{"hora = {2025-07-01 14:05:09}", T},
         // logicals, precedence
         EvalCase{"activo", T}, EvalCase{"activo = .T.", T}, EvalCase{"NOT activo", F},
@@ -76,14 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"NOT .F. AND .F.", F}, EvalCase{"(.T. OR .F.) AND .F.", F},
         EvalCase{"nombre = 'PE' and Saldo < 0 oR .f.", T},
         // functions
-        EvalCase{"UPPER(des) = 'AÑEJO'"_l1.data(), T}, EvalCase{"lower(nombre)", Value("perez     ")},
-        EvalCase{"DTOS(fecha)", Value("20250701")}, EvalCase{"DTOS(vacia)", Value("        ")},
-        EvalCase{"STR(saldo, 8, 2)", Value("  -12.50")}, EvalCase{"STR(cant)", Value("         3")},
-        EvalCase{"STR(saldo, 2)", Value("**")}, EvalCase{"VAL('  12.5xyz')", Value(12.5)},
-        EvalCase{"VAL('abc')", Value(0.0)}, EvalCase{"ALLTRIM(nombre) + '!'", Value("PEREZ!")},
+        EvalCase{"UPPER(des) = 'AÑEJO'"_l1.data(), T},
+        EvalCase{"lower(nombre)", Value("perez     ")}, EvalCase{"DTOS(fecha)", Value("20250701")},
+        EvalCase{"DTOS(vacia)", Value("        ")}, EvalCase{"STR(saldo, 8, 2)", Value("  -12.50")},
+        EvalCase{"STR(cant)", Value("         3")}, EvalCase{"STR(saldo, 2)", Value("**")},
+        EvalCase{"VAL('  12.5xyz')", Value(12.5)}, EvalCase{"VAL('abc')", Value(0.0)},
+        EvalCase{"ALLTRIM(nombre) + '!'", Value("PEREZ!")},
         EvalCase{"TRIM(apellido) + ',' + LTRIM('  x')", Value("GOMEZ,x")},
-        EvalCase{"SUBSTR(nombre, 2, 3)", Value("ERE")}, EvalCase{"SUBSTR(nombre, 4)", Value("EZ     ")},
-        EvalCase{"SUBSTR(nombre, 40)", Value("")}, EvalCase{"LEFT(apellido, 2)", Value("GO")},
+        EvalCase{"SUBSTR(nombre, 2, 3)", Value("ERE")},
+        EvalCase{"SUBSTR(nombre, 4)", Value("EZ     ")}, EvalCase{"SUBSTR(nombre, 40)", Value("")},
+        EvalCase{"LEFT(apellido, 2)", Value("GO")},
         EvalCase{"EMPTY(vacia) AND NOT EMPTY(nombre) AND EMPTY(0) AND EMPTY('  ')", T}));
 
 struct ErrorCase {
@@ -112,20 +118,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Rejects,
     ::testing::Values(
         ErrorCase{"", 1, "vacía"}, ErrorCase{"   ", 1, "vacía"}, ErrorCase{"nombre =", 9, "falta"},
-        ErrorCase{"nombre = 'PE", 10, "sin cerrar"}, ErrorCase{"fecha = {2025-07-01", 9, "sin cerrar"},
+        ErrorCase{"nombre = 'PE", 10, "sin cerrar"},
+        ErrorCase{"fecha = {2025-07-01", 9, "sin cerrar"},
         ErrorCase{"apellidos = 'x'", 1, "columna desconocida apellidos"},
         ErrorCase{"saldo = 'x'", 7, "tipos distintos"}, ErrorCase{"nombre = 'a' AND", 17, "falta"},
         ErrorCase{"(saldo > 1", 11, "se esperaba \")\""}, ErrorCase{"saldo > 1)", 10, "sobra"},
-        ErrorCase{"fecha = {2025-02-30}", 9, "fecha no válida"}, ErrorCase{"fecha = {ayer}", 9, "fecha no válida"},
-        ErrorCase{"nombre AND activo", 8, "lógicos"}, ErrorCase{"FOO(nombre) = 1", 1, "función desconocida FOO"},
-        ErrorCase{"STR(saldo, cant) = ''", 12, "constante"}, ErrorCase{"saldo > 1 > 2", 11, "dos comparaciones"},
-        ErrorCase{"activo < .T.", 8, "lógicos"}, ErrorCase{"nombre @ 1", 8, "carácter inesperado '@'"},
-        ErrorCase{"1abc = 1", 2, "letras"}, ErrorCase{"UPPER(saldo) = ''", 7, "argumento 1"},
-        ErrorCase{"UPPER(nombre, 1) = ''", 1, "1 argumentos"}, ErrorCase{"saldo", 1, "no es lógica"},
-        ErrorCase{"nombre + 1 = ''", 8, "no se puede aplicar +"}, ErrorCase{"activo .Y", 8, "inesperado"},
-        ErrorCase{"activo .XOR. activo", 8, "inesperado"}, ErrorCase{"NOT", 4, "falta"},
-        ErrorCase{"nombre = 'a' nombre", 14, "sobra"}, ErrorCase{"fecha * 2 = 1", 7, "dos números"},
-        ErrorCase{"- nombre = ''", 1, "signo"}, ErrorCase{"nombre = \x01", 10, "byte 1"}));
+        ErrorCase{"fecha = {2025-02-30}", 9, "fecha no válida"},
+        ErrorCase{"fecha = {ayer}", 9, "fecha no válida"},
+        ErrorCase{"nombre AND activo", 8, "lógicos"},
+        ErrorCase{"FOO(nombre) = 1", 1, "función desconocida FOO"},
+        ErrorCase{"STR(saldo, cant) = ''", 12, "constante"},
+        ErrorCase{"saldo > 1 > 2", 11, "dos comparaciones"},
+        ErrorCase{"activo < .T.", 8, "lógicos"},
+        ErrorCase{"nombre @ 1", 8, "carácter inesperado '@'"}, ErrorCase{"1abc = 1", 2, "letras"},
+        ErrorCase{"UPPER(saldo) = ''", 7, "argumento 1"},
+        ErrorCase{"UPPER(nombre, 1) = ''", 1, "1 argumentos"},
+        ErrorCase{"saldo", 1, "no es lógica"},
+        ErrorCase{"nombre + 1 = ''", 8, "no se puede aplicar +"},
+        ErrorCase{"activo .Y", 8, "inesperado"}, ErrorCase{"activo .XOR. activo", 8, "inesperado"},
+        ErrorCase{"NOT", 4, "falta"}, ErrorCase{"nombre = 'a' nombre", 14, "sobra"},
+        ErrorCase{"fecha * 2 = 1", 7, "dos números"}, ErrorCase{"- nombre = ''", 1, "signo"},
+        ErrorCase{"nombre = \x01", 10, "byte 1"}));
 
 TEST(Expression, HostileSizesAreRefusedNotOverflowed) {
   const auto message = [](const std::string& text) {
@@ -165,7 +178,8 @@ TEST(Expression, KeysSortLikeTheirValues) {
   }
   EXPECT_EQ(key(n, Value(-0.0)), key(n, Value(0.0)));
   EXPECT_LT(key(d, Value(Date())), key(d, Value(Date::fromCivil(1, 1, 1))));
-  EXPECT_LT(key(d, Value(Date::fromCivil(2024, 12, 31))), key(d, Value(Date::fromCivil(2025, 1, 1))));
+  EXPECT_LT(key(d, Value(Date::fromCivil(2024, 12, 31))),
+            key(d, Value(Date::fromCivil(2025, 1, 1))));
   std::string k;
   EXPECT_THROW(Expression::appendKey(Value("x"), 'N', k), Error);
 }

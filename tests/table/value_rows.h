@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/latin1.h"
-
 #include "base/value.h"
 #include "table/row.h"
 
