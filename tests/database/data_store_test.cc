@@ -172,6 +172,41 @@ TEST_F(StoreTest, PostgresKeepsEarlierChangesWhateverTheDataSourceSays) {
   EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM t"), "2");
 }
 
+// A missing referenced key is status 500 with a message, and the run goes
+// on; the server reads the program's texts as Latin-1.
+TEST_F(StoreTest, PostgresMissingReferencedKeyAndLatin1) {
+  if (skipped()) return;
+  setupSql(
+      "CREATE TABLE parent (k integer PRIMARY KEY, name char(10));"
+      "CREATE TABLE child (k integer REFERENCES parent (k))");
+  connect();
+  int h = declare(defaultHandle(), "TEST", "T_CHILD", "", 1);
+  setCommandText(h, "INSERT INTO child VALUES (?)");
+  bindParameter(h, 1, CType::kLong, SqlType::kNumeric, 5);
+  setParameter(h, 1, std::int32_t{9});
+  EXPECT_EQ(execute(h), kStatusMissingKey);
+  ASSERT_EQ(ui().messages().size(), 1u);
+  EXPECT_EQ(ui().messages()[0].box.buttons, kex::ui::Buttons::kOkCancel);
+
+  int p = declare(defaultHandle(), "TEST", "T_PARENT", "", 1);
+  setCommandText(p, "INSERT INTO parent VALUES (1, ?)");
+  bindParameter(p, 1, CType::kText, SqlType::kText, 0, 0, 10);
+  setParameter(p, 1,
+               std::string("\xD1"
+                           "and\xFA"));  // Ñandú in Latin-1
+  ASSERT_EQ(execute(p), kStatusOk);
+  int q = declare(defaultHandle(), "TEST", "T_ASCII", "", 0);
+  setCommandText(q, "SELECT ascii(name), length(name) FROM parent");
+  bindColumn(q, 1, CType::kLong);
+  bindColumn(q, 2, CType::kLong);
+  ASSERT_EQ(fetchFirst(q), kStatusOk);
+  std::int32_t code = 0, length = 0;
+  getColumn(q, 1, code);
+  getColumn(q, 2, length);
+  EXPECT_EQ(code, 0xD1);  // one character, U+00D1
+  EXPECT_EQ(length, 5);
+}
+
 // A large scan goes through a server cursor in rounds, not one result held
 // whole in memory; a second statement can run while it is open.
 TEST_F(StoreTest, PostgresScansThroughAServerCursor) {
