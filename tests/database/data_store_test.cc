@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "base/config.h"
 #include "base/error.h"
@@ -205,6 +208,42 @@ TEST_F(StoreTest, PostgresMissingReferencedKeyAndLatin1) {
   getColumn(q, 2, length);
   EXPECT_EQ(code, 0xD1);  // one character, U+00D1
   EXPECT_EQ(length, 5);
+}
+
+// A row locked in the middle of a for-update scan: the fetch of the block
+// that holds it repeats until the other user commits, and the scan goes on
+// in order with that user's value.
+TEST_F(StoreTest, PostgresLockInTheMiddleOfAForUpdateScan) {
+  if (skipped()) return;
+  setupSql("CREATE TABLE big AS SELECT i, 0 AS v FROM generate_series(1, 250) AS i");
+  connect();
+  std::promise<void> locked;
+  auto ready = locked.get_future();
+  std::thread other([&] {
+    RawOdbc raw(connectionString(), /*autocommit=*/false);
+    EXPECT_EQ(raw.exec("UPDATE big SET v = 1 WHERE i = 200"), "");
+    locked.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(raw.commit(), "");
+  });
+  ready.wait();
+  const long before = lockConflicts();
+  int h = declare(defaultHandle(), "TEST", "T_SCAN_FOR_UPDATE", "", 1);
+  setCommandText(h, "SELECT i, v FROM big ORDER BY i FOR UPDATE OF v");
+  setFetchSize(h, 10);
+  bindColumn(h, 1, CType::kLong);
+  bindColumn(h, 2, CType::kLong);
+  std::int32_t rows = 0, i = 0, v = 0;
+  for (int st = fetchFirst(h); st != kStatusEndOfData; st = fetchNext(h)) {
+    getColumn(h, 1, i);
+    getColumn(h, 2, v);
+    ASSERT_EQ(i, ++rows);
+    EXPECT_EQ(v, i == 200 ? 1 : 0);
+  }
+  other.join();
+  EXPECT_EQ(rows, 250);
+  EXPECT_GT(lockConflicts(), before);
+  EXPECT_TRUE(ui().messages().empty());
 }
 
 // A large scan goes through a server cursor in rounds, not one result held
