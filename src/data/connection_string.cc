@@ -92,7 +92,7 @@ std::string appendAttribute(std::string cs, std::string_view keyword, std::strin
 }
 
 void registerSecret(std::string_view secret) {
-  if (secret.empty()) return;
+  if (secret.size() < 4) return;
   auto& list = secrets();
   for (const auto& s : list)
     if (s == secret) return;

@@ -21,7 +21,9 @@ std::string appendAttribute(std::string connection_string, std::string_view keyw
                             std::string_view value);
 
 // Remembers a secret (a password) so that scrubSecrets() removes it from
-// texts wherever it stands.
+// texts wherever it stands. Secrets shorter than 4 characters are left to the
+// keyword rule only: replacing every "1" or "ab" would make each message
+// unreadable while hiding nothing a driver ever echoes.
 void registerSecret(std::string_view secret);
 
 // The text with the values of PWD=, Password= (any case) and every
