@@ -36,13 +36,15 @@
 //   a <> b, a != b, a # b   the negation of a = b.
 //   a < b, <=, >, >=        the first len(b) bytes of a (b without its
 //            trailing blanks) against b, so that <= and >= agree with =.
-//   a $ b    a (without trailing blanks) occurs inside b.
+//   a $ b    a, without its trailing blanks, occurs inside b (an empty a nowhere).
 // Numbers compare as doubles, dates by day (the empty date lowest), logicals
 // with = == <> only. A column is read as stored: a C column is blank-padded.
 //
 // Errors: a malformed expression, an unknown column or function, or operands
 // of the wrong type throw kex::Error(ErrorKind::kSyntax) whose text names the
-// 1-based position, e.g. "Error de sintaxis en la posición 7: ...".
+// 1-based position, e.g. "Error de sintaxis en la posición 7: ...". So do
+// nesting deeper than 100 levels and expressions of more than 2000 parts,
+// which keeps a hostile text from exhausting the stack.
 #pragma once
 
 #include <memory>

@@ -563,27 +563,22 @@ class Parser {
   // ------------------------------------------------ grammar
   NodePtr parseOr() {
     const Nest nest(*this);
-    NodePtr n = parseAnd();
-    while (tok_.kind == Tok::kOr) {
-      const Token op = tok_;
-      advance();
-      NodePtr r = parseAnd();
-      needLogical(*n, op);
-      needLogical(*r, op);
-      n = make<OrNode>(std::move(n), std::move(r));
-    }
-    return n;
+    return parseLogical<OrNode>(Tok::kOr, &Parser::parseAnd);
   }
 
-  NodePtr parseAnd() {
-    NodePtr n = parseNot();
-    while (tok_.kind == Tok::kAnd) {
+  NodePtr parseAnd() { return parseLogical<AndNode>(Tok::kAnd, &Parser::parseNot); }
+
+  // operand { op operand }, both sides logical, folded to the left.
+  template <class NodeT>
+  NodePtr parseLogical(Tok op_kind, NodePtr (Parser::*operand)()) {
+    NodePtr n = (this->*operand)();
+    while (tok_.kind == op_kind) {
       const Token op = tok_;
       advance();
-      NodePtr r = parseNot();
+      NodePtr r = (this->*operand)();
       needLogical(*n, op);
       needLogical(*r, op);
-      n = make<AndNode>(std::move(n), std::move(r));
+      n = make<NodeT>(std::move(n), std::move(r));
     }
     return n;
   }
