@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +10,6 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
-
-extern char** environ;
 
 namespace kex::test {
 namespace {
@@ -70,15 +68,19 @@ PrintServer::PrintServer() {
   const std::string conf = r + "/etc/cupsd.conf";
   const std::string files = r + "/etc/cups-files.conf";
   const char* argv[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int rc = posix_spawn(&pid_, "/usr/sbin/cupsd", &actions, nullptr,
-                             const_cast<char* const*>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    pid_ = -1;
+  // The scheduler ends with the test process, also when that is killed.
+  const pid_t parent = ::getpid();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execv("/usr/sbin/cupsd", const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  if (pid_ < 0) {
     why_ = "cupsd did not start";
     return;
   }
