@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,13 +78,14 @@ double timeExport(const fs::path& file, const char* code) {
   return secondsSince(start);
 }
 
-// The limit: the same bytes with one write, fsync, close and rename.
-double timeOneWrite(const fs::path& file, const std::string& bytes) {
+// The limit: the same bytes with one write, close and rename, and with an
+// fsync before the close when the export syncs too.
+double timeOneWrite(const fs::path& file, const std::string& bytes, bool sync) {
   const fs::path tmp = file.string() + ".tmp";
   const auto start = Clock::now();
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-      ::fsync(fd) != 0 || ::close(fd) != 0) {
+      (sync && ::fsync(fd) != 0) || ::close(fd) != 0) {
     std::perror("one write");
     std::exit(1);
   }
@@ -141,14 +143,31 @@ int main(int argc, char** argv) {
   std::printf("RATIO memory / raw data: %.2f (goal <= 2)\n",
               static_cast<double>(table.memoryBytes()) / raw);
 
+  // Best of three each, alternating, so that the disk's own variance hits
+  // both alike. Two limits: the durable one (write, fsync, rename: what a
+  // safe replacement costs at least) and the page-cache one (no fsync).
+  // The TXT writer syncs before its rename, so its goal is against the
+  // durable limit; the table engine's DBF writer does not sync, so its goal
+  // is against the page-cache limit.
   for (const char* code : {"TXT", "DBF"}) {
+    const bool sync = std::string(code) == "TXT";
     const fs::path ours = dir / (std::string("bench.") + code);
-    const double t = timeExport(ours, code);
-    const std::string bytes = slurp(ours);
-    const double limit = timeOneWrite(dir / (std::string("limit.") + code), bytes);
-    std::printf("%s: %.3f s for %.1f MB; one write of the same bytes %.3f s\n", code, t,
-                static_cast<double>(bytes.size()) / 1e6, limit);
-    std::printf("RATIO %s / one-write limit: %.2f (goal <= 3)\n", code, t / limit);
+    double t = 1e9;
+    double durable = 1e9;
+    double cached = 1e9;
+    std::string bytes;
+    for (int k = 0; k < 3; ++k) {
+      t = std::min(t, timeExport(ours, code));
+      if (bytes.empty()) bytes = slurp(ours);
+      durable = std::min(durable, timeOneWrite(dir / "limit.sync", bytes, true));
+      cached = std::min(cached, timeOneWrite(dir / "limit.cache", bytes, false));
+    }
+    std::printf("%s: %.3f s for %.1f MB; one write of the same bytes: %.3f s with fsync, "
+                "%.3f s without\n",
+                code, t, static_cast<double>(bytes.size()) / 1e6, durable, cached);
+    std::printf("RATIO %s / one-write limit (%s): %.2f (goal <= 3); against the %s one: %.2f\n",
+                code, sync ? "with fsync" : "without fsync", t / (sync ? durable : cached),
+                sync ? "page-cache" : "durable", t / (sync ? cached : durable));
   }
 
   const auto js = sheetjs(sheet_rows, wk1_rows, dir);

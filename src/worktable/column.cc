@@ -42,7 +42,7 @@ CellKind kindOf(char type) {
 
 double roundDecimals(double n, int decimals) {
   if (!std::isfinite(n)) return n;
-  const double scale = std::pow(10.0, decimals);
+  const double scale = powerOfTen(decimals);
   const double scaled = n * scale;
   // From 2^52 on a double holds no fraction: it is whole already (a 15-digit
   // product code must come back as it went in).
@@ -77,8 +77,8 @@ Column::Column(ColumnSpec spec) : spec_(std::move(spec)), kind_(kindOf(spec_.typ
       {
         // Digits left of the point; a minus sign takes one of them.
         const int int_digits = spec_.width - (spec_.decimals > 0 ? spec_.decimals + 1 : 0);
-        max_positive_ = std::pow(10.0, int_digits);
-        max_negative_ = int_digits > 0 ? std::pow(10.0, int_digits - 1) : 0;
+        max_positive_ = powerOfTen(int_digits);
+        max_negative_ = int_digits > 0 ? powerOfTen(int_digits - 1) : 0;
       }
       break;
     case 'I':
@@ -161,12 +161,6 @@ void Column::appendEmpty(std::size_t count) {
       break;
   }
   size_ += count;
-}
-
-std::string_view Column::text(std::size_t row) const {
-  if (kind_ == CellKind::kMemo) return memos_[row];
-  const auto w = static_cast<std::size_t>(spec_.width);
-  return {texts_.data() + row * w, w};
 }
 
 Value Column::value(std::size_t row) const {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,10 +55,16 @@ class Column {
 
   // Cell readers; the row must exist. text() is the blank-padded text of a
   // C column (the memo text of an M column).
-  std::string_view text(std::size_t row) const;
+  std::string_view text(std::size_t row) const {
+    if (kind_ == CellKind::kMemo) return memos_[row];
+    const auto w = static_cast<std::size_t>(spec_.width);
+    return {texts_.data() + row * w, w};
+  }
   double number(std::size_t row) const { return numbers_[row]; }
   Date date(std::size_t row) const { return Date::fromSerial(dates_[row]); }
-  bool dateEmpty(std::size_t row) const { return Date::fromSerial(dates_[row]).empty(); }
+  bool dateEmpty(std::size_t row) const { return dates_[row] == Date().serial(); }
+  // The day serial of a date cell (Date::serial()), for writers in a hurry.
+  std::int32_t dateSerial(std::size_t row) const { return dates_[row]; }
   DateTime dateTime(std::size_t row) const { return date_times_[row]; }
   bool logical(std::size_t row) const { return logicals_[row] != 0; }
   // The cell as a Value of the column's kind.
@@ -109,5 +116,13 @@ class Column {
 // Rounds half away from zero to `decimals` digits after the point, robust
 // against the binary representation (2.675 rounds to 2.68).
 double roundDecimals(double n, int decimals);
+// 10 to the exponent, from a table for 0 to 20.
+inline double powerOfTen(int exponent) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                       1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                       1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+  if (exponent >= 0 && exponent <= 20) return kPowers[exponent];
+  return std::pow(10.0, exponent);
+}
 
 }  // namespace kex::worktable

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "worktable/fixed_text.h"
 
 namespace kex::worktable {
 
@@ -42,34 +43,6 @@ ExportView::ExportView(const WorkTable& table, const Descriptions* descriptions,
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
-}
-
-std::size_t formatFixed(double n, int decimals, char* out) {
-  // Values are already rounded to their decimals; as a scaled integer they
-  // print exactly and fast. Very large ones go through to_chars.
-  const double scale = std::pow(10.0, decimals);
-  const double scaled = std::round(n * scale);
-  if (std::fabs(scaled) < 9.0e15) {
-    auto k = static_cast<long long>(scaled);
-    char* p = out;
-    if (k < 0) {
-      *p++ = '-';
-      k = -k;
-    }
-    char digits[24];
-    int len = 0;
-    do {
-      digits[len++] = static_cast<char>('0' + k % 10);
-      k /= 10;
-    } while (k > 0 || len <= decimals);  // at least one digit before the point
-    for (int i = len - 1; i >= 0; --i) {
-      *p++ = digits[i];
-      if (i == decimals && decimals > 0) *p++ = '.';
-    }
-    return static_cast<std::size_t>(p - out);
-  }
-  auto r = std::to_chars(out, out + 40, n, std::chars_format::fixed, decimals);
-  return static_cast<std::size_t>(r.ptr - out);
 }
 
 std::string plainText(const Column& c, std::size_t row) {

@@ -50,9 +50,6 @@ std::string plainText(const Column& c, std::size_t row);
 double spreadsheetSerial(Date d);
 double spreadsheetSerial(DateTime t);
 
-// Writes a number with exactly `decimals` digits after the point, no
-// leading blanks; returns the length written into out (room for 40 bytes).
-std::size_t formatFixed(double n, int decimals, char* out);
 
 }  // namespace kex::worktable
 

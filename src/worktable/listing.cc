@@ -4,6 +4,7 @@
 
 #include "base/latin1.h"
 #include "runtime/date_text.h"
+#include "worktable/fixed_text.h"
 
 namespace kex::worktable {
 

@@ -1,8 +1,10 @@
 #include "worktable/txt_writer.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/latin1.h"
+#include "worktable/fixed_text.h"
 #include "worktable/output_file.h"
 
 namespace kex::worktable {
@@ -16,25 +18,56 @@ char* putDigits(char* p, int v, int digits) {
   return p + digits;
 }
 
+// Year, month and day of a day serial (days since 0001-01-01), by the
+// civil-from-days algorithm of H. Hinnant, here inline for the hot loop.
+void civil(std::int32_t serial, int& year, int& month, int& day) {
+  const std::int64_t z = std::int64_t{serial} - 719162 + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<int>(z - era * 146097);
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  day = doy - (153 * mp + 2) / 5 + 1;
+  month = mp + (mp < 10 ? 3 : -9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+// The YYYYMMDD text of the last date written per column: dates of a
+// business table repeat, and a day's civil fields cost more than a copy.
+struct DateCache {
+  std::int32_t serial = 0;
+  char text[8] = {};
+  bool valid = false;
+};
+
 // One cell at p (the buffer has room for the widest cell); returns the end.
-char* putCell(char* p, const Column& c, std::size_t row) {
+char* putCell(char* p, const Column& c, std::size_t row, DateCache& cache) {
   switch (c.kind()) {
     case CellKind::kText: {
-      const std::string_view s = trimRight(c.text(row));
+      const std::string_view s = c.text(row);
+      const std::size_t n = trimmedLength(s.data(), s.size());
       *p++ = '"';
-      if (!s.empty()) std::memcpy(p, s.data(), s.size());
-      p += s.size();
+      if (n > 0) std::memcpy(p, s.data(), n);
+      p += n;
       *p++ = '"';
       return p;
     }
     case CellKind::kNumber:
       return p + formatFixed(c.number(row), c.decimals(), p);
     case CellKind::kDate: {
-      const Date d = c.date(row);
-      if (d.empty()) return p;
-      p = putDigits(p, d.year(), 4);
-      p = putDigits(p, d.month(), 2);
-      return putDigits(p, d.day(), 2);
+      if (c.dateEmpty(row)) return p;
+      const std::int32_t serial = c.dateSerial(row);
+      if (!cache.valid || cache.serial != serial) {
+        int year = 0, month = 0, day = 0;
+        civil(serial, year, month, day);
+        char* q = putDigits(cache.text, year, 4);
+        q = putDigits(q, month, 2);
+        putDigits(q, day, 2);
+        cache.serial = serial;
+        cache.valid = true;
+      }
+      std::memcpy(p, cache.text, 8);
+      return p + 8;
     }
     case CellKind::kLogical:
       *p++ = c.logical(row) ? 'T' : 'F';
@@ -52,6 +85,7 @@ void writeDelimitedText(const ExportView& view, const std::filesystem::path& fil
                         char separator) {
   OutputFile out(file);
   const auto& columns = view.columns();
+  std::vector<DateCache> dates(columns.size());
   bool has_memo = false;
   std::size_t widest = 2;  // CR LF
   for (const auto& ec : columns) {
@@ -72,7 +106,7 @@ void writeDelimitedText(const ExportView& view, const std::filesystem::path& fil
           line.append(plainText(c, row));
         } else {
           char buf[300];
-          line.append(buf, static_cast<std::size_t>(putCell(buf, c, row) - buf));
+          line.append(buf, static_cast<std::size_t>(putCell(buf, c, row, dates[i]) - buf));
         }
       }
       line.append("\r\n");
@@ -83,7 +117,7 @@ void writeDelimitedText(const ExportView& view, const std::filesystem::path& fil
     char* p = start;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i) *p++ = separator;
-      p = putCell(p, *columns[i].column, row);
+      p = putCell(p, *columns[i].column, row, dates[i]);
     }
     *p++ = '\r';
     *p++ = '\n';

@@ -22,7 +22,11 @@ std::optional<std::size_t> WorkTable::findColumn(std::string_view name) const {
 }
 
 std::size_t WorkTable::columnIndex(std::string_view name) const {
-  if (auto i = findColumn(name)) return *i;
+  if (auto it = spelled_.find(std::string(name)); it != spelled_.end()) return it->second;
+  if (auto i = findColumn(name)) {
+    if (spelled_.size() < 256) spelled_.emplace(name, *i);
+    return *i;
+  }
   throw Error(ErrorKind::kArgument, "Variable '" + upper(name) + "' is not found");
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/value.h"
@@ -115,6 +116,8 @@ class WorkTable {
   void refreshIndex() const;
 
   std::vector<Column> columns_;
+  // Names as callers spell them -> column; most callers repeat one spelling.
+  mutable std::unordered_map<std::string, std::size_t> spelled_;
   std::size_t rows_ = 0;
   std::size_t current_ = kEof;
   bool read_only_ = false;

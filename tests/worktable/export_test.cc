@@ -11,6 +11,7 @@
 #include "runtime/registry.h"
 #include "runtime/scripted_ui.h"
 #include "support/test_support.h"
+#include "worktable/fixed_text.h"
 #include "worktable/work_session.h"
 #include "worktable/workspace.h"
 
@@ -67,6 +68,23 @@ TEST_F(ExportTest, TxtRowIsExactlyTheLayout) {
   call("xreplace", {"n", 12.5});
   call("xreplace", {"d", Date::fromCivil(2025, 7, 1)});
   EXPECT_EQ(exported("a.txt", "TXT"), "\"AB\"\t12.50\t20250701\r\n");
+}
+
+TEST(FixedText, NumbersWithTheirDecimals) {
+  struct Case {
+    double n;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {0, 0, "0"},          {0, 3, "0.000"},       {-7, 0, "-7"},
+      {12.5, 2, "12.50"},   {-0.25, 2, "-0.25"},   {0.05, 1, "0.1"},
+      {999999, 0, "999999"}, {-99999.999, 3, "-99999.999"}, {1234567.5, 0, "1234568"},
+      {1e17, 0, "100000000000000000"}, {-0.0004, 3, "0.000"},
+  };
+  for (const auto& c : cases) {
+    char buf[48];
+    EXPECT_EQ(std::string(buf, formatFixed(c.n, c.decimals, buf)), c.text) << c.n;
+  }
 }
 
 TEST_F(ExportTest, DelimitedTextCases) {
