@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
+#include <random>
 
 #include "base/error.h"
 #include "base/latin1.h"
 #include "support/test_support.h"
+#include "table/dbf_format.h"
 #include "table/dbf_writer.h"
 #include "value_rows.h"
 
@@ -86,6 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{{"NEG", 'N', 7, 0}, Value(-42), "    -42", Value(-42.0)},
         TypeCase{{"REDONDEO", 'N', 6, 2}, Value(2.345678), "  2.35", Value(2.35)},
         TypeCase{{"CERONEG", 'N', 5, 2}, Value(-0.001), " 0.00", Value(0.0)},
+        // Ties round half away from zero on the exact binary value; 0.285 is
+        // stored as 0.28499999999999998 and stays below the tie.
+        TypeCase{{"MITAD", 'N', 3, 0}, Value(-2.5), " -3", Value(-3.0)},
+        TypeCase{{"OCTAVO", 'N', 5, 2}, Value(0.125), " 0.13", Value(0.13)},
+        TypeCase{{"BINARIO", 'N', 5, 2}, Value(0.285), " 0.28", Value(0.28)},
+        TypeCase{{"GRANDE", 'N', 20, 2}, Value(1e16 + 2), "10000000000000002.00", Value(1e16 + 2)},
         TypeCase{{"SINVALOR", 'N', 5, 0}, Value(), "     ", Value(0.0)},
         TypeCase{{"FLOTANTE", 'F', 12, 4}, Value(-3.14159), "     -3.1416", Value(-3.1416)},
         TypeCase{{"FECHA", 'D', 8, 0}, Value(kJuly1), "20250701", Value(kJuly1)},
@@ -100,6 +111,38 @@ INSTANTIATE_TEST_SUITE_P(
                  le(2451545, 4) + le(43201000, 4),
                  Value(DateTime(Date::fromCivil(2000, 1, 1), 12, 0, 1))},
         TypeCase{{"SINMOMENT", 'T', 8, 0}, Value(), le(0, 8), Value(DateTime())}));
+
+// The fast number formatting against the C library's exactly rounded one,
+// on values of every magnitude (exact ties, where the two round apart, are
+// left out: the table above pins them).
+TEST(DbfFile, NumbersFormatLikePrintfAwayFromTies) {
+  std::mt19937_64 rng(20250701);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-8, 14), places(0, 6);
+  int compared = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const int d = places(rng);
+    double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+    if (i % 3 == 0) v = std::round(v * std::pow(10.0, d + 1)) / std::pow(10.0, d + 1);  // near ties
+    char wide[400];
+    std::snprintf(wide, sizeof wide, "%.*f", d + 25, v);
+    const std::string w(wide);
+    if (w.substr(w.size() - 25) == "5000000000000000000000000") continue;
+    char want[64];
+    std::snprintf(want, sizeof want, "%20.*f", d, v);
+    std::string expected(want);
+    if (expected.find_first_not_of(" -0.") == std::string::npos) {  // "-0.00" is written as zero
+      std::snprintf(want, sizeof want, "%20.*f", d, 0.0);
+      expected = want;
+    }
+    if (expected.size() > 20) continue;
+    char got[20];
+    ASSERT_TRUE(dbf::formatNumber(v, 20, d, got)) << v;
+    ASSERT_EQ(std::string(got, 20), expected) << std::setprecision(17) << v << " with " << d;
+    ++compared;
+  }
+  EXPECT_GT(compared, 150000);
+}
 
 TEST(DbfFile, HeaderFollowsTheDbaseIiiLayout) {
   TempDir dir;
