@@ -359,6 +359,10 @@ RowSource& DbfFile::records() { return state(); }
 
 std::vector<std::uint32_t> DbfFile::select(const Expression& condition) const {
   State& s = state();
+  if (condition.schema() != s.layout.fields) {
+    throw Error(ErrorKind::kArgument, std::string("La condición \""_l1) + condition.text() +
+                                          "\" es de otra tabla, no de " + displayName(s.path));
+  }
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < s.layout.record_count; ++i) {
     const char* rec = s.recordPtr(i);

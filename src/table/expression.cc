@@ -46,14 +46,15 @@ void appendDateTimeKey(DateTime t, std::string& out) {
 
 }  // namespace
 
-Expression::Expression(std::string text, std::unique_ptr<expr::Node> root)
-    : text_(std::move(text)), root_(std::move(root)) {}
+Expression::Expression(std::string text, std::vector<Field> schema,
+                       std::unique_ptr<expr::Node> root)
+    : text_(std::move(text)), schema_(std::move(schema)), root_(std::move(root)) {}
 Expression::Expression(Expression&&) noexcept = default;
 Expression& Expression::operator=(Expression&&) noexcept = default;
 Expression::~Expression() = default;
 
 Expression Expression::compile(std::string_view text, const std::vector<Field>& schema) {
-  return Expression(std::string(text), expr::parse(text, schema));
+  return Expression(std::string(text), schema, expr::parse(text, schema));
 }
 
 Expression Expression::compileCondition(std::string_view text, const std::vector<Field>& schema) {

@@ -77,6 +77,9 @@ class Expression {
   // Result type letter: C, N, D, T or L.
   char type() const;
   const std::string& text() const { return text_; }
+  // The columns it was compiled over; rows of another schema must not be
+  // given to it.
+  const std::vector<Field>& schema() const { return schema_; }
 
   Value evaluate(const RowAccessor& row) const;
   // The logical result; only for a logical expression (kArgument otherwise).
@@ -91,8 +94,9 @@ class Expression {
   static void appendKey(const Value& value, char type, std::string& out);
 
  private:
-  Expression(std::string text, std::unique_ptr<expr::Node> root);
+  Expression(std::string text, std::vector<Field> schema, std::unique_ptr<expr::Node> root);
   std::string text_;
+  std::vector<Field> schema_;
   std::unique_ptr<expr::Node> root_;
 };
 

@@ -3,6 +3,7 @@
 // files written by LibreOffice and by dbffile read by our engine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "base/latin1.h"

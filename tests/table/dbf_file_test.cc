@@ -332,6 +332,9 @@ TEST(DbfFile, SelectAppliesAConditionAndLeavesDeletedRowsOut) {
   EXPECT_EQ(t.select("EMPTY(fecha) OR nombre == \"PEREZ\""), (std::vector<std::uint32_t>{0, 2}));
   EXPECT_THROW(t.select("saldo"), Error);           // not a condition
   EXPECT_THROW(t.select("apellido = 'X'"), Error);  // no such column
+  // A condition compiled for other columns is refused, not run on this table.
+  const Expression other = Expression::compileCondition("x > 1", {{"X", 'N', 3, 0}});
+  EXPECT_THROW(t.select(other), Error);
 }
 
 TEST(DbfFile, OpenErrorsAreClear) {
