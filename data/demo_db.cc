@@ -189,12 +189,14 @@ long emissionDay(Rng& rng) {
 }
 
 std::string logDate(Rng& rng, Dialect dialect, long doc_day) {
+  // One line in five has lost its log date, in one of the forms an empty
+  // date takes.
   const int r = rng.percent();
-  if (r < 22) return "NULL";
+  if (r < 10) return "NULL";
   // A blank date is only storable where the column takes any text.
-  if (r < 30) return dialect == Dialect::kSqlite ? "''" : "NULL";
-  if (r < 40) return "'0001-01-01'";
-  if (r < 42) return "'0099-12-31'";
+  if (r < 14) return dialect == Dialect::kSqlite ? "''" : "NULL";
+  if (r < 19) return "'0001-01-01'";
+  if (r < 20) return "'0099-12-31'";
   return "'" + isoFromDays(doc_day + rng.below(21)) + "'";
 }
 

@@ -180,6 +180,8 @@ RunResult runRepair(const RepairDatabase& db, ui::Ui& ui) {
     result.count = repair::afixCdl1();
   } catch (const FatalStop& stop) {
     result.fatal = stop.what();
+  } catch (const ReportedError& e) {
+    result.reported = e.what();
   }
   ui::install(std::move(previous_ui));
   std::filesystem::current_path(previous_dir);

@@ -96,8 +96,9 @@ LogDates fixtureAfterFullRun(Backend backend);
 
 // The outcome of one run of the program procedure.
 struct RunResult {
-  long count = -1;                   // -1 when the run stopped
-  std::optional<std::string> fatal;  // the fatal stop's message
+  long count = -1;                      // -1 when the run stopped
+  std::optional<std::string> fatal;     // the fatal stop's message
+  std::optional<std::string> reported;  // an error the standard error report showed
 };
 
 // Runs AfixCDL1 on the database, in its folder, with the given interface

@@ -178,6 +178,24 @@ TEST(RepairRun, FatalErrorInTheMiddleKeepsNothing) {
   EXPECT_FALSE(worktable::WorkSession::global().isOpen());
 }
 
+TEST(RepairRun, ListThatCannotBeWrittenCommitsNothing) {
+  REQUIRE_BACKEND();
+  RepairDatabase db(kBackend);
+  // A folder in the way of the file: the export fails, is repeated once,
+  // and is reported; the repairs it would list are not committed.
+  std::filesystem::create_directory(db.folder() / "malos5.xls");
+  HookUi ui;
+  const RunResult r = runRepair(db, ui);
+  ASSERT_TRUE(r.reported);
+  EXPECT_FALSE(r.fatal);
+  ASSERT_EQ(ui.messages().size(), 2u);
+  EXPECT_EQ(ui.messages()[0].box.text, kFinalFull);
+  EXPECT_EQ(ui.messages()[1].box.icon, ui::Icon::kStop);
+  EXPECT_EQ(db.logDates(), fixtureBefore(kBackend));
+  EXPECT_TRUE(std::filesystem::is_directory(db.folder() / "malos5.xls"));
+  EXPECT_FALSE(worktable::WorkSession::global().isOpen());
+}
+
 #ifdef REPAIR_BACKEND_POSTGRES
 // (SQLite lets no other connection write while the run holds its write lock.)
 TEST(RepairRun, LinesGoneBeforeTheirReadAreSkipped) {
