@@ -13,7 +13,8 @@ namespace {
 
 class Holder {
  public:
-  Holder(const std::filesystem::path& path, OpenMode mode) {
+  // `append`: a value the other process appends once it holds the table.
+  Holder(const std::filesystem::path& path, OpenMode mode, const char* append = nullptr) {
     int ready[2], done[2];
     EXPECT_EQ(::pipe(ready), 0);
     EXPECT_EQ(::pipe(done), 0);
@@ -24,6 +25,7 @@ class Holder {
       char ok = 'y';
       try {
         DbfFile t = DbfFile::open(path, mode);
+        if (append) t.append({Value(append)});
         (void)!::write(ready[1], &ok, 1);
         char c;
         (void)!::read(done[0], &c, 1);  // until the parent closes its end
@@ -94,6 +96,24 @@ TEST(DbfLock, SharedOpensMixButExcludeAnExclusiveOne) {
   other.release();
   mine.close();
   EXPECT_EQ(DbfFile::open(path, OpenMode::kExclusive).recordCount(), 1u);
+}
+
+TEST(DbfLock, SharedWritersInTwoProcessesAppendWithoutLosingRecords) {
+  kex::test::TempDir dir;
+  const auto path = dir / "t.dbf";
+  DbfFile::create(path, {{"A", 'C', 3, 0}}).close();
+  DbfFile mine = DbfFile::open(path, OpenMode::kShared);
+  mine.append({Value("uno")});
+  Holder other(path, OpenMode::kShared, "dos");  // appends after our first record
+  mine.append({Value("tre")});                   // sees the other's record first
+  EXPECT_EQ(mine.recordCount(), 3u);
+  other.release();
+  mine.close();
+  DbfFile t = DbfFile::open(path);
+  ASSERT_EQ(t.recordCount(), 3u);
+  EXPECT_EQ(t.value(0, 0), Value("uno"));
+  EXPECT_EQ(t.value(1, 0), Value("dos"));
+  EXPECT_EQ(t.value(2, 0), Value("tre"));
 }
 
 TEST(DbfLock, TwoOpensInOneProcessConflictToo) {
