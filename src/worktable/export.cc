@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "base/config.h"
 #include "base/error.h"
 #include "base/latin1.h"
+#include "runtime/suite_path.h"
 #include "runtime/ui.h"
 #include "worktable/biff2_writer.h"
 #include "worktable/biff5_writer.h"
@@ -35,25 +35,14 @@ void registerExportBranch(std::string_view code, ExportBranch branch) {
 }
 
 std::filesystem::path exportPath(std::string_view file, std::string_view default_extension) {
-  std::string name(trim(file));
-  for (char& ch : name) {
-    if (ch == '\\') ch = '/';
+  auto path = suitePath(trim(file));
+  if (!path) {
+    throw Error(ErrorKind::kIo, "File '" + std::string(trim(file)) + "' does not exist");
   }
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-    const std::string key = std::string("DRIVE_") + upperLatin1(name[0]);
-    const auto folder = Config::global().get(key);
-    if (!folder) throw Error(ErrorKind::kIo, "File '" + name + "' does not exist: no " + key);
-    std::string rest = name.substr(2);
-    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-    name = *folder + "/" + rest;
+  if (!default_extension.empty() && !path->has_extension()) {
+    *path += "." + std::string(default_extension);
   }
-  if (name.empty()) throw Error(ErrorKind::kArgument, "Invalid path or file name");
-  std::filesystem::path path(latin1ToUtf8(name));
-  if (!default_extension.empty() && !path.has_extension()) {
-    path += "." + std::string(default_extension);
-  }
-  return path;
+  return *path;
 }
 
 void exportWorkTable(std::string_view file, std::string_view code, std::string_view fields) {

@@ -17,9 +17,9 @@ namespace kex::worktable {
 
 void exportWorkTable(std::string_view file, std::string_view code, std::string_view fields = {});
 
-// The path a file argument names: "\" counts as a folder separator, a drive
-// letter maps through the setting DRIVE_<X> (a folder); the text is Latin-1
-// and becomes a UTF-8 file name. An unmapped drive is kex::Error(kIo).
+// The path a file argument names (suitePath: "\" between folders, drive
+// letters through DRIVE_<X>), with the default extension when it has none.
+// An empty name or an unmapped drive is kex::Error(kIo).
 std::filesystem::path exportPath(std::string_view file, std::string_view default_extension);
 
 // Extra branches that later layers add (the spreadsheet report adds "MSE").

@@ -250,12 +250,18 @@ void WorkSession::onRelease(ReleaseHook hook) { release_hooks_.push_back(hook); 
 bool WorkSession::loadTable(const std::filesystem::path& file, std::string_view condition,
                             bool structure_only) {
   CurrentTableGuard keep;
+  // The source is open under its own alias while it is copied.
+  struct SourceAlias {
+    SourceAlias() { Workspace::global().open(kSourceAlias); }
+    ~SourceAlias() { Workspace::global().close(kSourceAlias); }
+  };
   std::unique_ptr<TableBinding> source;
   try {
     source = TableBinding::openShared(file);
   } catch (const std::exception&) {
     return false;  // the work table stays as it was
   }
+  SourceAlias alias;
   try {
     std::unique_ptr<WorkTable> copy =
         structure_only ? source->loadStructure() : source->loadRows(condition);

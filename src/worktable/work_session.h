@@ -32,6 +32,8 @@ class WorkSession {
  public:
   // The alias of the work table among the open tables.
   static constexpr std::string_view kAlias = "MICURSOR";
+  // The alias of a table file while xDBFtoCursor copies it.
+  static constexpr std::string_view kSourceAlias = "MITABLAORIGEN";
   // The tag of its only index.
   static constexpr std::string_view kIndexTag = "miindice";
 

@@ -100,6 +100,7 @@ Column& WorkTable::mutableColumn(std::size_t column) {
 }
 
 void WorkTable::addColumn(const ColumnSpec& spec) {
+  checkWritable();
   if (findColumn(spec.name)) {
     throw Error(ErrorKind::kArgument, "Field name is a duplicate: " + upper(spec.name));
   }

@@ -11,6 +11,8 @@
 #include "runtime/registry.h"
 #include "runtime/scripted_ui.h"
 #include "support/test_support.h"
+#include "worktable/dbf_export.h"
+#include "worktable/export_view.h"
 #include "worktable/fixed_text.h"
 #include "worktable/work_session.h"
 #include "worktable/workspace.h"
@@ -101,6 +103,25 @@ TEST_F(ExportTest, DelimitedTextCases) {
   // Rows go out in index order.
   call("xindexon", {"importe"});
   EXPECT_EQ(exported("d.txt", "TXT", "importe"), "-3.46\r\n0.00\r\n123456.78\r\n");
+}
+
+TEST_F(ExportTest, DbfFieldNamesAreCutToTenCharactersAndKeptApart) {
+  call("xbegin");
+  call("xnewatt", {"descripcion_larga", "C", 5});
+  call("xnewatt", {"descripcion_corta", "C", 5});
+  call("xnewatt", {"precio", "N", 8, 2});
+  call("xend");
+  const ExportView view(*WorkSession::global().table(), WorkSession::global().descriptions(), "");
+  const auto fields = dbfFields(view);
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(fields[0].name, "DESCRIPCIO");
+  EXPECT_EQ(fields[1].name, "DESCRIPCI1");
+  EXPECT_EQ(fields[2].name, "PRECIO");
+  EXPECT_EQ(fields[2].width, 8);
+  EXPECT_EQ(fields[2].decimals, 2);
+  call("xappe");
+  call("xexport", {path("n.dbf"), "DBF"});
+  EXPECT_EQ(test::readFile(dir_ / "n.dbf").substr(32, 10), "DESCRIPCIO");
 }
 
 TEST_F(ExportTest, NameWithoutExtensionGetsTheFormatsOne) {
