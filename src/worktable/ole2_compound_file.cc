@@ -58,9 +58,13 @@ void writeCompoundFile(OutputFile& out, std::string_view name, std::string_view 
     fat_sectors = need_fat;
     difat_sectors = need_difat;
   }
-  const auto dir_sector = static_cast<std::uint32_t>(stream_sectors);
-  const auto first_fat = dir_sector + 1;
+  // The directory and the FAT come first, so that the header's own 109 FAT
+  // slots cover the directory sector: readers that never follow the DIFAT
+  // still find the stream.
+  const std::uint32_t dir_sector = 0;
+  const std::uint32_t first_fat = 1;
   const auto first_difat = static_cast<std::uint32_t>(first_fat + fat_sectors);
+  const auto first_stream = static_cast<std::uint32_t>(first_difat + difat_sectors);
 
   RecordStream h;
   h.raw(std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
@@ -85,24 +89,21 @@ void writeCompoundFile(OutputFile& out, std::string_view name, std::string_view 
   }
   out.write(h.bytes());
 
-  out.write(stream);
-  const std::size_t pad = stream_sectors * kSector - stream.size();
-  out.write(std::string(pad, '\0'));
-
   RecordStream d;
   directoryEntry(d, "Root Entry", 5, 1, kEndOfChain, 0);
-  directoryEntry(d, name, 2, kNoStream, 0, static_cast<std::uint32_t>(stream_size));
+  directoryEntry(d, name, 2, kNoStream, first_stream, static_cast<std::uint32_t>(stream_size));
   directoryEntry(d, "", 0, kNoStream, 0, 0);
   directoryEntry(d, "", 0, kNoStream, 0, 0);
   out.write(d.bytes());
 
   RecordStream fat;
-  for (std::size_t s = 0; s < stream_sectors; ++s) {
-    fat.u32(s + 1 < stream_sectors ? static_cast<std::uint32_t>(s + 1) : kEndOfChain);
-  }
   fat.u32(kEndOfChain);  // the directory
-  for (std::size_t s = 0; s < fat_sectors; ++s) fat.u32(kFatSector);
-  for (std::size_t s = 0; s < difat_sectors; ++s) fat.u32(kDifatSector);
+  for (std::size_t k = 0; k < fat_sectors; ++k) fat.u32(kFatSector);
+  for (std::size_t k = 0; k < difat_sectors; ++k) fat.u32(kDifatSector);
+  for (std::size_t k = 0; k < stream_sectors; ++k) {
+    fat.u32(k + 1 < stream_sectors ? static_cast<std::uint32_t>(first_stream + k + 1)
+                                   : kEndOfChain);
+  }
   while (fat.size() < fat_sectors * kSector) fat.u32(kFree);
   out.write(fat.bytes());
 
@@ -116,6 +117,9 @@ void writeCompoundFile(OutputFile& out, std::string_view name, std::string_view 
     x.u32(s + 1 < difat_sectors ? static_cast<std::uint32_t>(first_difat + s + 1) : kEndOfChain);
     out.write(x.bytes());
   }
+  out.write(stream);
+  const std::size_t pad = stream_sectors * kSector - stream.size();
+  out.write(std::string(pad, '\0'));
 }
 
 }  // namespace kex::worktable

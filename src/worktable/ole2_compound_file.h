@@ -1,9 +1,9 @@
 // An OLE2 compound document (Microsoft Compound File Binary, version 3)
 // that holds one stream: the container of Excel 5.0 workbooks.
 //
-// Layout written: the 512-byte header, the stream in consecutive 512-byte
-// sectors, one directory sector (root entry and the stream entry), the FAT
-// sectors and, for FATs beyond the header's 109 slots, DIFAT sectors. A
+// Layout written: the 512-byte header, one directory sector (root entry and
+// the stream entry), the FAT sectors, for FATs beyond the header's 109
+// slots the DIFAT sectors, then the stream in consecutive 512-byte sectors. A
 // stream shorter than the mini-stream cutoff (4096 bytes) would have to live
 // in the mini stream; it is padded with zero bytes to 4096 instead, which
 // readers accept after the workbook's EOF record.

@@ -159,6 +159,28 @@ TEST(FullSheet, EveryRowComesBack) {
   call("xuse");
 }
 
+// 60 number columns by 16383 rows make a Book stream of 17 MB: more FAT
+// sectors than the compound file's header lists, so the DIFAT is needed.
+TEST(FullSheet, LargeWorkbookThroughTheDifat) {
+  test::TempDir dir;
+  call("xuse");
+  call("xbegin");
+  for (int c = 1; c <= 60; ++c) call("xnewatt", {"c" + std::to_string(c), "N", 8, 2});
+  call("xend");
+  auto& t = *WorkSession::global().table();
+  t.appendRows(16383);
+  t.mutableColumn(59).setNumber(16382, 12.25);
+  const fs::path file = dir / "big.xls";
+  call("xexport", {file.string(), "XL5"});
+  ASSERT_GT(fs::file_size(file), 109u * 128 * 512);
+  for (const char* reader : {"xlrd", "sheetjs"}) {
+    const std::string csv = readBack(file, reader);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 16384) << reader;
+    EXPECT_EQ(csv.substr(csv.size() - 9), ",n:12.25\n") << reader;
+  }
+  call("xuse");
+}
+
 // A table written by another program (the npm package dbffile), with one
 // record then marked deleted as dBASE marks it.
 TEST(ForeignDbf, LoadsWithoutDeletedRowsAndWithTheCondition) {
