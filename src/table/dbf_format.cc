@@ -274,6 +274,7 @@ double decodeNumber(const char* p, std::size_t width) {
   std::size_t end = width;
   while (end > i && (p[end - 1] == ' ' || p[end - 1] == '\0')) --end;
   if (i < end && p[i] == '+') ++i;
+  if (i >= end) return 0;  // a blank field (also an empty text given to VAL)
   double v = 0;
   const auto r = std::from_chars(p + i, p + end, v, std::chars_format::fixed);
   if (r.ec != std::errc()) {
