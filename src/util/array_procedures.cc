@@ -74,7 +74,7 @@ KEX_PROCEDURE(xatope) {
   auto& grid = gridArg(args, "xatope");
   if (!args[1].isNumber() && !args[1].empty())
     throw kex::Error(kex::ErrorKind::kArgument, "xatope: the row count is not a number");
-  grid.setTope(static_cast<long>(args[1].number()));
+  grid.setTope(kex::util::wholeSubscript(args[1].number()));
   return Value();
 }
 

@@ -8,13 +8,17 @@ namespace kex::util {
 namespace {
 
 constexpr long kMaxAssignColumns = 19;
-// Subscripts beyond this are out of every grid; clamping keeps them exact
-// as whole numbers and away from overflow.
+// Subscripts beyond this are out of every grid.
 constexpr double kSubscriptLimit = 9007199254740992.0;  // 2^53
 
 bool notGiven(const Value& v) { return v.isUndefined() || (v.isLogical() && !v.logical()); }
 
 }  // namespace
+
+long wholeSubscript(double n) {
+  if (std::isnan(n)) return 0;
+  return static_cast<long>(std::clamp(std::trunc(n), -kSubscriptLimit, kSubscriptLimit));
+}
 
 GridObject::GridObject() {
   grid_.rows = 1;
@@ -26,7 +30,7 @@ long GridObject::subscript(const Value& v, const Value* row, const Value* column
   if (v.isNumber()) {
     const double n = v.number();
     if (std::isnan(n)) fail(kSubscriptOutOfRange, row, column);
-    return static_cast<long>(std::clamp(std::trunc(n), -kSubscriptLimit, kSubscriptLimit));
+    return wholeSubscript(n);
   }
   if (!v.empty()) fail(kKindMismatch, row, column);
   return 0;

@@ -42,6 +42,11 @@ inline constexpr std::string_view kSubscriptOutOfRange = "Subscript is outside t
 inline constexpr std::string_view kKindMismatch = "Operand kinds do not match.";
 inline constexpr std::string_view kArrayTooLarge = "Array too large.";
 
+// A row or column number as a whole number: truncated toward zero and held
+// within +-2^53, where every whole number is exact and no later arithmetic
+// on it overflows. NaN gives 0.
+long wholeSubscript(double n);
+
 class GridObject : public Object {
  public:
   static constexpr long kStep = 10;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "base/error.h"
@@ -321,6 +322,31 @@ TEST_F(ArrayTest, ProceduresForwardToTheObject) {
   const Value k = call("xkexarray", {2, 1});
   call("xset", {k, 2, 1, "ABC"});
   EXPECT_EQ(call("xfind", {k, "AB"}), Value(2));
+}
+
+// xatope stores what it is given without a check, but as a whole number:
+// a count no grid could hold, or no number at all, must not be undefined.
+TEST_F(ArrayTest, XatopeStoresAnyNumberAsAWholeCount) {
+  auto call = [](std::string_view name, std::vector<Value> values) {
+    Args args(std::move(values));
+    return Registry::global().call(name, args);
+  };
+  const Value a = call("xarray", {3, 2});
+  const struct {
+    double stored;
+    double tope;
+  } cases[] = {
+      {7.9, 7},
+      {-2.5, -2},
+      {1e300, 9007199254740992.0},
+      {-1e300, -9007199254740992.0},
+      {std::nan(""), 0},
+  };
+  for (const auto& c : cases) {
+    call("xatope", {a, c.stored});
+    EXPECT_EQ(call("xtope", {a}), Value(c.tope)) << c.stored;
+  }
+  EXPECT_EQ(call("xfind", {a, "x"}), Value(0));  // a tope below 1 scans nothing
 }
 
 }  // namespace
