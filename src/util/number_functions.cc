@@ -48,7 +48,9 @@ double xtrunc(double n) {
 
 std::string strx(double n, int width, int decimals) {
   (void)width;  // padding only: the result is trimmed
-  decimals = std::max(decimals, 0);
+  // Places beyond what a double carries are zeros that the trimming below
+  // takes off again: never write them (a huge count would fill memory).
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
   std::string s = fixed(roundHalfAway(n, decimals), decimals);
   if (decimals != 0) {
     while (!s.empty() && s.back() == '0') s.pop_back();

@@ -30,6 +30,9 @@ TEST(NumberFunctions, Strx) {
       {0.125, 10, 2, "0.13"}, {-12.5, 10, 2, "-12.5"}, {-0.001, 10, 2, "0"},
       {1200, 4, 2, "1200"},  // too narrow: widened, never cut to "12"
       {2.5, 10, 0, "3"},      {0.5, 10, 3, "0.5"},
+      // More places than a double carries: the same text, without writing
+      // two thousand million zeros first.
+      {1.5, 10, 2000000000, "1.5"}, {2, 10, 40, "2"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(strx(c.n, c.width, c.decimals), c.text) << c.n << " " << c.decimals;
