@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "runtime/date_text.h"
+
 namespace kex::util {
 
 std::string numberText(double n) {
@@ -17,13 +19,6 @@ std::string numberText(double n) {
   return std::string(buf, res.ptr);
 }
 
-std::string dateText(Date d) {
-  if (d.empty()) return "  /  /  ";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", d.day(), d.month(), d.year() % 100);
-  return buf;
-}
-
 std::string defaultText(const Value& value) {
   switch (value.kind()) {
     case 'C':
@@ -31,13 +26,15 @@ std::string defaultText(const Value& value) {
     case 'N':
       return numberText(value.number());
     case 'D':
-      return dateText(value.date());
+      return kex::dateText(value.date());
     case 'T': {
+      // The time stays on the 24-hour clock whatever the environment's, so
+      // that a printed date-time reads the same in every run.
       const DateTime t = value.dateTime();
-      if (t.empty()) return dateText(Date());
+      if (t.empty()) return kex::dateText(Date());
       char buf[32];
       std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", t.hour(), t.minute(), t.second());
-      return dateText(t.date()) + buf;
+      return kex::dateText(t.date()) + buf;
     }
     case 'L':
       return value.logical() ? ".T." : ".F.";

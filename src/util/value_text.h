@@ -5,8 +5,10 @@
 //   number     plain decimal form, as few digits as give back the same double,
 //              never an exponent: 3, 12.5, -0.25, 100000000000000000000;
 //              minus zero prints 0; NaN and infinities print NaN, Inf, -Inf
-//   date       dd/mm/yy, the process date format; the empty date "  /  /  "
-//   date-time  dd/mm/yy hh:mm:ss on the 24-hour clock; the empty one "  /  /  "
+//   date       the process date form (dd/mm/yy as the program runs, dd/mm/yyyy
+//              with four-digit years); the empty date "  /  /  "
+//   date-time  its date so, a blank and hh:mm:ss on the 24-hour clock; the
+//              empty one as the empty date
 //   logical    .T. or .F.
 //   null       .NULL.
 //   object     (the class name in brackets): (array), (stack)
@@ -23,8 +25,5 @@ std::string defaultText(const Value& value);
 
 // A number in the plain decimal form above.
 std::string numberText(double n);
-
-// A date as dd/mm/yy; the empty date gives "  /  /  ".
-std::string dateText(Date d);
 
 }  // namespace kex::util

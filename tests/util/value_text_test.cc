@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/environment.h"
 #include "util/array.h"
 
 namespace kex::util {
@@ -30,6 +31,22 @@ TEST(DefaultText, EachKind) {
       {xarray(), "(array)"},
   };
   for (const auto& c : cases) EXPECT_EQ(defaultText(c.value), c.text) << c.text;
+}
+
+// A date is shown in the form the process reads and writes dates in, so a
+// dump or a printed value follows the environment's order and year digits.
+TEST(DefaultText, DatesInTheProcessDateForm) {
+  struct RestoreEnvironment {
+    ~RestoreEnvironment() { environment() = Environment{}; }
+  } restore;
+  const Date july_first = Date::fromCivil(2025, 7, 1);
+  environment().four_digit_year = true;
+  EXPECT_EQ(defaultText(Value(july_first)), "01/07/2025");
+  EXPECT_EQ(defaultText(Value(DateTime(july_first, 14, 5, 9))), "01/07/2025 14:05:09");
+  environment().date_order = DateOrder::kYearMonthDay;
+  environment().hours24 = false;  // the printed time stays on the 24-hour clock
+  EXPECT_EQ(defaultText(Value(july_first)), "2025/07/01");
+  EXPECT_EQ(defaultText(Value(DateTime(july_first, 14, 5, 9))), "2025/07/01 14:05:09");
 }
 
 }  // namespace
