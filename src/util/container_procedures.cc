@@ -3,9 +3,9 @@
 //
 //   s = xstack              c = xcollection
 //   xpush s 5               xcoladd c "k" 1
-//   ? xpop s                ? xcolitem c (xcolfind c "k")
-//   ? xIsEmpty s            xcolempty c
-//   xstackEmpty s
+//   ? xpop s                i = xcolfind c "k"
+//   ? xIsEmpty s            ? xcolitem c i
+//   xstackEmpty s           xcolempty c
 //
 // xpush, xpop and xIsEmpty are the library's; xstack, xstackEmpty and the
 // xcol... procedures name the operations that have no procedure of their

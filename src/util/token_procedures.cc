@@ -2,8 +2,8 @@
 //
 //   t = tokenizer "12,x" ","        r = parseRange "P" "N" "1-5,8"
 //   parseNumbers t                  ? rangeElement r 3
-//   ? nextToken t                   ? gettoken x "Fecha" 1
-//   ? nToken t                      ? getValue (gettoken x "Fecha" 1)
+//   ? nextToken t                   e = gettoken x "Fecha" 1
+//   ? nToken t                      ? getValue e
 //
 // Texts given as another kind count as the empty text; counts and levels
 // that are not numbers count as left out.
