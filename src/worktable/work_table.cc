@@ -84,13 +84,36 @@ void WorkTable::reserve(std::size_t rows) {
 void WorkTable::set(std::size_t row, std::size_t column, const Value& v) {
   checkWritable();
   columns_[column].set(row, v);
-  touch();
+  reindexRow(row);
 }
 
 void WorkTable::add(std::size_t row, std::size_t column, const Value& v) {
   checkWritable();
   columns_[column].add(row, v);
-  touch();
+  reindexRow(row);
+}
+
+void WorkTable::reindexRow(std::size_t row) {
+  if (!index_ || index_stale_) return;  // a rebuild is due anyway
+  std::string key;
+  index_->key.append(*this, row, key);
+  if (key == keys_[row]) return;
+  const std::size_t from = position_[row];
+  order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(from));
+  keys_[row] = std::move(key);
+  // Equal keys keep the insertion order, as the full build's stable sort.
+  const bool descending = index_->descending;
+  auto before = [&](std::uint32_t other) {
+    int c = keys_[other].compare(keys_[row]);
+    if (descending) c = -c;
+    return c < 0 || (c == 0 && other < row);
+  };
+  const auto it = std::partition_point(order_.begin(), order_.end(), before);
+  const auto to = static_cast<std::size_t>(it - order_.begin());
+  order_.insert(it, static_cast<std::uint32_t>(row));
+  for (std::size_t p = std::min(from, to); p <= std::max(from, to); ++p) {
+    position_[order_[p]] = static_cast<std::uint32_t>(p);
+  }
 }
 
 Column& WorkTable::mutableColumn(std::size_t column) {

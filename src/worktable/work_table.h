@@ -4,8 +4,10 @@
 // Rows are numbered from 0 in the order they were added. The current order
 // is the index order when an index is set, else the insertion order. The
 // cursor is on one row or at the end (eof). Every change goes through this
-// class, so that an index follows appended and changed rows: it is rebuilt
-// on the next move or read of the order.
+// class, so that an index follows appended and changed rows: a changed cell
+// moves its row in the order when its key changed (a change of another
+// column costs one key computation); appended rows are sorted in on the
+// next move or read of the order.
 #pragma once
 
 #include <cstddef>
@@ -113,6 +115,8 @@ class WorkTable {
   };
   void checkWritable() const;
   void touch() { index_stale_ = index_.has_value(); }
+  // Moves a changed row to its place in the index order.
+  void reindexRow(std::size_t row);
   void refreshIndex() const;
 
   std::vector<Column> columns_;

@@ -219,6 +219,33 @@ TEST_F(WorkTableTest, IndexOrdersRowsAndSeekFindsPrefixes) {
   EXPECT_THROW(call("xindexon", {"nada"}), Error);
 }
 
+TEST_F(WorkTableTest, ChangedKeysMoveTheirRowsAndOtherChangesDoNot) {
+  declareProducts();
+  for (double code : {5, 3, 8, 1}) addProduct(code, "X");
+  for (bool descending : {false, true}) {
+    call("xindexon", {"cod_prod", descending ? 1 : 0});
+    // A walk in index order that changes another column sees every row once.
+    int visited = 0;
+    for (call("xgoTop"); !call("xeof").logical(); call("xskip")) {
+      call("xaddrepl", {"cantidad", 1});
+      ++visited;
+    }
+    EXPECT_EQ(visited, 4);
+  }
+  call("xindexon", {"cod_prod"});
+  EXPECT_EQ(codesInOrder(), (std::vector<double>{1, 3, 5, 8}));
+  ASSERT_TRUE(call("xseek", {8}).logical());
+  call("xreplace", {"cod_prod", 3});  // equal keys keep the order rows were added in
+  EXPECT_EQ(codesInOrder(), (std::vector<double>{1, 3, 3, 5}));
+  call("xgoTop");
+  EXPECT_EQ(call("xvalue", {"cantidad"}).number(), 2);
+  ASSERT_TRUE(call("xseek", {1}).logical());
+  call("xreplace", {"cod_prod", 9});
+  call("xskip");  // the row moved to the end: nothing follows it
+  EXPECT_TRUE(call("xeof").logical());
+  EXPECT_EQ(codesInOrder(), (std::vector<double>{3, 3, 5, 9}));
+}
+
 TEST_F(WorkTableTest, SeekWithoutIndexIsAnError) {
   declareProducts();
   addProduct(1, "A");
