@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"DTOS(vacia)", Value("        ")}, EvalCase{"STR(saldo, 8, 2)", Value("  -12.50")},
         EvalCase{"STR(cant)", Value("         3")}, EvalCase{"STR(saldo, 2)", Value("**")},
         EvalCase{"VAL('  12.5xyz')", Value(12.5)}, EvalCase{"VAL('abc')", Value(0.0)},
+        EvalCase{"VAL(LEFT(nombre, 0))", Value(0.0)},
         EvalCase{"ALLTRIM(nombre) + '!'", Value("PEREZ!")},
         EvalCase{"TRIM(apellido) + ',' + LTRIM('  x')", Value("GOMEZ,x")},
         EvalCase{"SUBSTR(nombre, 2, 3)", Value("ERE")},
