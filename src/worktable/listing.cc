@@ -34,15 +34,13 @@ std::vector<std::string> listingLines(const ExportView& view) {
   rows.reserve(view.rowCount());
   view.forEachRow([&](std::size_t r) { rows.push_back(r); });
 
-  // Cells first, so that every column gets the width of its widest cell.
-  std::vector<std::vector<std::string>> cells(rows.size());
+  // Two passes, the widest cell of each column first, so that a long table
+  // never holds all its cells as texts at once.
   std::vector<std::size_t> widths(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i) widths[i] = columns[i].column->name().size();
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    cells[k].reserve(columns.size());
+  for (std::size_t r : rows) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      cells[k].push_back(shownText(*columns[i].column, rows[k]));
-      widths[i] = std::max(widths[i], cells[k].back().size());
+      widths[i] = std::max(widths[i], shownText(*columns[i].column, r).size());
     }
   }
   auto line = [&](auto cell) {
@@ -58,8 +56,8 @@ std::vector<std::string> listingLines(const ExportView& view) {
   std::vector<std::string> lines;
   lines.reserve(rows.size() + 1);
   lines.push_back(line([&](std::size_t i) { return columns[i].column->name(); }));
-  for (const auto& row_cells : cells) {
-    lines.push_back(line([&](std::size_t i) { return row_cells[i]; }));
+  for (std::size_t r : rows) {
+    lines.push_back(line([&](std::size_t i) { return shownText(*columns[i].column, r); }));
   }
   return lines;
 }

@@ -4,7 +4,8 @@
 // separated by exactly one separator byte. Texts in double quotes without
 // their trailing blanks (a quote inside is written unchanged); numbers bare
 // with the column's decimals; dates as YYYYMMDD (an empty date as an empty
-// field); logical values T or F.
+// field); logical values T or F. No end-of-file byte (26) follows the last
+// line.
 #pragma once
 
 #include <filesystem>

@@ -273,6 +273,8 @@ TEST_F(ExportTest, FolderSeparatorsAndDrives) {
   call("xexport", {path("sub") + "\\w.txt", "TXT"});
   EXPECT_TRUE(fs::exists(dir_ / "sub" / "w.txt"));
   EXPECT_THROW(call("xexport", {"Q:\\nada\\w.txt", "TXT"}), Error);
+  EXPECT_THROW(call("xexport", {path("no/such/folder/w.txt"), "TXT"}), Error);
+  EXPECT_THROW(call("xexport", {"", "TXT"}), Error);
 }
 
 }  // namespace
