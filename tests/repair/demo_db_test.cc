@@ -1,0 +1,84 @@
+// The demo database: the same seed gives the same database, and the mix
+// holds every case the repair tells apart.
+#include "demo_db.h"
+
+#include <gtest/gtest.h>
+
+#include "odbc_session.h"
+#include "support/test_support.h"
+
+namespace kex::test {
+namespace {
+
+std::string dump(demo::OdbcSession& db) {
+  std::string out;
+  for (const char* q :
+       {"SELECT * FROM PRODUC ORDER BY Cod_prod",
+        "SELECT * FROM CDOCUM ORDER BY CDocuTip, CDocuNro, Nro_acreed",
+        "SELECT * FROM CDOCUL ORDER BY CDocuTip, CDocuNro, Nro_acreed, CDocuNroLi"}) {
+    for (const auto& row : db.query(q)) {
+      for (const auto& cell : row) out += (cell ? *cell : "<null>") + "|";
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+long count(demo::OdbcSession& db, const std::string& sql) {
+  return std::stol(db.scalar(sql).value_or("-1"));
+}
+
+TEST(DemoDatabase, SameSeedSameDatabaseAndEveryCase) {
+  TempDir dir;
+  demo::DemoOptions options;
+  options.documents = 400;
+  const auto a = demo::createDemoDatabase(sqliteConnectionString(dir / "a.db"), options, false);
+  demo::createDemoDatabase(sqliteConnectionString(dir / "b.db"), options, false);
+  options.seed += 1;
+  demo::createDemoDatabase(sqliteConnectionString(dir / "c.db"), options, false);
+  demo::OdbcSession da(sqliteConnectionString(dir / "a.db"));
+  demo::OdbcSession db(sqliteConnectionString(dir / "b.db"));
+  demo::OdbcSession dc(sqliteConnectionString(dir / "c.db"));
+  EXPECT_EQ(dump(da), dump(db));
+  EXPECT_NE(dump(da), dump(dc));
+  EXPECT_EQ(a.documents, 400);
+  EXPECT_EQ(count(da, "SELECT COUNT(*) FROM CDOCUL"), a.lines);
+
+  // Types that qualify, near misses, purchase orders; CHAR columns padded.
+  for (const char* type : {"FC     ", "FCA    ", "NC     ", "ND     ", "REMI   ", "REMITO ",
+                           "REM    ", "ORDC   ", "fc     ", "PRE    "}) {
+    EXPECT_GT(count(da, std::string("SELECT COUNT(*) FROM CDOCUM WHERE CDocuTip = '") + type +
+                            "' AND length(CDocuTip) = 7"),
+              0)
+        << type;
+  }
+  for (const char* where :
+       {"CDocuStatu = -1", "CDocuStatu = 0", "CDocuStatu > 0", "CDocuFchEm < '2025-07-01'",
+        "CDocuFchEm = '2025-07-01'", "CDocuFchEm > '2025-07-01'",
+        "CDocuAfcTi = 'ORDC' AND EXISTS (SELECT 1 FROM CDOCUM o WHERE o.CDocuTip = 'ORDC' AND "
+        "o.CDocuNro = CDOCUM.CDocuAfcNr AND o.Nro_acreed = CDOCUM.Nro_acreed)",
+        "CDocuAfcTi = 'ORDC' AND NOT EXISTS (SELECT 1 FROM CDOCUM o WHERE o.CDocuTip = 'ORDC' "
+        "AND o.CDocuNro = CDOCUM.CDocuAfcNr AND o.Nro_acreed = CDOCUM.Nro_acreed)"})
+    EXPECT_GT(count(da, std::string("SELECT COUNT(*) FROM CDOCUM WHERE ") + where), 0) << where;
+  for (const char* where :
+       {"CLogFecha IS NULL", "CLogFecha = ''", "CLogFecha = '0001-01-01'",
+        "CLogFecha = '0099-12-31'", "CLogFecha >= '2025-01-01'",
+        "NOT EXISTS (SELECT 1 FROM PRODUC p WHERE p.Cod_prod = CDOCUL.Cod_prod)",
+        "Cod_prod >= 100000000000000", "CDocuCanti <> CAST(CDocuCanti AS INTEGER)"})
+    EXPECT_GT(count(da, std::string("SELECT COUNT(*) FROM CDOCUL WHERE ") + where), 0) << where;
+  EXPECT_GT(count(da, "SELECT COUNT(*) FROM PRODUC WHERE length(rtrim(Des_prod)) > 30"), 0);
+}
+
+TEST(DemoDatabase, RefusesADatabaseThatHoldsTheTables) {
+  TempDir dir;
+  const std::string cs = sqliteConnectionString(dir / "a.db");
+  demo::DemoOptions options;
+  options.documents = 10;
+  demo::createDemoDatabase(cs, options, false);
+  EXPECT_THROW(demo::createDemoDatabase(cs, options, false), std::runtime_error);
+  options.documents = 20;
+  EXPECT_EQ(demo::createDemoDatabase(cs, options, true).documents, 20);
+}
+
+}  // namespace
+}  // namespace kex::test
