@@ -134,13 +134,11 @@ int main(int argc, char** argv) {
   {  // Where the time goes: building the records alone, without the file.
     const dbf::Layout layout = dbf::layoutFor(kFields);
     std::vector<char> rec(layout.record_length);
+    std::vector<std::size_t> sources(kFields.size());
+    for (std::size_t f = 0; f < sources.size(); ++f) sources[f] = f;
     const double t_encode = bestOf(3, [&] {
-      for (std::size_t r = 0; r < rows; ++r) {
-        const RowAccessor& row = data.row(r);
-        for (std::size_t f = 0; f < kFields.size(); ++f) {
-          dbf::encodeFromRow(kFields[f], row, f, rec.data() + layout.offsets[f]);
-        }
-      }
+      for (std::size_t r = 0; r < rows; ++r)
+        dbf::encodeRecord(layout, sources, data.row(r), rec.data());
     });
     report("  of which building records", t_encode, t_raw, "one write() of the bytes");
   }

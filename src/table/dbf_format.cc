@@ -591,7 +591,10 @@ void encodeValue(const Field& f, const Value& v, char* dst) {
   }
 }
 
-void encodeFromRow(const Field& f, const RowAccessor& row, std::size_t c, char* dst) {
+namespace {
+
+// The body of encodeFromRow, here so that the record loop below inlines it.
+inline void encodeCell(const Field& f, const RowAccessor& row, std::size_t c, char* dst) {
   const auto width = static_cast<std::size_t>(f.width);
   switch (f.type) {
     case 'C':
@@ -619,4 +622,17 @@ void encodeFromRow(const Field& f, const RowAccessor& row, std::size_t c, char* 
   }
 }
 
-}  // namespace kex::table::dbf
+}  // namespace
+
+void encodeFromRow(const Field& f, const RowAccessor& row, std::size_t c, char* dst) {
+  encodeCell(f, row, c, dst);
+}
+
+void encodeRecord(const Layout& layout, const std::vector<std::size_t>& sources,
+                  const RowAccessor& row, char* record) {
+  record[0] = kValid;
+  const std::size_t n = layout.fields.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    encodeCell(layout.fields[k], row, sources[k], record + layout.offsets[k]);
+  }
+}

@@ -73,6 +73,10 @@ std::uint32_t decodeMemoBlock(const char* p, std::size_t width);
 // does not fit.
 void encodeValue(const Field& field, const Value& value, char* dst);
 void encodeFromRow(const Field& field, const RowAccessor& row, std::size_t column, char* dst);
+// One whole record (flag byte included) of the layout's fields, field k
+// from column sources[k] of the row.
+void encodeRecord(const Layout& layout, const std::vector<std::size_t>& sources,
+                  const RowAccessor& row, char* record);
 // Fixed-point text right-aligned in `width`, rounded half away from zero
 // (2.5 gives 3, 0.125 with 2 decimals 0.13); false when it does not fit.
 bool formatNumber(double value, int width, int decimals, char* dst);

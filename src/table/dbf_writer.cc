@@ -47,11 +47,8 @@ void writeDbf(const std::filesystem::path& path, std::vector<Field> fields, RowS
     for (std::size_t r = first; r < first + n; ++r, used += reclen) {
       const RowAccessor& row = rows.row(r);
       char* rec = buf.get() + used;
-      rec[0] = dbf::kValid;
       try {
-        for (std::size_t f = 0; f < nf; ++f) {
-          dbf::encodeFromRow(fields[f], row, source[f], rec + layout.offsets[f]);
-        }
+        dbf::encodeRecord(layout, source, row, rec);
       } catch (const Error& e) {
         throw Error(e.kind(), std::string(e.what()) + " (fila " + std::to_string(r + 1) + ")");
       }
