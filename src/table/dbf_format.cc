@@ -636,3 +636,5 @@ void encodeRecord(const Layout& layout, const std::vector<std::size_t>& sources,
     encodeCell(layout.fields[k], row, sources[k], record + layout.offsets[k]);
   }
 }
+
+}  // namespace kex::table::dbf
