@@ -67,5 +67,23 @@ TEST_F(RepairExport, QuantitiesShowThreeDecimals) {
                                                   "5.000", "6.000"}));
 }
 
+// Esc answered Yes in the middle of D4: the file lists exactly the repairs
+// made so far, as the commit holds them.
+TEST(RepairExportCancelled, FileHoldsTheRepairsSoFar) {
+  RepairDatabase db(Backend::kSqlite);
+  HookUi ui;
+  ui.pressKeyAfterPolls(9, ui::kKeyEsc);
+  ui.answer(ui::Answer::kYes);
+  ASSERT_EQ(runRepair(db, ui).count, 4);
+  const auto rows = normalised(readSheet(db.folder() / "malos5.xls", "xlrd"));
+  ASSERT_EQ(rows.size(), 5u);
+  std::vector<std::string> listed;
+  for (std::size_t i = 1; i < rows.size(); ++i) listed.push_back(rows[i][2] + "/" + rows[i][4]);
+  EXPECT_EQ(listed, (std::vector<std::string>{"n:2/n:1", "n:2/n:3", "n:4/n:1", "n:4/n:2"}));
+  const LogDates dates = db.logDates();
+  EXPECT_EQ(dates.at("D4L2"), "2025-07-03");
+  EXPECT_EQ(dates.at("D4L3"), "NULL");
+}
+
 }  // namespace
 }  // namespace kex::test
