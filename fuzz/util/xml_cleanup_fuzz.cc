@@ -1,6 +1,8 @@
-// The XML clean-up routines over any text: they end, and never grow it.
+// The XML clean-up routines over any text: they end, never grow it, and
+// leave nothing that another pass of xCleanNS would change.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "util/xml_cleanup.h"
@@ -12,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view name =
       nl == std::string_view::npos ? std::string_view() : all.substr(0, nl);
   const std::string_view xml = nl == std::string_view::npos ? all : all.substr(nl + 1);
-  if (kex::xCleanNS(xml, name).size() > xml.size()) __builtin_trap();
+  const std::string clean = kex::xCleanNS(xml, name);
+  if (clean.size() > xml.size()) __builtin_trap();
+  // What is left of ":name>" has no prefix to take off: a second pass keeps it.
+  if (kex::xCleanNS(clean, name) != clean) __builtin_trap();
   if (kex::xCleanPrefixes(xml).size() > xml.size()) __builtin_trap();
   if (kex::xCleanTags(xml).size() > 2 * xml.size()) __builtin_trap();
   return 0;

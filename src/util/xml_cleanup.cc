@@ -17,42 +17,47 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
   s = std::move(out);
 }
 
-// A prefix as it stands between "<" (or "</") and ":": a name without
-// blanks or markup.
-bool isPrefix(std::string_view p) {
-  for (const char c : p) {
-    if (c == '<' || c == '>' || c == '/' || c == ':' || c == ' ' || c == '\t' || c == '\r' ||
-        c == '\n' || c == '"' || c == '\'' || c == '=') {
-      return false;
-    }
-  }
-  return true;
+// A character that cannot stand in a prefix between "<" (or "</") and ":".
+bool endsPrefix(char c) {
+  return c == '<' || c == '>' || c == '/' || c == ':' || c == ' ' || c == '\t' || c == '\r' ||
+         c == '\n' || c == '"' || c == '\'' || c == '=';
 }
 
 }  // namespace
 
 std::string xCleanNS(std::string_view xml, std::string_view name) {
-  std::string text(xml);
   std::string needle = ":";
   needle.append(name);
   needle += '>';
-  std::size_t from = 0, at;
-  while ((at = text.find(needle, from)) != std::string::npos) {
-    const std::size_t lt = text.rfind('<', at);
-    if (lt == std::string::npos) {
-      from = at + 1;
-      continue;
+  // One pass. The text as cleaned so far is `out` followed by the rest of
+  // the input from `copied`; each ":name>" is looked for in the rest and its
+  // "<" (or "</") found by walking back through both. The walk stops at the
+  // first character that no prefix holds, and the ":" of the match before,
+  // or the "<" it left, is one: no part of the text is walked twice.
+  std::string out;
+  out.reserve(xml.size());
+  std::size_t copied = 0, from = 0, at;
+  const auto charAt = [&](std::size_t i) {
+    return i < out.size() ? out[i] : xml[copied + (i - out.size())];
+  };
+  while ((at = xml.find(needle, from)) != std::string_view::npos) {
+    from = at + 1;
+    std::size_t p = out.size() + (at - copied);  // the ":" in the text so far
+    while (p > 0 && !endsPrefix(charAt(p - 1))) --p;
+    if (p == 0) continue;
+    const bool closing = charAt(p - 1) == '/' && p >= 2 && charAt(p - 2) == '<';
+    if (charAt(p - 1) != '<' && !closing) continue;
+    const std::size_t lt = closing ? p - 2 : p - 1;
+    if (lt < out.size()) {
+      out.resize(lt);
+    } else {
+      out.append(xml, copied, lt - out.size());
     }
-    const bool closing = lt + 1 < at && text[lt + 1] == '/';
-    const std::size_t prefix_start = lt + (closing ? 2 : 1);
-    if (!isPrefix(std::string_view(text).substr(prefix_start, at - prefix_start))) {
-      from = at + 1;
-      continue;
-    }
-    text.replace(lt, at - lt + 1, closing ? "</" : "<");
-    from = lt + (closing ? 2 : 1);
+    out += closing ? "</" : "<";
+    copied = at + 1;  // the name follows
   }
-  return text;
+  out.append(xml, copied, std::string_view::npos);
+  return out;
 }
 
 std::string xCleanPrefixes(std::string_view xml) {

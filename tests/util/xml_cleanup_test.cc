@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kex {
 namespace {
 
@@ -13,6 +15,19 @@ TEST(XmlCleanup, NamespacePrefixOfOneElement) {
   EXPECT_EQ(xCleanNS("<ns0:Other></ns0:Other>", "CFE"), "<ns0:Other></ns0:Other>");
   EXPECT_EQ(xCleanNS("<a>texto:CFE></a>", "CFE"), "<a>texto:CFE></a>");
   EXPECT_EQ(xCleanNS("sin tag:CFE>", "CFE"), "sin tag:CFE>");
+  EXPECT_EQ(xCleanNS("</:CFE><:CFE>", "CFE"), "</CFE><CFE>");  // an empty prefix goes too
+}
+
+// Every one of many tags loses its prefix, whatever stands between them.
+TEST(XmlCleanup, NamespacePrefixOfManyTags) {
+  EXPECT_EQ(xCleanNS("x:<p:CFE>", "CFE"), "x:<CFE>");
+  EXPECT_EQ(xCleanNS("<p:a:a:a>", "a:a"), "<p:a:a:a>");  // "a:a:a" is no prefix and name
+  std::string many, clean;
+  for (int i = 0; i < 20000; ++i) {
+    many += "<ns" + std::to_string(i % 7) + ":CFE>" + std::to_string(i) + "</ns0:CFE>";
+    clean += "<CFE>" + std::to_string(i) + "</CFE>";
+  }
+  EXPECT_EQ(xCleanNS(many, "CFE"), clean);
 }
 
 TEST(XmlCleanup, DeclaredPrefixes) {
