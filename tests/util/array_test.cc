@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/error.h"
+#include "procedure_call.h"
 #include "runtime/error_handler.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_fixture.h"
@@ -13,6 +14,8 @@
 
 namespace kex::util {
 namespace {
+
+using test::callProcedure;
 
 // Array failures show in a message box: a scripted user interface records them.
 class ArrayTest : public test::ScriptedUiTest {
@@ -299,54 +302,43 @@ TEST_F(ArrayTest, ErrorHandlerShowsTheReportOnce) {
 }
 
 TEST_F(ArrayTest, ProceduresForwardToTheObject) {
-  auto call = [](std::string_view name, std::vector<Value> values) {
-    Args args(std::move(values));
-    return Registry::global().call(name, args);
-  };
-  const Value a = call("xarray", {3, 2});
-  call("xset", {a, 1, 1, "x"});
-  call("xset", {a, 1, 2, 5});
-  call("XASSIGN", {a, 2, "y", 7});
-  EXPECT_EQ(call("xget", {a, 1, 1}), Value("x"));
-  EXPECT_EQ(call("xget", {a, 2}), Value("y"));  // column left out is 1
-  EXPECT_EQ(call("xfind", {a, 7, 2}), Value(2));
-  EXPECT_EQ(call("xtope", {a}), Value(2));
-  call("xatope", {a, 0});
-  EXPECT_EQ(call("xfind", {a, "x"}), Value(0));  // limit not given: tope
-  const Value b = call("xclone", {a});
-  EXPECT_EQ(call("xget", {b, 2, 2}), Value(7));
-  call("xaddto", {b, 2, 2, 1});
-  EXPECT_EQ(call("xget", {b, 2, 2}), Value(8));
-  EXPECT_EQ(call("xget", {a, 2, 2}), Value(7));
-  EXPECT_THROW(call("xset", {Value("not an array"), 1, 1, 1}), Error);
-  const Value k = call("xkexarray", {2, 1});
-  call("xset", {k, 2, 1, "ABC"});
-  EXPECT_EQ(call("xfind", {k, "AB"}), Value(2));
+  const Value a = callProcedure("xarray", {3, 2});
+  callProcedure("xset", {a, 1, 1, "x"});
+  callProcedure("xset", {a, 1, 2, 5});
+  callProcedure("XASSIGN", {a, 2, "y", 7});
+  EXPECT_EQ(callProcedure("xget", {a, 1, 1}), Value("x"));
+  EXPECT_EQ(callProcedure("xget", {a, 2}), Value("y"));  // column left out is 1
+  EXPECT_EQ(callProcedure("xfind", {a, 7, 2}), Value(2));
+  EXPECT_EQ(callProcedure("xtope", {a}), Value(2));
+  callProcedure("xatope", {a, 0});
+  EXPECT_EQ(callProcedure("xfind", {a, "x"}), Value(0));  // limit not given: tope
+  const Value b = callProcedure("xclone", {a});
+  EXPECT_EQ(callProcedure("xget", {b, 2, 2}), Value(7));
+  callProcedure("xaddto", {b, 2, 2, 1});
+  EXPECT_EQ(callProcedure("xget", {b, 2, 2}), Value(8));
+  EXPECT_EQ(callProcedure("xget", {a, 2, 2}), Value(7));
+  EXPECT_THROW(callProcedure("xset", {Value("not an array"), 1, 1, 1}), Error);
+  const Value k = callProcedure("xkexarray", {2, 1});
+  callProcedure("xset", {k, 2, 1, "ABC"});
+  EXPECT_EQ(callProcedure("xfind", {k, "AB"}), Value(2));
 }
 
 // xatope stores what it is given without a check, but as a whole number:
 // a count no grid could hold, or no number at all, must not be undefined.
 TEST_F(ArrayTest, XatopeStoresAnyNumberAsAWholeCount) {
-  auto call = [](std::string_view name, std::vector<Value> values) {
-    Args args(std::move(values));
-    return Registry::global().call(name, args);
-  };
-  const Value a = call("xarray", {3, 2});
+  const Value a = callProcedure("xarray", {3, 2});
   const struct {
     double stored;
     double tope;
   } cases[] = {
-      {7.9, 7},
-      {-2.5, -2},
-      {1e300, 9007199254740992.0},
-      {-1e300, -9007199254740992.0},
+      {7.9, 7},          {-2.5, -2}, {1e300, 9007199254740992.0}, {-1e300, -9007199254740992.0},
       {std::nan(""), 0},
   };
   for (const auto& c : cases) {
-    call("xatope", {a, c.stored});
-    EXPECT_EQ(call("xtope", {a}), Value(c.tope)) << c.stored;
+    callProcedure("xatope", {a, c.stored});
+    EXPECT_EQ(callProcedure("xtope", {a}), Value(c.tope)) << c.stored;
   }
-  EXPECT_EQ(call("xfind", {a, "x"}), Value(0));  // a tope below 1 scans nothing
+  EXPECT_EQ(callProcedure("xfind", {a, "x"}), Value(0));  // a tope below 1 scans nothing
 }
 
 }  // namespace

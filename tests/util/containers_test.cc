@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "procedure_call.h"
 #include "runtime/registry.h"
 #include "util/array.h"
 #include "util/collection.h"
@@ -8,6 +9,8 @@
 
 namespace kex::util {
 namespace {
+
+using test::callProcedure;
 
 TEST(Stack, GrowsAndShrinksInSteps) {
   Stack s;
@@ -60,27 +63,23 @@ TEST(Collection, FindsTheFirstPairByKey) {
 }
 
 TEST(Containers, Procedures) {
-  auto call = [](std::string_view name, std::vector<Value> values) {
-    Args args(std::move(values));
-    return Registry::global().call(name, args);
-  };
-  const Value s = call("xstack", {});
-  EXPECT_EQ(call("xIsEmpty", {s}), Value(true));
-  call("xpush", {s, "v"});
-  EXPECT_EQ(call("xtope", {s}), Value(1));
-  EXPECT_EQ(call("xIsEmpty", {s}), Value(false));
-  EXPECT_EQ(call("xpop", {s}), Value("v"));
-  call("xpush", {s, 1});
-  call("xstackEmpty", {s});
-  EXPECT_EQ(call("xIsEmpty", {s}), Value(true));
+  const Value s = callProcedure("xstack", {});
+  EXPECT_EQ(callProcedure("xIsEmpty", {s}), Value(true));
+  callProcedure("xpush", {s, "v"});
+  EXPECT_EQ(callProcedure("xtope", {s}), Value(1));
+  EXPECT_EQ(callProcedure("xIsEmpty", {s}), Value(false));
+  EXPECT_EQ(callProcedure("xpop", {s}), Value("v"));
+  callProcedure("xpush", {s, 1});
+  callProcedure("xstackEmpty", {s});
+  EXPECT_EQ(callProcedure("xIsEmpty", {s}), Value(true));
 
-  const Value c = call("xcollection", {});
-  call("xcoladd", {c, "k", 10});
-  EXPECT_EQ(call("xcolitem", {c, call("xcolfind", {c, "k"})}), Value(10));
-  EXPECT_EQ(call("xtope", {c}), Value(1));
-  call("xcolempty", {c});
-  EXPECT_EQ(call("xcolfind", {c, "k"}), Value(0));
-  EXPECT_THROW(call("xpush", {c, 1}), Error);
+  const Value c = callProcedure("xcollection", {});
+  callProcedure("xcoladd", {c, "k", 10});
+  EXPECT_EQ(callProcedure("xcolitem", {c, callProcedure("xcolfind", {c, "k"})}), Value(10));
+  EXPECT_EQ(callProcedure("xtope", {c}), Value(1));
+  callProcedure("xcolempty", {c});
+  EXPECT_EQ(callProcedure("xcolfind", {c, "k"}), Value(0));
+  EXPECT_THROW(callProcedure("xpush", {c, 1}), Error);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "procedure_call.h"
 #include "runtime/registry.h"
 #include "util/array.h"
 #include "util/periods.h"
@@ -11,12 +12,9 @@
 namespace kex {
 namespace {
 
-Date d(int y, int m, int day) { return Date::fromCivil(y, m, day); }
+using test::callProcedure;
 
-Value call(std::string_view name, std::vector<Value> values) {
-  Args args(std::move(values));
-  return Registry::global().call(name, args);
-}
+Date d(int y, int m, int day) { return Date::fromCivil(y, m, day); }
 
 TEST(DateValueProcedures, WeeksComeBackAsAnArray) {
   Args args({Value(d(2025, 7, 30)), Value(d(2025, 8, 15)), Value(2)});
@@ -52,16 +50,17 @@ TEST(DateValueProcedures, PeriodsAndCounter) {
   EXPECT_EQ(args[4], Value(d(2025, 7, 15)));
   EXPECT_EQ(args[5], Value(d(2025, 7, 31)));
 
-  const Value counter = call("diasEnPeriodo", {Value(d(2025, 7, 1)), Value(d(2025, 7, 31))});
-  call("agregarPeriodo", {counter, Value(d(2025, 6, 25)), Value(d(2025, 7, 5))});
-  call("agregarPeriodo", {counter, Value(d(2025, 7, 3)), Value(d(2025, 7, 10))});
-  EXPECT_EQ(call("diasPeriodo", {counter}), Value(10));
+  const Value counter =
+      callProcedure("diasEnPeriodo", {Value(d(2025, 7, 1)), Value(d(2025, 7, 31))});
+  callProcedure("agregarPeriodo", {counter, Value(d(2025, 6, 25)), Value(d(2025, 7, 5))});
+  callProcedure("agregarPeriodo", {counter, Value(d(2025, 7, 3)), Value(d(2025, 7, 10))});
+  EXPECT_EQ(callProcedure("diasPeriodo", {counter}), Value(10));
   const Value summing =
-      call("diasEnPeriodo", {Value(d(2025, 7, 1)), Value(d(2025, 7, 31)), Value(true)});
-  call("agregarPeriodo", {summing, Value(d(2025, 6, 25)), Value(d(2025, 7, 5))});
-  call("agregarPeriodo", {summing, Value(d(2025, 7, 3)), Value(d(2025, 7, 10))});
-  EXPECT_EQ(call("diasPeriodo", {summing}), Value(13));
-  EXPECT_EQ(call("diasPeriodo", {Value("no counter")}), Value(0));
+      callProcedure("diasEnPeriodo", {Value(d(2025, 7, 1)), Value(d(2025, 7, 31)), Value(true)});
+  callProcedure("agregarPeriodo", {summing, Value(d(2025, 6, 25)), Value(d(2025, 7, 5))});
+  callProcedure("agregarPeriodo", {summing, Value(d(2025, 7, 3)), Value(d(2025, 7, 10))});
+  EXPECT_EQ(callProcedure("diasPeriodo", {summing}), Value(13));
+  EXPECT_EQ(callProcedure("diasPeriodo", {Value("no counter")}), Value(0));
 }
 
 TEST(DateValueProcedures, DifferencesLeaveResultsAloneBackwards) {
@@ -74,24 +73,25 @@ TEST(DateValueProcedures, DifferencesLeaveResultsAloneBackwards) {
   Registry::global().call("xaammdd", back);
   EXPECT_EQ(back[2], Value("y"));
   EXPECT_EQ(back[4], Value("d"));
-  EXPECT_EQ(call("xdifmeses", {Value(d(2020, 3, 15)), Value(d(2025, 6, 20))}), Value(3));
-  EXPECT_EQ(call("xdifdias", {Value(d(2025, 6, 20)), Value(d(2020, 3, 15))}), Value(0));
+  EXPECT_EQ(callProcedure("xdifmeses", {Value(d(2020, 3, 15)), Value(d(2025, 6, 20))}), Value(3));
+  EXPECT_EQ(callProcedure("xdifdias", {Value(d(2025, 6, 20)), Value(d(2020, 3, 15))}), Value(0));
 }
 
 TEST(DateValueProcedures, TextFormsAndKinds) {
-  EXPECT_EQ(call("dtosx", {Value(Date())}), Value("   0-00-00"));
-  EXPECT_EQ(call("xdtoc", {Value(d(2025, 7, 1)), Value(1)}), Value("20250701"));
-  EXPECT_EQ(call("xttoc", {Value(DateTime(d(2025, 7, 1), 14, 5, 9))}), Value("250701140509"));
-  EXPECT_EQ(call("Iso_DateString", {}).text().size(), 25u);
-  EXPECT_EQ(call("xtype", {Value(1)}), Value("N"));
-  EXPECT_EQ(call("xtype", {}), Value("U"));                    // left out
-  EXPECT_EQ(call("xtype", {Value::undefined()}), Value("U"));  // written "_"
-  EXPECT_EQ(call("xtype", {Value::null()}), Value("X"));
-  EXPECT_EQ(call("xisNull", {Value::null()}), Value(true));
-  EXPECT_EQ(call("xcast", {Value("12abc"), Value("N")}), Value(12));
-  EXPECT_EQ(call("xcast", {Value(true), Value("C")}), Value(""));
-  EXPECT_EQ(call("xcast", {Value(5), Value("X")}), Value::null());
-  EXPECT_EQ(call("xmin", {Value(3), Value(2)}), Value(2));
+  EXPECT_EQ(callProcedure("dtosx", {Value(Date())}), Value("   0-00-00"));
+  EXPECT_EQ(callProcedure("xdtoc", {Value(d(2025, 7, 1)), Value(1)}), Value("20250701"));
+  EXPECT_EQ(callProcedure("xttoc", {Value(DateTime(d(2025, 7, 1), 14, 5, 9))}),
+            Value("250701140509"));
+  EXPECT_EQ(callProcedure("Iso_DateString", {}).text().size(), 25u);
+  EXPECT_EQ(callProcedure("xtype", {Value(1)}), Value("N"));
+  EXPECT_EQ(callProcedure("xtype", {}), Value("U"));                    // left out
+  EXPECT_EQ(callProcedure("xtype", {Value::undefined()}), Value("U"));  // written "_"
+  EXPECT_EQ(callProcedure("xtype", {Value::null()}), Value("X"));
+  EXPECT_EQ(callProcedure("xisNull", {Value::null()}), Value(true));
+  EXPECT_EQ(callProcedure("xcast", {Value("12abc"), Value("N")}), Value(12));
+  EXPECT_EQ(callProcedure("xcast", {Value(true), Value("C")}), Value(""));
+  EXPECT_EQ(callProcedure("xcast", {Value(5), Value("X")}), Value::null());
+  EXPECT_EQ(callProcedure("xmin", {Value(3), Value(2)}), Value(2));
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "procedure_call.h"
 #include "runtime/registry.h"
 
 namespace kex::util {
 namespace {
+
+using test::callProcedure;
 
 struct Token {
   int kind;
@@ -141,23 +144,19 @@ TEST(Xtoken, NthToken) {
 }
 
 TEST(StringTokenizer, Procedures) {
-  auto call = [](std::string_view name, std::vector<Value> values) {
-    Args args(std::move(values));
-    return Registry::global().call(name, args);
-  };
-  const Value t = call("tokenizer", {"12,x", ","});
-  call("parseNumbers", {t});
-  call("returnSeparators", {t});
-  EXPECT_EQ(call("hasMoreTokens", {t}), Value(true));
-  EXPECT_EQ(call("nextToken", {t}), Value(2));
-  EXPECT_EQ(call("nToken", {t}), Value(12));
-  EXPECT_EQ(call("nextToken", {t}), Value(2));
-  EXPECT_EQ(call("sToken", {t}), Value(","));
-  EXPECT_EQ(call("nextToken", {t}), Value(1));
-  EXPECT_EQ(call("sToken", {t}), Value("x"));
-  EXPECT_EQ(call("nextToken", {t}), Value(-1));
-  EXPECT_EQ(call("xtoken", {"a;b;;c", ";", 3}), Value("c"));
-  EXPECT_EQ(call("xtoken", {"a\tb", Value(), 2}), Value("b"));
+  const Value t = callProcedure("tokenizer", {"12,x", ","});
+  callProcedure("parseNumbers", {t});
+  callProcedure("returnSeparators", {t});
+  EXPECT_EQ(callProcedure("hasMoreTokens", {t}), Value(true));
+  EXPECT_EQ(callProcedure("nextToken", {t}), Value(2));
+  EXPECT_EQ(callProcedure("nToken", {t}), Value(12));
+  EXPECT_EQ(callProcedure("nextToken", {t}), Value(2));
+  EXPECT_EQ(callProcedure("sToken", {t}), Value(","));
+  EXPECT_EQ(callProcedure("nextToken", {t}), Value(1));
+  EXPECT_EQ(callProcedure("sToken", {t}), Value("x"));
+  EXPECT_EQ(callProcedure("nextToken", {t}), Value(-1));
+  EXPECT_EQ(callProcedure("xtoken", {"a;b;;c", ";", 3}), Value("c"));
+  EXPECT_EQ(callProcedure("xtoken", {"a\tb", Value(), 2}), Value("b"));
 }
 
 }  // namespace

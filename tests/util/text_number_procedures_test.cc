@@ -9,6 +9,7 @@
 #include "../runtime/scripted_fixture.h"
 #include "base/error.h"
 #include "base/latin1.h"
+#include "procedure_call.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_ui.h"
 #include "util/array.h"
@@ -16,18 +17,15 @@
 namespace kex {
 namespace {
 
-using namespace kex::literals;
+using test::callProcedure;
 
-Value call(std::string_view name, std::vector<Value> values) {
-  Args args(std::move(values));
-  return Registry::global().call(name, args);
-}
+using namespace kex::literals;
 
 using test::ScriptedUiTest;
 
 TEST(TextNumberProcedures, AmountsByValueAndByReference) {
-  EXPECT_EQ(call("xLetra", {Value(31)}), Value("treinta y uno con  0/100."));
-  EXPECT_EQ(call("XLETRA", {Value(0)}), Value("cero con  0/100."));  // any case
+  EXPECT_EQ(callProcedure("xLetra", {Value(31)}), Value("treinta y uno con  0/100."));
+  EXPECT_EQ(callProcedure("XLETRA", {Value(0)}), Value("cero con  0/100."));  // any case
   Args args({Value(2000000.50)});
   EXPECT_EQ(Registry::global().call("xLetter", args), Value());
   EXPECT_EQ(args[1], Value("dos millones, con 50/100."));
@@ -37,18 +35,19 @@ TEST(TextNumberProcedures, AmountsByValueAndByReference) {
 }
 
 TEST(TextNumberProcedures, NumbersAndTexts) {
-  EXPECT_EQ(call("strx", {Value(12.5), Value(10), Value(2)}), Value("12.5"));
-  EXPECT_EQ(call("strx", {Value(12.75)}), Value("13"));  // width and decimals left out
-  EXPECT_EQ(call("xtransform", {Value(1234.5), Value("999,999.99")}), Value("  1.234,50"));
-  EXPECT_EQ(call("xEAN13B", {Value("590123412345")}), Value(7));
-  EXPECT_EQ(call("buf2dword", {Value(std::string("\0\1\0\0", 4))}), Value(256));
-  EXPECT_EQ(call("xtrunc", {Value(1.15)}), Value(1.14));
-  EXPECT_EQ(call("truncx", {Value("abcdefghij"), Value(8)}), Value("abcde..."));
-  EXPECT_EQ(call("xPadL", {Value(42), Value(5), Value("0")}), Value("00042"));
-  EXPECT_EQ(call("xPadL", {Value("ab"), Value(4)}), Value("  ab"));
-  EXPECT_EQ(call("xCleanTags", {Value("<a>x</a><b>y</b>")}), Value("x y "));
-  EXPECT_EQ(call("xencripta", {call("encripta", {Value("clave")})}), Value("clave     "));
-  EXPECT_EQ(call("nop", {Value(1)}), Value());
+  EXPECT_EQ(callProcedure("strx", {Value(12.5), Value(10), Value(2)}), Value("12.5"));
+  EXPECT_EQ(callProcedure("strx", {Value(12.75)}), Value("13"));  // width and decimals left out
+  EXPECT_EQ(callProcedure("xtransform", {Value(1234.5), Value("999,999.99")}), Value("  1.234,50"));
+  EXPECT_EQ(callProcedure("xEAN13B", {Value("590123412345")}), Value(7));
+  EXPECT_EQ(callProcedure("buf2dword", {Value(std::string("\0\1\0\0", 4))}), Value(256));
+  EXPECT_EQ(callProcedure("xtrunc", {Value(1.15)}), Value(1.14));
+  EXPECT_EQ(callProcedure("truncx", {Value("abcdefghij"), Value(8)}), Value("abcde..."));
+  EXPECT_EQ(callProcedure("xPadL", {Value(42), Value(5), Value("0")}), Value("00042"));
+  EXPECT_EQ(callProcedure("xPadL", {Value("ab"), Value(4)}), Value("  ab"));
+  EXPECT_EQ(callProcedure("xCleanTags", {Value("<a>x</a><b>y</b>")}), Value("x y "));
+  EXPECT_EQ(callProcedure("xencripta", {callProcedure("encripta", {Value("clave")})}),
+            Value("clave     "));
+  EXPECT_EQ(callProcedure("nop", {Value(1)}), Value());
 }
 
 TEST(TextNumberProcedures, WordWrapIntoAnArray) {
@@ -74,11 +73,11 @@ TEST(TextNumberProcedures, WordWrapIntoAnArray) {
 
 TEST_F(ScriptedUiTest, QuestionsAnswerWithTheButtonNumbers) {
   ui().answer(ui::Answer::kYes);
-  EXPECT_EQ(call("askYN", {Value("¿Sigue?"_l1)}), Value(6));
-  EXPECT_EQ(call("askYN", {Value("¿Sigue?"_l1)}), Value(7));  // no answer: default No
+  EXPECT_EQ(callProcedure("askYN", {Value("¿Sigue?"_l1)}), Value(6));
+  EXPECT_EQ(callProcedure("askYN", {Value("¿Sigue?"_l1)}), Value(7));  // no answer: default No
   ui().answer(ui::Answer::kCancel);
-  EXPECT_EQ(call("askYNC", {Value("¿Graba?"_l1)}), Value(2));
-  EXPECT_EQ(call("askYNC", {Value("¿Graba?"_l1)}), Value(7));
+  EXPECT_EQ(callProcedure("askYNC", {Value("¿Graba?"_l1)}), Value(2));
+  EXPECT_EQ(callProcedure("askYNC", {Value("¿Graba?"_l1)}), Value(7));
 
   ASSERT_EQ(ui().messages().size(), 4u);
   for (const auto& shown : ui().messages()) {
@@ -92,10 +91,10 @@ TEST_F(ScriptedUiTest, QuestionsAnswerWithTheButtonNumbers) {
 }
 
 TEST_F(ScriptedUiTest, PrintsOnTheChosenPrinter) {
-  EXPECT_EQ(call("xxprint", {Value("sin impresora")}), Value(false));  // dialog cancelled
+  EXPECT_EQ(callProcedure("xxprint", {Value("sin impresora")}), Value(false));  // dialog cancelled
   EXPECT_TRUE(ui().printed().empty());
   ui().choosePrinter({"oficina"});
-  EXPECT_EQ(call("xxprint", {Value("linea 1\r\nlinea 2")}), Value(true));
+  EXPECT_EQ(callProcedure("xxprint", {Value("linea 1\r\nlinea 2")}), Value(true));
   ASSERT_EQ(ui().printed().size(), 1u);
   EXPECT_EQ(ui().printed()[0], (std::vector<std::string>{"linea 1", "linea 2"}));
 }

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "procedure_call.h"
 #include "runtime/registry.h"
 
 namespace kex::util {
 namespace {
+
+using test::callProcedure;
 
 TEST(Gettoken, FindsElementsByNameAndOccurrence) {
   const struct {
@@ -124,20 +127,18 @@ TEST(GetDepth, OneMoreThanTheLargerCount) {
 }
 
 TEST(XmlScanners, Procedures) {
-  auto call = [](std::string_view name, std::vector<Value> values) {
-    Args args(std::move(values));
-    return Registry::global().call(name, args);
-  };
   const Value text("<r><Fecha>2024-05-01</Fecha><CFE version=\"1.0\"></CFE></r>");
-  EXPECT_EQ(call("gettoken", {text, "Fecha", 1}), Value("<Fecha>2024-05-01</Fecha>"));
-  EXPECT_EQ(call("gettoken", {text, "Fecha"}), Value("<Fecha>2024-05-01</Fecha>"));
-  EXPECT_EQ(call("getValue", {call("gettoken", {text, "Fecha", 1})}), Value("2024-05-01"));
-  EXPECT_EQ(call("getInToken", {text, "version="}), Value("1.0"));
-  EXPECT_EQ(call("getDepth", {text, "Fecha"}), Value(2));
-  EXPECT_EQ(call("getOutToken", {text, "2024", 1}), Value("<Fecha>2024-05-01</Fecha>"));
-  EXPECT_EQ(call("getNextToken", {text, "2024", 1, "Fecha"}), Value("<Fecha>2024-05-01</Fecha>"));
-  EXPECT_EQ(call("getEnvToken", {text, "2024", "r", 1}), Value(""));
-  EXPECT_EQ(call("gettoken", {Value(5), "a", 1}), Value(""));
+  EXPECT_EQ(callProcedure("gettoken", {text, "Fecha", 1}), Value("<Fecha>2024-05-01</Fecha>"));
+  EXPECT_EQ(callProcedure("gettoken", {text, "Fecha"}), Value("<Fecha>2024-05-01</Fecha>"));
+  EXPECT_EQ(callProcedure("getValue", {callProcedure("gettoken", {text, "Fecha", 1})}),
+            Value("2024-05-01"));
+  EXPECT_EQ(callProcedure("getInToken", {text, "version="}), Value("1.0"));
+  EXPECT_EQ(callProcedure("getDepth", {text, "Fecha"}), Value(2));
+  EXPECT_EQ(callProcedure("getOutToken", {text, "2024", 1}), Value("<Fecha>2024-05-01</Fecha>"));
+  EXPECT_EQ(callProcedure("getNextToken", {text, "2024", 1, "Fecha"}),
+            Value("<Fecha>2024-05-01</Fecha>"));
+  EXPECT_EQ(callProcedure("getEnvToken", {text, "2024", "r", 1}), Value(""));
+  EXPECT_EQ(callProcedure("gettoken", {Value(5), "a", 1}), Value(""));
 }
 
 }  // namespace
