@@ -27,6 +27,55 @@ std::string fixed(double n, int decimals) {
   return out;
 }
 
+// Writes the rounded number into the picture `out` (a copy of the mask
+// whose integer part ends at `int_end`): the integer digits right to left
+// into the "9" positions, a "," where a digit stands to its left, the minus
+// sign just left of the first digit and blanks before; then the decimals
+// left to right. Other characters of the mask stay. False when the integer
+// digits or the sign find no position left.
+bool layNumber(std::string& out, std::size_t int_end, bool has_int_positions, double rounded,
+               int decimals) {
+  const std::string digits = fixed(std::fabs(rounded), decimals);
+  const std::size_t dot = digits.find('.');
+  std::string int_digits = digits.substr(0, dot);
+  if (int_digits == "0" && !has_int_positions) int_digits.clear();  // ".99" shows no zero
+
+  std::size_t left = int_digits.size();
+  bool sign_written = !(rounded < 0);
+  for (std::size_t i = int_end; i-- > 0;) {
+    const char position = out[i];
+    if (position != '9' && position != ',') continue;
+    if (left > 0) {
+      if (position == '9') out[i] = int_digits[--left];
+    } else if (!sign_written) {
+      out[i] = '-';
+      sign_written = true;
+    } else {
+      out[i] = ' ';
+    }
+  }
+  if (left > 0 || !sign_written) return false;
+
+  const std::string frac_digits = dot == std::string::npos ? "" : digits.substr(dot + 1);
+  std::size_t next = 0;
+  for (std::size_t i = int_end; i < out.size(); ++i) {
+    if (out[i] == '9') out[i] = next < frac_digits.size() ? frac_digits[next++] : '0';
+  }
+  return true;
+}
+
+// The runtime writes "," for groups and "." for the point; the suite's
+// texts want them the other way round.
+void swapPointAndComma(std::string& s) {
+  for (char& c : s) {
+    if (c == '.') {
+      c = ',';
+    } else if (c == ',') {
+      c = '.';
+    }
+  }
+}
+
 }  // namespace
 
 double roundHalfAway(double n, int decimals) {
@@ -65,55 +114,20 @@ std::string xtransform(double n, std::string_view mask) {
     std::replace(s.begin(), s.end(), '.', ',');
     return s;
   }
-  const std::size_t point = mask.find('.');
-  const std::size_t int_end = point == std::string_view::npos ? mask.size() : point;
-  int int_positions = 0, decimals = 0;
-  for (std::size_t i = 0; i < mask.size(); ++i) {
-    if (mask[i] == '9') ++(i < int_end ? int_positions : decimals);
-  }
+  const std::size_t int_end = std::min(mask.find('.'), mask.size());
+  const std::string_view decimal_part = mask.substr(int_end);
+  const int decimals = static_cast<int>(std::count(decimal_part.begin(), decimal_part.end(), '9'));
+  const bool has_int_positions = mask.substr(0, int_end).find('9') != std::string_view::npos;
 
-  std::string out(mask);
   const double rounded = roundHalfAway(n, decimals);
-  const std::string digits = std::isfinite(rounded) ? fixed(std::fabs(rounded), decimals) : "";
-  const std::size_t dot = digits.find('.');
-  std::string int_digits = digits.substr(0, dot);
-  const std::string frac_digits = dot == std::string::npos ? "" : digits.substr(dot + 1);
-  if (int_digits == "0" && int_positions == 0) int_digits.clear();
-
-  // Integer positions, right to left; the sign takes the position left of
-  // the first significant digit. Other characters of the mask stay.
-  std::size_t left = int_digits.size();
-  bool sign_written = !(rounded < 0);
-  for (std::size_t i = int_end; i-- > 0;) {
-    if (mask[i] != '9' && mask[i] != ',') continue;
-    if (mask[i] == '9' && left > 0) {
-      out[i] = int_digits[--left];
-    } else if (mask[i] == ',' && left > 0) {
-      out[i] = ',';
-    } else if (!sign_written) {
-      out[i] = '-';
-      sign_written = true;
-    } else {
-      out[i] = ' ';
-    }
-  }
-  if (digits.empty() || left > 0 || !sign_written) {
+  std::string out(mask);
+  const bool fits =
+      std::isfinite(rounded) && layNumber(out, int_end, has_int_positions, rounded, decimals);
+  if (!fits) {
     out = mask;
     std::replace(out.begin(), out.end(), '9', '*');
-  } else {
-    // Decimal positions, left to right.
-    std::size_t next = 0;
-    for (std::size_t i = int_end; i < mask.size(); ++i) {
-      if (mask[i] == '9') out[i] = next < frac_digits.size() ? frac_digits[next++] : '0';
-    }
   }
-  for (char& c : out) {
-    if (c == '.') {
-      c = ',';
-    } else if (c == ',') {
-      c = '.';
-    }
-  }
+  swapPointAndComma(out);
   return out;
 }
 
