@@ -69,9 +69,11 @@ class TempFile {
   int fd() const { return fd_.get(); }
   const std::filesystem::path& tempPath() const { return temp_; }
   void write(std::string_view bytes);
-  // Renames the temporary file over the target. With keep_open the
-  // descriptor is handed back (still open, position at the end).
+  // Closes the temporary file (a late write error stops here) and renames
+  // it over the target.
   void commit();
+  // Renames it over the target and hands back its descriptor, still open
+  // (and still holding any lock taken on it).
   FileHandle commitKeepOpen();
 
  private:
