@@ -7,6 +7,33 @@
 #include "util/value_functions.h"
 
 namespace kex::util {
+namespace {
+
+// What the parser of a range text expects next.
+enum class ParseState { kValue, kAfterValue, kUpperBound, kAfterUpperBound, kInvalid };
+enum class RangeToken { kComma, kDash, kValue };
+
+// A value opens an interval (v, v); a dash after it asks for the upper
+// bound; a comma after a value or an upper bound asks for the next value.
+// Anything else makes the text invalid.
+ParseState nextState(ParseState state, RangeToken token) {
+  switch (state) {
+    case ParseState::kValue:
+      return token == RangeToken::kValue ? ParseState::kAfterValue : ParseState::kInvalid;
+    case ParseState::kAfterValue:
+      if (token == RangeToken::kComma) return ParseState::kValue;
+      return token == RangeToken::kDash ? ParseState::kUpperBound : ParseState::kInvalid;
+    case ParseState::kUpperBound:
+      return token == RangeToken::kValue ? ParseState::kAfterUpperBound : ParseState::kInvalid;
+    case ParseState::kAfterUpperBound:
+      return token == RangeToken::kComma ? ParseState::kValue : ParseState::kInvalid;
+    case ParseState::kInvalid:
+      break;
+  }
+  return ParseState::kInvalid;
+}
+
+}  // namespace
 
 void KexRange::init(const Value& code, const Value& kind, const Value& text) {
   codigo_ = code;
@@ -30,49 +57,22 @@ bool KexRange::parse(std::string_view text) {
   tope_ = 0;
   StringTokenizer t(text, ",-");
   t.returnSeparators();
-  int state = 1;
-  bool valid = true;
-  while (valid && t.hasMoreTokens()) {
+  ParseState state = ParseState::kValue;
+  while (state != ParseState::kInvalid && t.hasMoreTokens()) {
     t.nextToken();
     const std::string& token = t.sToken();
-    const bool comma = token == ",", dash = token == "-";
-    switch (state) {
-      case 1:
-        if (comma || dash) {
-          valid = false;
-        } else {
-          const Value v = bound(token);
-          array_.emplace_back(v, v);
-          state = 2;
-        }
-        break;
-      case 2:
-        if (comma) {
-          state = 1;
-        } else if (dash) {
-          state = 3;
-        } else {
-          valid = false;
-        }
-        break;
-      case 3:
-        if (comma || dash) {
-          valid = false;
-        } else {
-          array_.back().second = bound(token);
-          state = 4;
-        }
-        break;
-      default:
-        if (comma) {
-          state = 1;
-        } else {
-          valid = false;
-        }
-        break;
+    const RangeToken kind =
+        token == "," ? RangeToken::kComma : (token == "-" ? RangeToken::kDash : RangeToken::kValue);
+    state = nextState(state, kind);
+    if (state == ParseState::kAfterValue) {
+      const Value v = bound(token);
+      array_.emplace_back(v, v);
+    } else if (state == ParseState::kAfterUpperBound) {
+      array_.back().second = bound(token);
     }
   }
-  if (!valid || state == 3) {
+  // The text may end anywhere but after a dash.
+  if (state == ParseState::kInvalid || state == ParseState::kUpperBound) {
     array_.clear();
     tope_ = kInvalid;
     return false;
