@@ -90,6 +90,27 @@ void appendGroup(const Words& w, int group, bool units_group, bool whole_amount_
   }
 }
 
+// The word that follows group g (1 units ... 5 billions). The millions
+// connector also stands when only the thousands of millions are written:
+// 1000000000 is "un mil millones".
+std::string_view connectorAfter(const Words& w, int g, const int (&groups)[6]) {
+  switch (g) {
+    case 5:
+      if (groups[5] != 0) return groups[5] == 1 ? w.billion : w.billions;
+      break;
+    case 4:
+    case 2:
+      if (groups[g] != 0) return w.thousand;
+      break;
+    case 3:
+      if (groups[3] != 0 || groups[4] != 0) return groups[3] == 1 ? w.million : w.millions;
+      break;
+    default:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 void amountInWords(double amount, LetterCase letter_case, std::string& out) {
@@ -115,20 +136,7 @@ void amountInWords(double amount, LetterCase letter_case, std::string& out) {
   const bool zero = amount == 0;
   for (int g = 5; g >= 1; --g) {
     appendGroup(w, groups[g], g == 1, zero, words);
-    switch (g) {
-      case 5:
-        if (groups[5] != 0) words += groups[5] == 1 ? w.billion : w.billions;
-        break;
-      case 4:
-      case 2:
-        if (groups[g] != 0) words += w.thousand;
-        break;
-      case 3:
-        if (groups[3] != 0 || groups[4] != 0) words += groups[3] == 1 ? w.million : w.millions;
-        break;
-      default:
-        break;
-    }
+    words += connectorAfter(w, g, groups);
   }
   if (out.empty()) return;
 
