@@ -26,9 +26,11 @@ int daysAcrossMonthEnd(int start_day, Date end) {
   return last - anchor + end.day();
 }
 
-std::string printf2(const char* format, int a, int b, int c, int d = 0, int e = 0, int f = 0) {
+// The fields of a date or time written under a printf format of "%d"s.
+template <class... Fields>
+std::string formatFields(const char* format, Fields... fields) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, format, a, b, c, d, e, f);
+  std::snprintf(buf, sizeof buf, format, static_cast<int>(fields)...);
   return buf;
 }
 
@@ -65,7 +67,7 @@ int xdifdias(Date start, Date end) {
 }
 
 std::string dtosx(Date date) {
-  return printf2("%4d-%02d-%02d", date.year(), date.month(), date.day());
+  return formatFields("%4d-%02d-%02d", date.year(), date.month(), date.day());
 }
 
 std::string ttocx(DateTime date_time) {
@@ -94,14 +96,14 @@ std::string ttocx(DateTime date_time) {
 std::string xdtoc(Date date, int flag) {
   if (flag != 1) return dateText(date);
   if (date.empty()) return {};
-  return printf2("%04d%02d%02d", date.year(), date.month(), date.day());
+  return formatFields("%04d%02d%02d", date.year(), date.month(), date.day());
 }
 
 std::string xttoc(DateTime t) {
   if (t.empty()) return {};
   const Date d = t.date();
-  return printf2("%02d%02d%02d%02d%02d%02d", d.year() % 100, d.month(), d.day(), t.hour(),
-                 t.minute(), t.second());
+  return formatFields("%02d%02d%02d%02d%02d%02d", d.year() % 100, d.month(), d.day(), t.hour(),
+                      t.minute(), t.second());
 }
 
 long standardTimeBias() {
@@ -111,12 +113,12 @@ long standardTimeBias() {
 
 std::string isoDateString(DateTime local, long bias_seconds_west) {
   const Date d = local.date();
-  std::string out = printf2("%04d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(),
-                            local.hour(), local.minute(), local.second());
+  std::string out = formatFields("%04d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(),
+                                 local.hour(), local.minute(), local.second());
   const char sign = bias_seconds_west > 0 ? '-' : '+';
   const long minutes = (bias_seconds_west < 0 ? -bias_seconds_west : bias_seconds_west) / 60;
   out += sign;
-  out += printf2("%02d:%02d", static_cast<int>(minutes / 60), static_cast<int>(minutes % 60), 0);
+  out += formatFields("%02d:%02d", minutes / 60, minutes % 60);
   return out;
 }
 
