@@ -7,12 +7,10 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "ui/qt/latin1_text.h"
+
 namespace kex::ui {
 namespace {
-
-QString fromLatin1(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 int clampToInt(std::size_t n) {
   return n > static_cast<std::size_t>(std::numeric_limits<int>::max())

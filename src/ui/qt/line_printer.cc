@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include "ui/qt/latin1_text.h"
+
 namespace kex::ui {
 
 bool printTextLines(QPrinter& printer, const std::vector<std::string>& lines) {
@@ -23,7 +25,7 @@ bool printTextLines(QPrinter& printer, const std::vector<std::string>& lines) {
       printer.newPage();
       y = metrics.ascent();
     }
-    painter.drawText(0, y, QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    painter.drawText(0, y, fromLatin1(line));
     y += line_height;
   }
   return painter.end();

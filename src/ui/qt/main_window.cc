@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include "ui/qt/latin1_text.h"
+
 namespace kex::ui {
 namespace {
 
@@ -20,9 +22,7 @@ int primaryScreenWidth() {
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), font_(mainFontForScreenWidth(primaryScreenWidth())) {
   setWindowTitle(QString::fromLatin1(kMainCaption));
-  setFont(
-      QFont(QString::fromLatin1(font_.family.data(), static_cast<qsizetype>(font_.family.size())),
-            font_.point_size));
+  setFont(QFont(fromLatin1(font_.family), font_.point_size));
   auto* desk = new QWidget(this);
   desk->setObjectName("desk");
   setCentralWidget(desk);

@@ -17,16 +17,11 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "ui/qt/browse_window.h"
+#include "ui/qt/latin1_text.h"
 #include "ui/qt/line_printer.h"
 
 namespace kex::ui {
 namespace {
-
-QString fromLatin1(std::string_view s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string toLatin1(const QString& s) { return s.toLatin1().toStdString(); }
 
 // File names are UTF-8 on Linux; texts inside are Latin-1.
 QString fileNameOf(std::string_view latin1_path) {
