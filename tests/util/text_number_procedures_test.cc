@@ -6,21 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "../runtime/scripted_fixture.h"
 #include "base/error.h"
 #include "base/latin1.h"
 #include "procedure_call.h"
 #include "runtime/registry.h"
+#include "runtime/scripted_fixture.h"
 #include "runtime/scripted_ui.h"
 #include "util/array.h"
 
 namespace kex {
 namespace {
 
-using test::callProcedure;
-
 using namespace kex::literals;
-
+using test::callProcedure;
 using test::ScriptedUiTest;
 
 TEST(TextNumberProcedures, AmountsByValueAndByReference) {
