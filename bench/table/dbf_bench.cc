@@ -1,7 +1,9 @@
 // Speed of the DBF engine on a table of the repair run's shape
 // (1,000,000 rows: D, C, N, N, N, N, C, N), each against a baseline in the
 // same process:
-//   writeDbf            vs. one buffered write() of the same bytes (the limit)
+//   writeDbf            vs. one buffered write() of the same bytes (the limit),
+//                       and vs. that write to a temporary file renamed over
+//                       the old one (the limit of a safe replacement)
 //   select(condition)   vs. a hand-written loop testing the same bytes
 //   Index::build        vs. std::sort of the same keys held as strings
 // Usage: bench_dbf [rows] [folder] [write|select|index]
@@ -118,19 +120,30 @@ int main(int argc, char** argv) {
   writeDbf(ours, kFields, data);
   const std::string bytes = slurp(ours);
   // Turn about, best of five each: the machine's load touches both alike.
-  double t_write = 1e300, t_raw = 1e300;
+  // Two limits: one write() of the bytes, and the same through a temporary
+  // file renamed over the old one (what a write that never leaves a
+  // half-written file costs at the least).
+  const auto one_write = [&](const std::filesystem::path& p) {
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::close(fd) != 0) {
+      std::abort();
+    }
+  };
+  const auto tmp = dir / "bench_dbf_raw.tmp";
+  double t_write = 1e300, t_raw = 1e300, t_safe = 1e300;
+  one_write(raw);
   for (int round = 0; round < 5; ++round) {
     t_write = std::min(t_write, bestOf(1, [&] { writeDbf(ours, kFields, data); }));
-    t_raw = std::min(
-        t_raw, bestOf(1, [&] {
-          const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-          if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            std::abort();
-          ::close(fd);
-        }));
+    t_raw = std::min(t_raw, bestOf(1, [&] { one_write(raw); }));
+    t_safe = std::min(t_safe, bestOf(1, [&] {
+                        one_write(tmp);
+                        std::filesystem::rename(tmp, raw);
+                      }));
   }
   std::printf("file %.1f MB\n", static_cast<double>(bytes.size()) / 1e6);
   report("writeDbf", t_write, t_raw, "one write() of the bytes");
+  report("writeDbf", t_write, t_safe, "write() + rename over");
   {  // Where the time goes: building the records alone, without the file.
     const dbf::Layout layout = dbf::layoutFor(kFields);
     std::vector<char> rec(layout.record_length);
