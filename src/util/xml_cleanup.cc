@@ -71,10 +71,11 @@ std::string xCleanPrefixes(std::string_view xml) {
         text.substr(start, eq == std::string::npos ? std::string::npos : eq - start);
     replaceAll(text, "<" + prefix + ":", "<");
     replaceAll(text, "</" + prefix + ":", "</");
-    // The declaration itself; the replacements above cannot have moved it
-    // past its first occurrence.
+    // The declaration itself. A prefix that holds "<" or ":" can have taken
+    // it apart above; then there is none to blank and the next declaration
+    // follows. Every round shortens the text, so the loop ends.
     const std::size_t decl = text.find(std::string(kDeclaration) + prefix);
-    if (decl == std::string::npos) break;  // cannot happen; never loop forever
+    if (decl == std::string::npos) continue;
     text.replace(decl, kDeclaration.size() + prefix.size(), " ");
   }
   return text;

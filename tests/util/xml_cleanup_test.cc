@@ -38,6 +38,10 @@ TEST(XmlCleanup, DeclaredPrefixes) {
             "<R =\"u\" =\"v\"><X b:y=\"1\"/></R>");
   EXPECT_EQ(xCleanPrefixes("<R xmlns=\"u\"><X/></R>"), "<R xmlns=\"u\"><X/></R>");
   EXPECT_EQ(xCleanPrefixes("<R xmlns:p"), "<R ");  // unterminated declaration
+  // A declaration that its own odd prefix takes apart does not stop the ones
+  // after it.
+  EXPECT_EQ(xCleanPrefixes("<X xmlns:X xmlns=\"u\"><b:Y xmlns:b=\"v\"/>"),
+            "<X xmlns=\"u\"><Y =\"v\"/>");
 }
 
 TEST(XmlCleanup, TextBetweenTags) {
