@@ -29,12 +29,17 @@ TEST(DateValueProcedures, WeeksComeBackAsAnArray) {
   EXPECT_EQ(weeks->get(Value(4), Value(1)), Value(d(2025, 8, 11)));
   EXPECT_EQ(weeks->get(Value(4), Value(2)), Value(d(2025, 8, 15)));
 
-  // A whole year of single-day weeks grows the array past its 10 rows.
+  // A whole year grows the array past its 10 rows in steps of 10: 2024
+  // has 53 Mondays, and 9 months begin on another day, so 62 pieces.
   Args year({Value(d(2024, 1, 1)), Value(d(2024, 12, 31)), Value(2)});
   Registry::global().call("semanasPeriodo", year);
   const auto pieces = year[3].as<util::Array>();
   ASSERT_TRUE(pieces);
-  EXPECT_EQ(year[4].number(), pieces->tope());
+  EXPECT_EQ(year[4], Value(62));
+  EXPECT_EQ(pieces->tope(), 62);
+  EXPECT_EQ(pieces->rows(), 70);
+  EXPECT_EQ(pieces->get(Value(5), Value(2)), Value(d(2024, 1, 31)));  // January's five weeks
+  EXPECT_EQ(pieces->get(Value(6), Value(1)), Value(d(2024, 2, 1)));
   EXPECT_EQ(pieces->get(Value(year[4].number()), Value(2)), Value(d(2024, 12, 31)));
 
   Args none({Value(d(2025, 8, 15)), Value(d(2025, 7, 30)), Value(2)});
