@@ -91,6 +91,9 @@ Column::Column(ColumnSpec spec) : spec_(std::move(spec)), kind_(kindOf(spec_.typ
       break;
     case 'B':
       spec_.width = 8;
+      if (spec_.decimals < 0 || spec_.decimals > kMaxColumnDecimals) {
+        throw Error(ErrorKind::kArgument, "Field width is invalid for column " + spec_.name);
+      }
       break;
     case 'D':
     case 'T':

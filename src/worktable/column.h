@@ -27,6 +27,10 @@ enum class CellKind { kText, kNumber, kDate, kDateTime, kLogical, kMemo };
 
 // The definition of a column: what the table engine is told when it makes
 // the table (name, type code, width, decimals).
+// The most digits after the point a column holds (a B column; N and F
+// columns hold at most 15).
+inline constexpr int kMaxColumnDecimals = 18;
+
 struct ColumnSpec {
   std::string name;
   char type = 'C';

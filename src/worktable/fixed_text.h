@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <system_error>
 
 #include "worktable/column.h"
 
@@ -25,14 +26,21 @@ inline std::size_t formatZero(int decimals, char* out) {
   return static_cast<std::size_t>(decimals) + 2;
 }
 
-// Writes a number with exactly `decimals` digits after the point and no
-// leading blanks into out (room for 40 bytes); returns the length.
+// The room formatFixed needs at `out`.
+inline constexpr std::size_t kFixedTextRoom = 40;
+
+// Writes a number with exactly `decimals` digits after the point (0 to
+// kMaxColumnDecimals, as a column holds them) and no leading blanks into out
+// (room for kFixedTextRoom bytes); returns the length. A number whose fixed
+// form does not fit the room (a double column holding 1e300) is written in
+// its shortest form that reads back as the same number ("1e+300").
 [[gnu::always_inline]] inline std::size_t formatFixed(double n, int decimals, char* out) {
   // Values are already rounded to their decimals; as a scaled integer they
   // print exactly and fast. Very large ones go through to_chars.
   const double exact = n * powerOfTen(decimals);
   if (!(exact < 9.0e15 && exact > -9.0e15)) {
-    auto r = std::to_chars(out, out + 40, n, std::chars_format::fixed, decimals);
+    auto r = std::to_chars(out, out + kFixedTextRoom, n, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) r = std::to_chars(out, out + kFixedTextRoom, n);
     return static_cast<std::size_t>(r.ptr - out);
   }
   // The cast truncates, so adding a half rounds (no libm call on the way).

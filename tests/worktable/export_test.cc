@@ -82,6 +82,9 @@ TEST(FixedText, NumbersWithTheirDecimals) {
       {12.5, 2, "12.50"},   {-0.25, 2, "-0.25"},   {0.05, 1, "0.1"},
       {999999, 0, "999999"}, {-99999.999, 3, "-99999.999"}, {1234567.5, 0, "1234568"},
       {1e17, 0, "100000000000000000"}, {-0.0004, 3, "0.000"},
+      {1e-17, 18, "0.000000000000000010"},
+      // No fixed form within the room: the shortest form that reads back.
+      {1e300, 2, "1e+300"}, {-1.5e51, 4, "-1.5e+51"},
   };
   for (const auto& c : cases) {
     char buf[48];
@@ -103,6 +106,23 @@ TEST_F(ExportTest, DelimitedTextCases) {
   // Rows go out in index order.
   call("xindexon", {"importe"});
   EXPECT_EQ(exported("d.txt", "TXT", "importe"), "-3.46\r\n0.00\r\n123456.78\r\n");
+}
+
+TEST_F(ExportTest, DelimitedTextOfDoubleAndCurrencyColumns) {
+  // Columns as a FoxPro table brings them: B keeps its declared decimals, Y
+  // has four, and neither has a width that bounds its numbers.
+  call("xbegin");
+  call("xnewatt", {"b", "B", 8, 18});
+  call("xnewatt", {"y", "Y", 8});
+  call("xend");
+  call("xappe");
+  call("xreplace", {"b", 1e-17});
+  call("xreplace", {"y", 1.5e51});
+  call("xappe");
+  call("xreplace", {"b", -2.5});
+  call("xreplace", {"y", 12.34567});
+  EXPECT_EQ(exported("by.txt", "TXT"),
+            "0.000000000000000010\t1.5e+51\r\n-2.500000000000000000\t12.3457\r\n");
 }
 
 TEST_F(ExportTest, DbfFieldNamesAreCutToTenCharactersAndKeptApart) {

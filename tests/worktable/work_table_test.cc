@@ -92,6 +92,23 @@ TEST_F(WorkTableTest, BeginResetsTheDescriptionsAndKeepsTheTotalsPosition) {
   EXPECT_THROW(call("xbegin", {Value(), "X"}), Error);
 }
 
+TEST_F(WorkTableTest, ColumnDefinitionsOutOfRangeAreRefused) {
+  const std::vector<Value> bad[] = {
+      {"c", "C", 0},       {"c", "C", 255},   {"n", "N", 21},    {"n", "N", 5, 4},
+      {"n", "N", 20, 16},  {"b", "B", 8, 19}, {"b", "B", 8, -1}, {"x", "Q", 4},
+  };
+  for (const auto& args : bad) {
+    call("xbegin");
+    call("xnewatt", args);
+    EXPECT_THROW(call("xend"), Error) << args[0].text() << " " << args[1].text();
+    EXPECT_FALSE(session().isOpen());
+  }
+  call("xbegin");
+  call("xnewatt", {"b", "B", 8, 18});
+  call("xend");
+  EXPECT_EQ(session().table()->column(0).decimals(), 18);
+}
+
 TEST_F(WorkTableTest, NewAttributeBeforeBeginIsAnError) {
   EXPECT_EQ(session().descriptions(), nullptr);
   EXPECT_THROW(call("xnewatt", {"a", "C", 3}), Error);
