@@ -84,21 +84,10 @@ void OutputFile::write(std::string_view bytes) {
 
 char* OutputFile::reserve(std::size_t n) {
   if (n > buffer_.size() - used_) flush();
+  if (n > buffer_.size()) buffer_.resize(n);
   char* p = buffer_.data() + used_;
   used_ += n;
   return p;
-}
-
-void OutputFile::patch(std::size_t offset, std::string_view bytes) {
-  if (offset >= written_) {
-    std::memcpy(buffer_.data() + (offset - written_), bytes.data(), bytes.size());
-    return;
-  }
-  flush();
-  if (::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)) !=
-      static_cast<ssize_t>(bytes.size())) {
-    fail("Cannot write", destination_, errno);
-  }
 }
 
 void OutputFile::commit() {

@@ -27,14 +27,12 @@ class OutputFile {
     if (used_ == buffer_.size()) flush();
     buffer_[used_++] = c;
   }
-  // A writable span of n bytes in the buffer (n at most kBufferSize), for
-  // writers that format in place; it must be filled before the next call.
+  // A writable span of n bytes in the buffer, for writers that format in
+  // place; it must be filled before the next call. The buffer grows for a
+  // span larger than itself (a line of thousands of wide columns).
   char* reserve(std::size_t n);
   // Gives back the last n reserved bytes that were not filled.
   void unreserve(std::size_t n) { used_ -= n; }
-  // Writes the bytes at an absolute offset from the file's start (patching
-  // a header after the body is known).
-  void patch(std::size_t offset, std::string_view bytes);
   std::size_t size() const { return written_ + used_; }
 
   // Flushes, syncs and renames over the destination.

@@ -125,6 +125,19 @@ TEST_F(ExportTest, DelimitedTextOfDoubleAndCurrencyColumns) {
             "0.000000000000000010\t1.5e+51\r\n-2.500000000000000000\t12.3457\r\n");
 }
 
+TEST_F(ExportTest, ALineWiderThanTheWriteBufferIsWrittenWhole) {
+  // 5,000 text columns of 254 characters: the room one line may take
+  // (1.5 MB) is more than the write buffer holds.
+  call("xbegin");
+  for (int i = 0; i < 5000; ++i) call("xnewatt", {"c" + std::to_string(i), "C", 254});
+  call("xend");
+  call("xappe");
+  call("xreplace", {"c4999", "fin"});
+  std::string want;
+  for (int i = 0; i < 4999; ++i) want += "\"\"\t";
+  EXPECT_EQ(exported("wide.txt", "TXT"), want + "\"fin\"\r\n");
+}
+
 TEST_F(ExportTest, DbfFieldNamesAreCutToTenCharactersAndKeptApart) {
   call("xbegin");
   call("xnewatt", {"descripcion_larga", "C", 5});
