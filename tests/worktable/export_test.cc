@@ -126,16 +126,19 @@ TEST_F(ExportTest, DelimitedTextOfDoubleAndCurrencyColumns) {
 }
 
 TEST_F(ExportTest, ALineWiderThanTheWriteBufferIsWrittenWhole) {
-  // 5,000 text columns of 254 characters: the room one line may take
-  // (1.5 MB) is more than the write buffer holds.
+  // 5,000 full text columns of 254 characters: one line of 1.3 MB, more
+  // than the write buffer holds.
   call("xbegin");
   for (int i = 0; i < 5000; ++i) call("xnewatt", {"c" + std::to_string(i), "C", 254});
   call("xend");
   call("xappe");
-  call("xreplace", {"c4999", "fin"});
   std::string want;
-  for (int i = 0; i < 4999; ++i) want += "\"\"\t";
-  EXPECT_EQ(exported("wide.txt", "TXT"), want + "\"fin\"\r\n");
+  for (int i = 0; i < 5000; ++i) {
+    const std::string text = std::to_string(i) + std::string(250, 'x');
+    call("xreplace", {"c" + std::to_string(i), text});
+    want += "\"" + text.substr(0, 254) + "\"" + (i < 4999 ? "\t" : "\r\n");
+  }
+  EXPECT_EQ(exported("wide.txt", "TXT"), want);
 }
 
 TEST_F(ExportTest, DbfFieldNamesAreCutToTenCharactersAndKeptApart) {
