@@ -52,8 +52,45 @@ void Index::build(RowSource& rows) {
     storeKey(r, rows.row(i));
     order_[i] = r;
   }
-  std::sort(order_.begin(), order_.end(),
-            [this](std::uint32_t a, std::uint32_t b) { return before(a, b); });
+  std::vector<Item> items(n);
+  for (std::size_t i = 0; i < n; ++i) items[i].row = static_cast<std::uint32_t>(i);
+  sortRange(items.data(), items.data() + n, 0);
+  for (std::size_t i = 0; i < n; ++i) order_[i] = items[i].row;
+}
+
+// Most significant bytes first: the items are ordered by 8 key bytes at a
+// time held in a word beside the row number, so that the sort compares
+// integers and touches the keys once per level rather than at every
+// comparison. Runs that tie go one level deeper. The order is before()'s.
+void Index::sortRange(Item* first, Item* last, std::size_t at) {
+  bool longer = false;
+  for (Item* it = first; it != last; ++it) {
+    const std::string_view k = keyOf(it->row);
+    unsigned char b[8] = {};
+    if (k.size() > at) std::memcpy(b, k.data() + at, std::min<std::size_t>(8, k.size() - at));
+    std::uint64_t w = 0;
+    for (unsigned char c : b) w = w << 8 | c;
+    it->word = descending_ ? ~w : w;
+    longer = longer || k.size() > at + 8;
+  }
+  const auto by_word = [](const Item& a, const Item& b) {
+    return a.word < b.word || (a.word == b.word && a.row < b.row);
+  };
+  std::sort(first, last, by_word);
+  for (Item* run = first; run != last;) {
+    Item* end = run + 1;
+    while (end != last && end->word == run->word) ++end;
+    if (end - run > 1) {
+      if (longer) {
+        sortRange(run, end, at + 8);
+      } else {
+        // Every key ends here and the bytes are alike up to the padding: the
+        // shorter key comes first (last when descending), then the row.
+        std::sort(run, end, [this](const Item& a, const Item& b) { return before(a.row, b.row); });
+      }
+    }
+    run = end;
+  }
 }
 
 std::size_t Index::positionOf(std::uint32_t row) const {

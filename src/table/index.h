@@ -52,6 +52,11 @@ class Index {
   void update(std::uint32_t row, const RowAccessor& values);
 
  private:
+  struct Item {
+    std::uint64_t word;  // 8 key bytes, big-endian (complemented when descending)
+    std::uint32_t row;
+  };
+  void sortRange(Item* first, Item* last, std::size_t at);
   std::string_view keyOf(std::uint32_t row) const;
   void storeKey(std::uint32_t row, const RowAccessor& values);
   bool before(std::uint32_t a, std::uint32_t b) const;

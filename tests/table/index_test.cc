@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "base/error.h"
 #include "value_rows.h"
 
@@ -46,6 +49,42 @@ TEST(Index, SeeksTextKeysByPrefix) {
     EXPECT_EQ(at("ZZ"), -1);
     EXPECT_EQ(at("ABAD  LUISX"), -1);  // longer than the key
     EXPECT_EQ(at(""), static_cast<int>(idx.order()[0]));
+  }
+}
+
+// The index order against a plain stable sort of the same keys, on many
+// rows with long common prefixes, ties, keys of several lengths (TRIM) and
+// number keys, in both directions.
+TEST(Index, OrderIsThatOfAStableSortOfTheKeys) {
+  const std::vector<Field> schema = {{"T", 'C', 30, 0}, {"N", 'N', 8, 2}};
+  std::mt19937 rng(7);
+  std::vector<std::vector<Value>> data;
+  for (int i = 0; i < 6000; ++i) {
+    std::string t = "PRODUCTO ";  // a common prefix longer than 8 bytes
+    const int len = static_cast<int>(rng() % 22);
+    for (int k = 0; k < len; ++k) t.push_back("AB \xF1"[rng() % 4]);
+    data.push_back({Value(t), Value(static_cast<double>(static_cast<int>(rng() % 200) - 100) / 4)});
+  }
+  test::ValueRows rows(data);
+  for (const char* text : {"t", "TRIM(t)", "n", "TRIM(t) + STR(n, 8, 2)"}) {
+    for (const bool descending : {false, true}) {
+      Index idx(Expression::compile(text, schema), descending);
+      idx.build(rows);
+      std::vector<std::string> keys(data.size());
+      for (std::size_t r = 0; r < data.size(); ++r) idx.key().appendKey(rows.row(r), keys[r]);
+      std::vector<std::uint32_t> want(data.size());
+      for (std::uint32_t r = 0; r < want.size(); ++r) want[r] = r;
+      std::stable_sort(want.begin(), want.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const auto x = reinterpret_cast<const unsigned char*>(keys[a].data());
+        const auto y = reinterpret_cast<const unsigned char*>(keys[b].data());
+        const bool less =
+            std::lexicographical_compare(x, x + keys[a].size(), y, y + keys[b].size());
+        const bool more =
+            std::lexicographical_compare(y, y + keys[b].size(), x, x + keys[a].size());
+        return descending ? more : less;
+      });
+      EXPECT_EQ(idx.order(), want) << text << (descending ? " descending" : "");
+    }
   }
 }
 
