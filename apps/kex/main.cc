@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -80,6 +81,13 @@ int run(kex::script::Interpreter& interpreter, int argc, char** argv) {
   if (argc > 3) return usage();
   const std::string file = argc == 3 ? argv[2] : "-";
   if (file == "-") return interpreter.runScript(std::cin, "<stdin>", std::cerr) == 0 ? 0 : 1;
+  // A folder opens like a file and reads as empty: it would run no line
+  // and report success.
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    std::cerr << "kex: cannot open " << file << ": it is a folder\n";
+    return 1;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::cerr << "kex: cannot open " << file << '\n';

@@ -32,6 +32,21 @@ TEST(KexCommand, RunsAScriptAndReportsTheFailingLine) {
             (dir / "demo.kex").string() + ":5: unknown procedure: nosuch\n");
 }
 
+TEST(KexCommand, AScriptThatCannotBeReadFails) {
+  test::TempDir dir;
+  std::string out;
+  EXPECT_EQ(test::runCommand(std::string(KEX_CLI_PATH) + " run " + quoted(dir.path()) + " 2>" +
+                                 quoted(dir / "err.txt"),
+                             &out),
+            1);
+  EXPECT_EQ(test::readFile(dir / "err.txt"),
+            "kex: cannot open " + dir.path().string() + ": it is a folder\n");
+  EXPECT_EQ(
+      test::runCommand(
+          std::string(KEX_CLI_PATH) + " run " + quoted(dir / "missing.kex") + " 2>/dev/null", &out),
+      1);
+}
+
 TEST(KexCommand, ScriptFromStandardInputCallAndList) {
   test::TempDir dir;
   std::string out;
