@@ -417,11 +417,26 @@ bool placeDigits(Int digits, bool negative, int width, int decimals, char* dst) 
     digits /= 10;
   }
   if (decimals > 0) *--p = '.';
-  do {
+  // The whole part, two digits at a time as well: half the chain of
+  // dependent divisions.
+  while (digits >= 100) {
+    if (p - dst < 2) return false;
+    const auto pair = static_cast<std::size_t>(digits % 100) * 2;
+    digits /= 100;
+    p -= 2;
+    p[0] = kPairs[pair];
+    p[1] = kPairs[pair + 1];
+  }
+  if (digits >= 10) {
+    if (p - dst < 2) return false;
+    const auto pair = static_cast<std::size_t>(digits) * 2;
+    p -= 2;
+    p[0] = kPairs[pair];
+    p[1] = kPairs[pair + 1];
+  } else {
     if (p == dst) return false;
-    *--p = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  } while (digits != 0);
+    *--p = static_cast<char>('0' + digits);
+  }
   if (negative) {
     if (p == dst) return false;
     *--p = '-';
