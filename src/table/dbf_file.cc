@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -187,10 +188,18 @@ void DbfFile::State::load() {
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) throwErrno("No se pudo leer", path);
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
+  // The header first (its length field is 16 bits), so that a file that is
+  // no table is refused before its bulk is read.
+  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, 0x10000)), '\0');
   if (!readAt(fd.get(), bytes.data(), bytes.size(), 0)) throwErrno("No se pudo leer", path);
-  layout = dbf::parseHeader(bytes, size, displayName(path));
-  bytes.resize(layout.header_length + std::size_t{layout.record_count} * layout.record_length);
+  dbf::Layout next = dbf::parseHeader(bytes, size, displayName(path));
+  const std::size_t have = bytes.size();
+  bytes.resize(next.header_length + std::size_t{next.record_count} * next.record_length);
+  if (bytes.size() > have &&
+      !readAt(fd.get(), bytes.data() + have, bytes.size() - have, static_cast<long long>(have))) {
+    throwErrno("No se pudo leer", path);
+  }
+  layout = std::move(next);
   data = std::move(bytes);
 }
 
