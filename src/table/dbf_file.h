@@ -15,23 +15,29 @@
 //
 // Files read: version bytes 0x02, 0x03, 0x83, 0x8B, 0xF5, 0x30, 0x31, 0x32 and
 // other dBASE/FoxPro variants with a consistent header; field types
-// C N F D L I Y T B M G (G and binary M blocks read as bytes). Memo fields are read
-// from the .dbt (dBASE, 512-byte blocks) or .fpt (FoxPro) file beside the
-// table; a table with memo fields is read-only here. Files written: version
-// 0x03 (0x30 when a field is I, Y, T or B), code page mark 0x03 (Windows
-// ANSI; texts are stored as their Latin-1 bytes), header and records as the
-// published layout, the end-of-file byte 0x1A after the last record.
+// C N F D L I Y T B M G (G and binary memo blocks read as bytes; Visual
+// FoxPro's hidden _NullFlags column is skipped). Memo fields are read from
+// the .dbt (dBASE) or .fpt (FoxPro) file beside the table; a table with memo
+// fields is read-only here. Texts of tables marked with IBM code page 437
+// (mark 0x01) or 850 (0x02) are turned into Latin-1 on reading and back on
+// writing; other marks are taken as Windows ANSI / Latin-1 bytes. A header
+// that counts more records than the file holds reads the whole ones.
+// Files written: version 0x03 (0x30 when a field is I, Y, T or B), code page
+// mark 0x03 (Windows ANSI; texts are stored as their Latin-1 bytes), header
+// and records as the published layout, the end-of-file byte 0x1A after the
+// last record.
 //
-// Locks (Linux open-file-description locks, so two opens conflict even
-// inside one process): a shared open holds a read lock that excludes
-// exclusive openers; an exclusive open holds a write lock that excludes
-// everybody. A conflict throws kex::Error(ErrorKind::kFileInUse) at once;
-// the program's error handler retries. Writing in shared mode (append,
-// replace, deleted flag) takes a short write lock on the record area
-// (kRecordInUse when another process holds it); zap() and addField() need
-// an exclusive open. Other errors: a missing file kIo, no permission
-// kAccessDenied, a damaged file or an unknown field type kIo naming it,
-// a bad value or field kArgument.
+// Locks (flock, which belongs to the open file: two opens conflict even
+// inside one process): a shared open holds a shared lock that excludes
+// exclusive openers; an exclusive open holds an exclusive lock that excludes
+// everybody. A conflict throws kex::Error(ErrorKind::kFileInUse) at once; the
+// program's error handler retries. Writing in shared mode (append, replace,
+// deleted flag) takes a short record lock for the change (kRecordInUse when
+// another writer holds it for long); an append first takes up the records
+// other processes appended. Otherwise an open table shows the file as it was
+// when opened until refresh(). zap() and addField() need an exclusive open.
+// Other errors: a missing file kIo, no permission kAccessDenied, a damaged
+// file or an unknown field type kIo naming it, a bad value or field kArgument.
 #pragma once
 
 #include <cstddef>
