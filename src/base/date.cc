@@ -19,11 +19,7 @@ std::int32_t serialFromCivil(int y, int m, int d) {
   return era * 146097 + doe - 719468 + 719162;
 }
 
-struct Civil {
-  int year, month, day;
-};
-
-Civil civilFromSerial(std::int32_t serial) {
+CivilDate civilFromSerial(std::int32_t serial) {
   const std::int64_t z = std::int64_t{serial} - 719162 + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const auto doe = static_cast<int>(z - era * 146097);
@@ -67,9 +63,10 @@ Date Date::fromSerial(std::int32_t days) {
 
 Date Date::today() { return DateTime::now().date(); }
 
-int Date::year() const { return empty() ? 0 : civilFromSerial(serial_).year; }
-int Date::month() const { return empty() ? 0 : civilFromSerial(serial_).month; }
-int Date::day() const { return empty() ? 0 : civilFromSerial(serial_).day; }
+CivilDate Date::civil() const { return empty() ? CivilDate{} : civilFromSerial(serial_); }
+int Date::year() const { return civil().year; }
+int Date::month() const { return civil().month; }
+int Date::day() const { return civil().day; }
 
 int Date::isoWeekday() const {
   // 0001-01-01 was a Monday.
@@ -85,7 +82,7 @@ Date Date::addDays(std::int64_t days) const {
 
 std::string Date::iso() const {
   if (empty()) return {};
-  const Civil c = civilFromSerial(serial_);
+  const CivilDate c = civilFromSerial(serial_);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c.year, c.month, c.day);
   return buf;

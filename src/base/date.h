@@ -14,6 +14,13 @@
 
 namespace kex {
 
+// The calendar fields of a date.
+struct CivilDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
 class Date {
  public:
   constexpr Date() = default;  // the empty date
@@ -26,6 +33,8 @@ class Date {
   static Date today();
 
   bool empty() const { return serial_ == kEmpty; }
+  // Year, month and day in one computation; all 0 for the empty date.
+  CivilDate civil() const;
   int year() const;
   int month() const;
   int day() const;

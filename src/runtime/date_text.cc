@@ -66,6 +66,7 @@ std::string fourDigits(int n) {
 // blanks of the same widths.
 std::string joinFields(Date date, std::array<Field, 3> order, bool four_digit_year,
                        std::string_view separator) {
+  const CivilDate fields = date.civil();
   std::string out;
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (i > 0) out += separator;
@@ -74,9 +75,9 @@ std::string joinFields(Date date, std::array<Field, 3> order, bool four_digit_ye
     if (date.empty()) {
       out.append(width, ' ');
     } else if (year) {
-      out += four_digit_year ? fourDigits(date.year()) : twoDigits(date.year());
+      out += four_digit_year ? fourDigits(fields.year) : twoDigits(fields.year);
     } else {
-      out += twoDigits(order[i] == Field::kDay ? date.day() : date.month());
+      out += twoDigits(order[i] == Field::kDay ? fields.day : fields.month);
     }
   }
   return out;

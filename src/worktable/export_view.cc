@@ -55,17 +55,17 @@ std::string plainText(const Column& c, std::size_t row) {
     case CellKind::kNumber:
       return std::string(buf, formatFixed(c.number(row), c.decimals(), buf));
     case CellKind::kDate: {
-      const Date d = c.date(row);
-      if (d.empty()) return {};
-      std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
+      if (c.dateEmpty(row)) return {};
+      const CivilDate d = c.date(row).civil();
+      std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year, d.month, d.day);
       return buf;
     }
     case CellKind::kDateTime: {
       const DateTime t = c.dateTime(row);
       if (t.empty()) return {};
-      const Date d = t.date();
-      std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", d.year(), d.month(), d.day(),
-                    t.hour(), t.minute(), t.second());
+      const CivilDate d = t.date().civil();
+      std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", d.year, d.month, d.day, t.hour(),
+                    t.minute(), t.second());
       return buf;
     }
     case CellKind::kLogical:

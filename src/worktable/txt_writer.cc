@@ -18,20 +18,6 @@ char* putDigits(char* p, int v, int digits) {
   return p + digits;
 }
 
-// Year, month and day of a day serial (days since 0001-01-01), by the
-// civil-from-days algorithm of H. Hinnant, here inline for the hot loop.
-void civil(std::int32_t serial, int& year, int& month, int& day) {
-  const std::int64_t z = std::int64_t{serial} - 719162 + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<int>(z - era * 146097);
-  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int mp = (5 * doy + 2) / 153;
-  day = doy - (153 * mp + 2) / 5 + 1;
-  month = mp + (mp < 10 ? 3 : -9);
-  year = static_cast<int>(yoe + era * 400 + (month <= 2));
-}
-
 // The YYYYMMDD text of the last date written per column: dates of a
 // business table repeat, and a day's civil fields cost more than a copy.
 struct DateCache {
@@ -58,11 +44,10 @@ char* putCell(char* p, const Column& c, std::size_t row, DateCache& cache) {
       if (c.dateEmpty(row)) return p;
       const std::int32_t serial = c.dateSerial(row);
       if (!cache.valid || cache.serial != serial) {
-        int year = 0, month = 0, day = 0;
-        civil(serial, year, month, day);
-        char* q = putDigits(cache.text, year, 4);
-        q = putDigits(q, month, 2);
-        putDigits(q, day, 2);
+        const CivilDate d = c.date(row).civil();
+        char* q = putDigits(cache.text, d.year, 4);
+        q = putDigits(q, d.month, 2);
+        putDigits(q, d.day, 2);
         cache.serial = serial;
         cache.valid = true;
       }

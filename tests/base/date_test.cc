@@ -7,8 +7,14 @@ namespace {
 
 TEST(Date, CivilRoundTripAcrossTheWholeRange) {
   for (Date d = Date::fromCivil(1, 1, 1); !d.empty(); d = d.addDays(97)) {
-    EXPECT_EQ(Date::fromCivil(d.year(), d.month(), d.day()), d) << d.iso();
+    const CivilDate c = d.civil();
+    EXPECT_EQ(Date::fromCivil(c.year, c.month, c.day), d) << d.iso();
+    EXPECT_EQ(c.year, d.year());
+    EXPECT_EQ(c.month, d.month());
+    EXPECT_EQ(c.day, d.day());
   }
+  const CivilDate none = Date().civil();
+  EXPECT_EQ(none.year + none.month + none.day, 0);
   EXPECT_EQ(Date::fromCivil(9999, 12, 31).iso(), "9999-12-31");
   EXPECT_TRUE(Date::fromCivil(9999, 12, 31).addDays(1).empty());
 }
