@@ -6,6 +6,7 @@
 #include "base/latin1.h"
 #include "worktable/output_file.h"
 #include "worktable/record_stream.h"
+#include "worktable/sheet_cells.h"
 
 namespace kex::worktable {
 namespace {
@@ -104,21 +105,7 @@ class Biff2Sheet {
   void planStyles() {
     general_ = style("General", 0);
     heading_ = style("General", 1);
-    for (const auto& c : view_.columns()) {
-      switch (c.column->kind()) {
-        case CellKind::kNumber:
-          column_styles_.push_back(style(c.format.empty() ? "General" : c.format, 0));
-          break;
-        case CellKind::kDate:
-          column_styles_.push_back(style("dd/mm/yyyy", 0));
-          break;
-        case CellKind::kDateTime:
-          column_styles_.push_back(style("dd/mm/yyyy hh:mm:ss", 0));
-          break;
-        default:
-          column_styles_.push_back(general_);
-      }
-    }
+    for (const auto& c : view_.columns()) column_styles_.push_back(style(sheetFormat(c), 0));
   }
 
   void font(std::uint16_t height, std::uint16_t flags, std::string_view name) {
@@ -163,45 +150,29 @@ class Biff2Sheet {
   void dataRow(std::uint16_t row, std::size_t r) {
     const auto& columns = view_.columns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      const Column& c = *columns[i].column;
+      const SheetCell cell = sheetCell(*columns[i].column, r);
       const Style& s = column_styles_[i];
-      switch (c.kind()) {
-        case CellKind::kText:
-        case CellKind::kMemo: {
-          const std::string_view t = trimRight(c.text(r));
-          if (!t.empty()) label(row, i, t, s);
-          break;
-        }
-        case CellKind::kNumber:
+      switch (cell.kind) {
+        case SheetCell::Kind::kNone:
+          continue;
+        case SheetCell::Kind::kText:
+          label(row, i, cell.text, s);
+          continue;
+        case SheetCell::Kind::kNumber:
+        case SheetCell::Kind::kDate:
           cellStart(kNumber, row, i, s);
-          out_.f64(c.number(r));
-          out_.end();
+          out_.f64(cell.number);
           break;
-        case CellKind::kDate:
-          if (c.dateEmpty(r)) {
-            cellStart(kBlank, row, i, s);
-          } else {
-            cellStart(kNumber, row, i, s);
-            out_.f64(spreadsheetSerial(c.date(r)));
-          }
-          out_.end();
+        case SheetCell::Kind::kBlank:
+          cellStart(kBlank, row, i, s);
           break;
-        case CellKind::kDateTime:
-          if (c.dateTime(r).empty()) {
-            cellStart(kBlank, row, i, s);
-          } else {
-            cellStart(kNumber, row, i, s);
-            out_.f64(spreadsheetSerial(c.dateTime(r)));
-          }
-          out_.end();
-          break;
-        case CellKind::kLogical:
+        case SheetCell::Kind::kLogical:
           cellStart(kBoolErr, row, i, s);
-          out_.u8(c.logical(r) ? 1 : 0);
-          out_.u8(0);
-          out_.end();
+          out_.u8(cell.logical ? 1 : 0);
+          out_.u8(0);  // a boolean, not an error code
           break;
       }
+      out_.end();
     }
   }
 

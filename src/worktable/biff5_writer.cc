@@ -7,6 +7,7 @@
 #include "worktable/ole2_compound_file.h"
 #include "worktable/output_file.h"
 #include "worktable/record_stream.h"
+#include "worktable/sheet_cells.h"
 
 namespace kex::worktable {
 namespace {
@@ -121,21 +122,7 @@ class Biff5Book {
   void planStyles() {
     general_ = xfIndex("General", 0);
     heading_ = xfIndex("General", 1);
-    for (const auto& c : view_.columns()) {
-      switch (c.column->kind()) {
-        case CellKind::kNumber:
-          column_xfs_.push_back(xfIndex(c.format.empty() ? "General" : c.format, 0));
-          break;
-        case CellKind::kDate:
-          column_xfs_.push_back(xfIndex("dd/mm/yyyy", 0));
-          break;
-        case CellKind::kDateTime:
-          column_xfs_.push_back(xfIndex("dd/mm/yyyy hh:mm:ss", 0));
-          break;
-        default:
-          column_xfs_.push_back(general_);
-      }
-    }
+    for (const auto& c : view_.columns()) column_xfs_.push_back(xfIndex(sheetFormat(c), 0));
   }
 
   void bof(std::uint16_t type) {
@@ -249,36 +236,25 @@ class Biff5Book {
   void dataRow(std::uint16_t row, std::size_t r) {
     const auto& columns = view_.columns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      const Column& c = *columns[i].column;
+      const SheetCell cell = sheetCell(*columns[i].column, r);
       const std::uint16_t x = column_xfs_[i];
-      switch (c.kind()) {
-        case CellKind::kText:
-        case CellKind::kMemo: {
-          const std::string_view t = trimRight(c.text(r));
-          if (!t.empty()) label(row, i, t, x);
+      switch (cell.kind) {
+        case SheetCell::Kind::kNone:
           break;
-        }
-        case CellKind::kNumber:
-          number(row, i, c.number(r), x);
+        case SheetCell::Kind::kText:
+          label(row, i, cell.text, x);
           break;
-        case CellKind::kDate:
-          if (c.dateEmpty(r)) {
-            blank(row, i, x);
-          } else {
-            number(row, i, spreadsheetSerial(c.date(r)), x);
-          }
+        case SheetCell::Kind::kNumber:
+        case SheetCell::Kind::kDate:
+          number(row, i, cell.number, x);
           break;
-        case CellKind::kDateTime:
-          if (c.dateTime(r).empty()) {
-            blank(row, i, x);
-          } else {
-            number(row, i, spreadsheetSerial(c.dateTime(r)), x);
-          }
+        case SheetCell::Kind::kBlank:
+          blank(row, i, x);
           break;
-        case CellKind::kLogical:
+        case SheetCell::Kind::kLogical:
           cellStart(kBoolErr, row, i, x);
-          out_.u8(c.logical(r) ? 1 : 0);
-          out_.u8(0);
+          out_.u8(cell.logical ? 1 : 0);
+          out_.u8(0);  // a boolean, not an error code
           out_.end();
           break;
       }

@@ -46,23 +46,4 @@ class ExportView {
 // empty), logical values T / F.
 std::string plainText(const Column& c, std::size_t row);
 
-// Spreadsheet serial of a date (1900 system): days since 1899-12-30.
-double spreadsheetSerial(Date d);
-double spreadsheetSerial(DateTime t);
-
-
-}  // namespace kex::worktable
-
-namespace kex::worktable {
-
-// Refuses a table that a sheet format cannot address: more rows (the
-// heading row included) or more columns than it has. kex::Error(kFormatLimit)
-// naming the format and its limit; nothing is written.
-void checkSheetLimits(const ExportView& view, std::string_view format_name,
-                      std::size_t max_sheet_rows, std::size_t max_columns);
-
-// The shown width of a column in characters (heading included), for the
-// column widths of the sheet formats.
-int displayWidth(const ExportColumn& c);
-
 }  // namespace kex::worktable

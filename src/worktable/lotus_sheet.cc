@@ -4,6 +4,7 @@
 
 #include "base/latin1.h"
 #include "worktable/record_stream.h"
+#include "worktable/sheet_cells.h"
 
 namespace kex::worktable {
 namespace {
@@ -110,40 +111,30 @@ class LotusSheet {
     out_.end();
   }
 
-  void date(std::size_t col, std::uint16_t row, bool empty, double serial, std::uint8_t format) {
-    if (empty) {
-      cellStart(kBlank, format, col, row);
-    } else {
-      cellStart(kNumber, format, col, row);  // serials of today exceed an INTEGER
-      out_.f64(serial);
-    }
-    out_.end();
-  }
-
   void dataRow(std::uint16_t row, std::size_t r) {
     const auto& columns = view_.columns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      const Column& c = *columns[i].column;
-      switch (c.kind()) {
-        case CellKind::kText:
-        case CellKind::kMemo: {
-          const std::string_view t = trimRight(c.text(r));
-          if (!t.empty()) label(i, row, t);
+      const SheetCell cell = sheetCell(*columns[i].column, r);
+      switch (cell.kind) {
+        case SheetCell::Kind::kNone:
           break;
-        }
-        case CellKind::kNumber:
-          number(i, row, c.number(r), formats_[i]);
+        case SheetCell::Kind::kText:
+          label(i, row, cell.text);
           break;
-        case CellKind::kDate:
-          date(i, row, c.dateEmpty(r), c.dateEmpty(r) ? 0 : spreadsheetSerial(c.date(r)),
-               formats_[i]);
+        case SheetCell::Kind::kNumber:
+          number(i, row, cell.number, formats_[i]);
           break;
-        case CellKind::kDateTime:
-          date(i, row, c.dateTime(r).empty(),
-               c.dateTime(r).empty() ? 0 : spreadsheetSerial(c.dateTime(r)), formats_[i]);
+        case SheetCell::Kind::kDate:
+          cellStart(kNumber, formats_[i], i, row);  // serials of today exceed an INTEGER
+          out_.f64(cell.number);
+          out_.end();
           break;
-        case CellKind::kLogical:
-          number(i, row, c.logical(r) ? 1 : 0, formats_[i]);
+        case SheetCell::Kind::kBlank:
+          cellStart(kBlank, formats_[i], i, row);
+          out_.end();
+          break;
+        case SheetCell::Kind::kLogical:
+          number(i, row, cell.logical ? 1 : 0, formats_[i]);
           break;
       }
     }

@@ -1,0 +1,109 @@
+#include "worktable/sheet_cells.h"
+
+#include <algorithm>
+
+#include "base/error.h"
+#include "base/latin1.h"
+
+namespace kex::worktable {
+
+using namespace kex::literals;
+
+SheetCell sheetCell(const Column& c, std::size_t row) {
+  SheetCell cell;
+  switch (c.kind()) {
+    case CellKind::kText:
+    case CellKind::kMemo:
+      cell.text = trimRight(c.text(row));
+      if (!cell.text.empty()) cell.kind = SheetCell::Kind::kText;
+      break;
+    case CellKind::kNumber:
+      cell.kind = SheetCell::Kind::kNumber;
+      cell.number = c.number(row);
+      break;
+    case CellKind::kDate:
+      if (c.dateEmpty(row)) {
+        cell.kind = SheetCell::Kind::kBlank;
+      } else {
+        cell.kind = SheetCell::Kind::kDate;
+        cell.number = spreadsheetSerial(c.date(row));
+      }
+      break;
+    case CellKind::kDateTime:
+      if (c.dateTime(row).empty()) {
+        cell.kind = SheetCell::Kind::kBlank;
+      } else {
+        cell.kind = SheetCell::Kind::kDate;
+        cell.number = spreadsheetSerial(c.dateTime(row));
+      }
+      break;
+    case CellKind::kLogical:
+      cell.kind = SheetCell::Kind::kLogical;
+      cell.logical = c.logical(row);
+      break;
+  }
+  return cell;
+}
+
+std::string sheetFormat(const ExportColumn& c) {
+  switch (c.column->kind()) {
+    case CellKind::kNumber:
+      return c.format.empty() ? "General" : c.format;
+    case CellKind::kDate:
+      return "dd/mm/yyyy";
+    case CellKind::kDateTime:
+      return "dd/mm/yyyy hh:mm:ss";
+    default:
+      return "General";
+  }
+}
+
+double spreadsheetSerial(Date d) {
+  static const Date kEpoch = Date::fromCivil(1899, 12, 30);
+  return static_cast<double>(d.daysSince(kEpoch));
+}
+
+double spreadsheetSerial(DateTime t) {
+  return spreadsheetSerial(t.date()) + t.secondsOfDay() / 86400.0;
+}
+
+void checkSheetLimits(const ExportView& view, std::string_view format_name,
+                      std::size_t max_sheet_rows, std::size_t max_columns) {
+  const std::size_t max_rows = max_sheet_rows - 1;  // the first row holds the headings
+  if (view.rowCount() > max_rows) {
+    throw Error(ErrorKind::kFormatLimit,
+                "La tabla tiene " + std::to_string(view.rowCount()) + " filas: el formato " +
+                    std::string(format_name) + std::string(" admite como máximo "_l1) +
+                    std::to_string(max_rows) + " filas de datos (" +
+                    std::to_string(max_sheet_rows) + " con la fila de títulos)");
+  }
+  if (view.columns().size() > max_columns) {
+    throw Error(ErrorKind::kFormatLimit, "La tabla tiene " + std::to_string(view.columns().size()) +
+                                             " columnas: el formato " + std::string(format_name) +
+                                             std::string(" admite como máximo "_l1) +
+                                             std::to_string(max_columns) + " columnas");
+  }
+}
+
+int displayWidth(const ExportColumn& c) {
+  int w = c.column->width();
+  switch (c.column->kind()) {
+    case CellKind::kDate:
+      w = 10;
+      break;
+    case CellKind::kDateTime:
+      w = 19;
+      break;
+    case CellKind::kMemo:
+      w = 40;
+      break;
+    case CellKind::kNumber:
+      if (c.format.find(',') != std::string::npos) w += w / 3;
+      break;
+    default:
+      break;
+  }
+  return std::min(std::max(w, static_cast<int>(c.column->name().size())) + 1, 255);
+}
+
+}  // namespace kex::worktable
