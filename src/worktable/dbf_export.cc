@@ -20,11 +20,12 @@ std::vector<table::Field> dbfFields(const ExportView& view) {
   std::vector<table::Field> fields;
   for (const auto& ec : view.columns()) {
     const Column& c = *ec.column;
-    std::string name = upper(c.name());
-    if (name.size() > table::kMaxFieldName) name.resize(table::kMaxFieldName);
+    std::string base = upper(c.name());
+    if (base.size() > table::kMaxFieldName) base.resize(table::kMaxFieldName);
+    std::string name = base;
     for (int n = 1; taken(fields, name); ++n) {
       const std::string suffix = std::to_string(n);
-      name = name.substr(0, std::min(name.size(), table::kMaxFieldName - suffix.size())) + suffix;
+      name = base.substr(0, std::min(base.size(), table::kMaxFieldName - suffix.size())) + suffix;
     }
     if (c.kind() == CellKind::kMemo) {
       fields.push_back(table::Field{name, 'C', 254, 0});

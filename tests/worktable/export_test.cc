@@ -158,6 +158,15 @@ TEST_F(ExportTest, DbfFieldNamesAreCutToTenCharactersAndKeptApart) {
   call("xappe");
   call("xexport", {path("n.dbf"), "DBF"});
   EXPECT_EQ(test::readFile(dir_ / "n.dbf").substr(32, 10), "DESCRIPCIO");
+
+  // A column the field list names again gets the next number after its
+  // own name, not after the number the previous copy got.
+  const ExportView again(*WorkSession::global().table(), WorkSession::global().descriptions(),
+                         "precio,precio,precio,descripcion_larga,descripcion_larga");
+  std::vector<std::string> names;
+  for (const auto& f : dbfFields(again)) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"PRECIO", "PRECIO1", "PRECIO2", "DESCRIPCIO",
+                                             "DESCRIPCI1"}));
 }
 
 TEST_F(ExportTest, NameWithoutExtensionGetsTheFormatsOne) {
