@@ -93,6 +93,35 @@ TEST_F(ErrorHandler, ThePrinterNotReadyAsksToRetryOrAbort) {
   }
 }
 
+// Notes where output goes at the moment the message window opens.
+class DeviceRecordingUi : public ui::ScriptedUi {
+ public:
+  void openMessageWindow(std::string_view text) override {
+    devices.push_back(environment().output_device);
+    ScriptedUi::openMessageWindow(text);
+  }
+  std::vector<std::string> devices;
+};
+
+TEST_F(ErrorHandler, WhilePrintingTheMessageGoesToTheScreen) {
+  auto recording = std::make_unique<DeviceRecordingUi>();
+  DeviceRecordingUi& ui = *recording;
+  auto previous = ui::install(std::move(recording));
+  environment().output_device = "PRN";
+  for (ErrorKind kind : {ErrorKind::kPrinterNotReady, ErrorKind::kFileInUse}) {
+    Flaky op{{kind}};
+    std::vector<std::string> during_operation;
+    withErrorHandler([&] {
+      during_operation.push_back(environment().output_device);
+      op();
+    });
+    EXPECT_EQ(during_operation, (std::vector<std::string>{"PRN", "PRN"}));
+  }
+  EXPECT_EQ(ui.devices, (std::vector<std::string>{"SCR", "SCR"}));
+  EXPECT_EQ(environment().output_device, "PRN");
+  ui::install(std::move(previous));
+}
+
 TEST_F(ErrorHandler, AMissingIndexIsRepeatedSilentlyUpToTheLimit) {
   Flaky op{{ErrorKind::kIndexMissing, ErrorKind::kIndexMissing, ErrorKind::kIndexMissing}};
   run(op);

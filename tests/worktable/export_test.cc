@@ -203,6 +203,18 @@ TEST_F(ExportTest, CodesIgnoreLetterCase) {
   EXPECT_EQ(upper.substr(0, 4), std::string("\x09\x00\x04\x00", 4));  // BIFF2 BOF
 }
 
+TEST_F(ExportTest, AnEmptyCodeIsExcel5AndReplacesAnOldFile) {
+  declare();
+  row("x", 1, Date(), true);
+  std::ofstream(dir_ / "e.xls") << "an older file";
+  const std::string empty_code = exported("e.xls", "");
+  EXPECT_EQ(empty_code.substr(0, 8), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");  // OLE2
+  // The same file again under the code and under blanks (the sheet takes
+  // the file's name, so the name stays).
+  EXPECT_TRUE(exported("e.xls", "XL5") == empty_code);
+  EXPECT_TRUE(exported("e.xls", "  ") == empty_code);
+}
+
 TEST_F(ExportTest, UnknownFieldIsAnError) {
   declare();
   EXPECT_THROW(call("xexport", {path("f.txt"), "TXT", "nombre,nada"}), Error);
