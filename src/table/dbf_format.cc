@@ -474,7 +474,9 @@ void dateDigits(Date d, char* dst) {
     return;
   }
   // Civil date of a day count (H. Hinnant's algorithm), shifted from days
-  // since 0001-01-01 to days since 1970-01-01.
+  // since 0001-01-01 to days since 1970-01-01. Done here in one pass:
+  // Date::year(), month() and day() would convert three times, which costs
+  // the bulk writer a quarter of a second per ten million dates.
   const std::int64_t z = std::int64_t{d.serial()} - 719162 + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const auto doe = static_cast<unsigned>(z - era * 146097);
