@@ -6,6 +6,7 @@
 #include "base/latin1.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
+#include "repair/statements.h"
 #include "runtime/cancel_poll.h"
 #include "runtime/date_text.h"
 #include "runtime/environment.h"
@@ -23,22 +24,9 @@ using data::kStatusEndOfData;
 using data::SqlType;
 
 constexpr int kDocumentBlock = 10;  // rows per fetch of the document scan
-constexpr int kTypeWidth = 7;
+constexpr int kTypeWidth = kDocumentTypeWidth;
 constexpr int kDescriptionWidth = 40;
 constexpr std::size_t kListedDescription = 30;
-
-// Declares a statement of the run on first use; later calls find it on the
-// connection and keep its handle.
-template <class Bind>
-int declared(int connection, std::string_view id, int mode, std::string_view text, int& handle,
-             Bind&& bind) {
-  if (!data::isDeclared(connection, id, handle)) {
-    handle = data::declare(connection, kRepairOwner, id, "", mode);
-    data::setCommandText(handle, text);
-    bind(handle);
-  }
-  return handle;
-}
 
 // Declares the eight columns of the list of repaired lines.
 void declareWorkTable() {
@@ -57,6 +45,9 @@ void declareWorkTable() {
   });
 }
 
+// One run: the document scan with its line loop, then the count, the
+// export and the closing of the list. The statements are declared on first
+// use and found again on the connection by a later run.
 class LogDateRepair {
  public:
   explicit LogDateRepair(int connection) : conn_(connection) {}
@@ -64,19 +55,7 @@ class LogDateRepair {
   long run() {
     const Date start = repairStartDate();
     declareWorkTable();
-    declareDocuments();
-    data::setParameter(documents_, 1, start);
-    int doc_status = data::fetchFirst(documents_);
-    readDocument();
-    while (doc_status != kStatusEndOfData) {
-      showStatus(Value(dateText(emitted_) + padLeft(std::to_string(count_), 5)));
-      if (doc_statu_ >= 0) processLines();
-      cancelPoll(kCancelQuestion, kCancelNotice, cancelled_);
-      if (cancelled_) break;
-      doc_status = data::fetchNext(documents_);
-      readDocument();
-    }
-    data::markClosable(documents_);
+    scanDocuments(start);
     finalMessage(Value("Malos: " + padLeft(std::to_string(count_), 8)));
     withErrorHandler([] {
       worktable::exportWorkTable(kRepairFile, kRepairFormat);
@@ -86,89 +65,36 @@ class LogDateRepair {
   }
 
  private:
-  void declareDocuments() {
-    declared(conn_, "P36522", 0, sql::kDocuments, documents_, [](int h) {
-      data::setFetchSize(h, kDocumentBlock);
-      data::bindColumn(h, 1, CType::kText, kTypeWidth);
-      data::bindColumn(h, 2, CType::kDate);
-      data::bindColumn(h, 3, CType::kLong);
-      data::bindColumn(h, 4, CType::kLong);
-      data::bindColumn(h, 5, CType::kShort);
-      data::bindParameter(h, 1, CType::kDate, SqlType::kDate);
-    });
+  // Every document emitted on or after `start`, in emission-date order;
+  // the lines of those with a status of 0 or more. Esc between two
+  // documents (or in the line loop) ends the scan.
+  void scanDocuments(Date start) {
+    declareDocumentScan();
+    data::setParameter(documents_, 1, start);
+    int scan_status = data::fetchFirst(documents_);
+    readDocument();
+    while (scan_status != kStatusEndOfData) {
+      showStatus(Value(dateText(emitted_) + padLeft(std::to_string(count_), 5)));
+      if (doc_status_ >= 0) processLines();
+      cancelPoll(kCancelQuestion, kCancelNotice, cancelled_);
+      if (cancelled_) break;
+      scan_status = data::fetchNext(documents_);
+      readDocument();
+    }
+    data::markClosable(documents_);
   }
 
-  // Document type, number and supplier as the three key parameters.
-  static void bindKey(int h, int first) {
-    data::bindParameter(h, first, CType::kText, SqlType::kText, 0, 0, kTypeWidth);
-    data::bindParameter(h, first + 1, CType::kLong, SqlType::kNumeric, 7);
-    data::bindParameter(h, first + 2, CType::kLong, SqlType::kNumeric, 6);
-  }
-  void setKey(int h, int first) const {
-    data::setParameter(h, first, std::string_view(doc_tip_), kTypeWidth);
-    data::setParameter(h, first + 1, doc_nro_);
-    data::setParameter(h, first + 2, doc_acreed_);
-  }
-
-  void declareLineStatements() {
-    declared(conn_, "P36523", 1, sql::kLineForUpdate, line_, [](int h) {
-      data::bindColumn(h, 1, CType::kText, kTypeWidth);
-      data::bindColumn(h, 2, CType::kLong);
-      data::bindColumn(h, 3, CType::kLong);
-      data::bindColumn(h, 4, CType::kDate);
-      data::bindColumn(h, 5, CType::kShort);
-      data::bindColumn(h, 6, CType::kDouble);
-      data::bindColumn(h, 7, CType::kDouble);
-      bindKey(h, 1);
-      data::bindParameter(h, 4, CType::kShort, SqlType::kNumeric, 3);
-    });
-    declared(conn_, "P36524", 1, sql::kLineList, line_list_, [](int h) {
-      data::bindColumn(h, 1, CType::kShort);
-      data::bindColumn(h, 2, CType::kText, kTypeWidth);
-      data::bindColumn(h, 3, CType::kLong);
-      data::bindColumn(h, 4, CType::kLong);
-      bindKey(h, 1);
-      bindKey(h, 4);
-    });
-  }
-
-  void readDocument() {
-    data::getColumn(documents_, 1, doc_tip_);
-    data::getColumn(documents_, 2, emitted_);
-    data::getColumn(documents_, 3, doc_nro_);
-    data::getColumn(documents_, 4, doc_acreed_);
-    data::getColumn(documents_, 5, doc_statu_);
-  }
-
-  void readListedLine() {
-    data::getColumn(line_list_, 1, listed_line_);
-    data::getColumn(line_list_, 2, list_tip_);
-    data::getColumn(line_list_, 3, list_nro_);
-    data::getColumn(line_list_, 4, list_acreed_);
-  }
-
-  void readLine() {
-    data::getColumn(line_, 1, line_tip_);
-    data::getColumn(line_, 2, line_nro_);
-    data::getColumn(line_, 3, line_acreed_);
-    data::getColumn(line_, 4, log_date_);
-    data::getColumn(line_, 5, line_number_);
-    data::getColumn(line_, 6, product_code_);
-    data::getColumn(line_, 7, quantity_);
-  }
-
+  // The current document's lines: each listed line is read for update,
+  // repaired when the rule says so and written back. A line gone since the
+  // list was read is skipped. Esc between two lines ends both loops.
   void processLines() {
     declareLineStatements();
-    setKey(line_list_, 1);
-    setKey(line_list_, 4);
+    setDocumentKey(line_list_, 1, doc_tip_, doc_nro_, doc_acreed_);
+    setDocumentKey(line_list_, 4, doc_tip_, doc_nro_, doc_acreed_);
     int list_status = data::fetchFirst(line_list_);
     readListedLine();
     while (list_status != kStatusEndOfData) {
-      setKey(line_, 1);
-      data::setParameter(line_, 4, listed_line_);
-      const int line_status = data::fetchFirst(line_);
-      readLine();
-      if (line_status != kStatusEndOfData) repairLine();
+      if (readLineForUpdate() != kStatusEndOfData) processLine();
       // Ends the read for update, so that its result does not stay open.
       data::close(line_);
       cancelPoll(kCancelQuestion, kCancelNotice, cancelled_);
@@ -181,8 +107,90 @@ class LogDateRepair {
     data::markClosable(product_);
   }
 
+  // A line found by its read for update: its product looked up, the repair
+  // rule, and the line written back whether repaired or not.
+  void processLine() {
+    lookUpProduct();
+    applyRepairRule();
+    writeBackLine();
+  }
+
+  // An empty log date in a document of a qualifying type: the line is
+  // counted and listed, and gets the document's emission date.
+  void applyRepairRule() {
+    if (!log_date_.empty() || !typeQualifies(doc_tip_)) return;
+    ++count_;
+    listLine();
+    log_date_ = emitted_;
+  }
+
+  void declareDocumentScan() {
+    declareOnce(conn_, kRepairOwner, "P36522", 0, sql::kDocuments, documents_, [](int h) {
+      data::setFetchSize(h, kDocumentBlock);
+      data::bindColumn(h, 1, CType::kText, kTypeWidth);
+      data::bindColumn(h, 2, CType::kDate);
+      data::bindColumn(h, 3, CType::kLong);
+      data::bindColumn(h, 4, CType::kLong);
+      data::bindColumn(h, 5, CType::kShort);
+      data::bindParameter(h, 1, CType::kDate, SqlType::kDate);
+    });
+  }
+
+  void declareLineStatements() {
+    declareOnce(conn_, kRepairOwner, "P36523", 1, sql::kLineForUpdate, line_, [](int h) {
+      data::bindColumn(h, 1, CType::kText, kTypeWidth);
+      data::bindColumn(h, 2, CType::kLong);
+      data::bindColumn(h, 3, CType::kLong);
+      data::bindColumn(h, 4, CType::kDate);
+      data::bindColumn(h, 5, CType::kShort);
+      data::bindColumn(h, 6, CType::kDouble);
+      data::bindColumn(h, 7, CType::kDouble);
+      bindDocumentKey(h, 1);
+      data::bindParameter(h, 4, CType::kShort, SqlType::kNumeric, 3);
+    });
+    declareOnce(conn_, kRepairOwner, "P36524", 1, sql::kLineList, line_list_, [](int h) {
+      data::bindColumn(h, 1, CType::kShort);
+      data::bindColumn(h, 2, CType::kText, kTypeWidth);
+      data::bindColumn(h, 3, CType::kLong);
+      data::bindColumn(h, 4, CType::kLong);
+      bindDocumentKey(h, 1);
+      bindDocumentKey(h, 4);
+    });
+  }
+
+  void readDocument() {
+    data::getColumn(documents_, 1, doc_tip_);
+    data::getColumn(documents_, 2, emitted_);
+    data::getColumn(documents_, 3, doc_nro_);
+    data::getColumn(documents_, 4, doc_acreed_);
+    data::getColumn(documents_, 5, doc_status_);
+  }
+
+  void readListedLine() {
+    data::getColumn(line_list_, 1, listed_line_);
+    data::getColumn(line_list_, 2, list_tip_);
+    data::getColumn(line_list_, 3, list_nro_);
+    data::getColumn(line_list_, 4, list_acreed_);
+  }
+
+  // The listed line read for update; returns the fetch status.
+  int readLineForUpdate() {
+    setDocumentKey(line_, 1, doc_tip_, doc_nro_, doc_acreed_);
+    data::setParameter(line_, 4, listed_line_);
+    const int status = data::fetchFirst(line_);
+    data::getColumn(line_, 1, line_tip_);
+    data::getColumn(line_, 2, line_nro_);
+    data::getColumn(line_, 3, line_acreed_);
+    data::getColumn(line_, 4, log_date_);
+    data::getColumn(line_, 5, line_number_);
+    data::getColumn(line_, 6, product_code_);
+    data::getColumn(line_, 7, quantity_);
+    return status;
+  }
+
+  // The product's description; the lookup's status is not looked at.
   void lookUpProduct() {
-    declared(conn_, "P36525", 0, sql::kProduct, product_, [](int h) {
+    declareOnce(conn_, kRepairOwner, "P36525", 0, sql::kProduct, product_, [](int h) {
       data::bindColumn(h, 1, CType::kText, kDescriptionWidth);
       data::bindParameter(h, 1, CType::kDouble, SqlType::kNumeric, 15, 0);
     });
@@ -194,20 +202,16 @@ class LogDateRepair {
     data::getColumn(product_, 1, description_);
   }
 
-  void repairLine() {
-    lookUpProduct();
-    if (log_date_.empty() && typeQualifies(doc_tip_)) {
-      ++count_;
-      listLine();
-      log_date_ = emitted_;
-    }
-    declared(conn_, "P36526", 1, sql::kUpdateLine, update_, [](int h) {
+  // The line's log date as it now stands, repaired or as read (an empty one
+  // goes as 0001-01-01).
+  void writeBackLine() {
+    declareOnce(conn_, kRepairOwner, "P36526", 1, sql::kUpdateLine, update_, [](int h) {
       data::bindParameter(h, 1, CType::kDate, SqlType::kDate);
-      bindKey(h, 2);
+      bindDocumentKey(h, 2);
       data::bindParameter(h, 5, CType::kShort, SqlType::kNumeric, 3);
     });
     data::setParameter(update_, 1, log_date_);
-    setKey(update_, 2);
+    setDocumentKey(update_, 2, doc_tip_, doc_nro_, doc_acreed_);
     data::setParameter(update_, 5, line_number_);
     data::execute(update_);
     data::markClosable(update_);
@@ -244,7 +248,7 @@ class LogDateRepair {
   Date emitted_;
   std::int32_t doc_nro_ = 0;
   std::int32_t doc_acreed_ = 0;
-  std::int16_t doc_statu_ = 0;
+  std::int16_t doc_status_ = 0;
 
   std::int16_t listed_line_ = 0;
   std::string list_tip_ = std::string(kTypeWidth, ' ');

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/data_access.h"
+#include "repair/statements.h"
 #include "runtime/cancel_poll.h"
 
 namespace kex::repair {
@@ -12,38 +13,13 @@ namespace {
 
 using data::CType;
 using data::kStatusEndOfData;
-using data::SqlType;
 
-constexpr int kTypeWidth = 7;
+constexpr int kTypeWidth = kDocumentTypeWidth;
 
 std::int32_t wholeNumber(const Value& v) {
   const double n = v.number();
   if (!std::isfinite(n) || n > INT32_MAX || n < INT32_MIN) return 0;
   return static_cast<std::int32_t>(n);
-}
-
-void bindKey(int h) {
-  data::bindParameter(h, 1, CType::kText, SqlType::kText, 0, 0, kTypeWidth);
-  data::bindParameter(h, 2, CType::kLong, SqlType::kNumeric, 7);
-  data::bindParameter(h, 3, CType::kLong, SqlType::kNumeric, 6);
-}
-
-void setKey(int h, std::string_view type, std::int32_t number, std::int32_t supplier) {
-  data::setParameter(h, 1, type, kTypeWidth);
-  data::setParameter(h, 2, number);
-  data::setParameter(h, 3, supplier);
-}
-
-// Declares a statement of the procedure on first use.
-template <class Bind>
-int declared(int connection, std::string_view id, std::string_view text, Bind&& bind) {
-  int handle = -1;
-  if (!data::isDeclared(connection, id, handle)) {
-    handle = data::declare(connection, kAsocOwner, id, "", 0);
-    data::setCommandText(handle, text);
-    bind(handle);
-  }
-  return handle;
 }
 
 }  // namespace
@@ -59,17 +35,18 @@ void pcGetAsoc(const Value& type, const Value& number, const Value& supplier, Va
   std::string r_tip(kTypeWidth, ' '), r_afc_ti(kTypeWidth, ' ');
   std::int16_t r_statu = 0;
 
-  const int doc = declared(conn, "P36302", sql::kAsocDocument, [](int h) {
+  int doc = -1;
+  declareOnce(conn, kAsocOwner, "P36302", 0, sql::kAsocDocument, doc, [](int h) {
     data::bindColumn(h, 1, CType::kLong);
     data::bindColumn(h, 2, CType::kLong);
     data::bindColumn(h, 3, CType::kText, kTypeWidth);
     data::bindColumn(h, 4, CType::kShort);
     data::bindColumn(h, 5, CType::kText, kTypeWidth);
     data::bindColumn(h, 6, CType::kLong);
-    bindKey(h);
+    bindDocumentKey(h, 1);
   });
-  setKey(doc, type.isText() ? std::string_view(type.text()) : std::string_view(),
-         wholeNumber(number), acreed);
+  setDocumentKey(doc, 1, type.isText() ? std::string_view(type.text()) : std::string_view(),
+                 wholeNumber(number), acreed);
   const int found = data::fetchFirst(doc);
   data::getColumn(doc, 1, r_acreed);
   data::getColumn(doc, 2, r_nro);
@@ -89,14 +66,15 @@ void pcGetAsoc(const Value& type, const Value& number, const Value& supplier, Va
 
   const std::string now_type = asoc_type.isText() ? asoc_type.text() : std::string();
   if (now_type.substr(0, 4) != "ORDC") return;
-  const int order = declared(conn, "P36303", sql::kAsocOrder, [](int h) {
+  int order = -1;
+  declareOnce(conn, kAsocOwner, "P36303", 0, sql::kAsocOrder, order, [](int h) {
     data::bindColumn(h, 1, CType::kLong);
     data::bindColumn(h, 2, CType::kLong);
     data::bindColumn(h, 3, CType::kText, kTypeWidth);
     data::bindColumn(h, 4, CType::kShort);
-    bindKey(h);
+    bindDocumentKey(h, 1);
   });
-  setKey(order, now_type, wholeNumber(asoc_number), acreed);
+  setDocumentKey(order, 1, now_type, wholeNumber(asoc_number), acreed);
   const int order_found = data::fetchFirst(order);
   data::getColumn(order, 1, r_acreed);
   data::getColumn(order, 2, r_nro);
