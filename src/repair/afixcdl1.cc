@@ -286,8 +286,10 @@ long afixCdl1() {
   try {
     count = runLogDateRepair();
   } catch (const FatalStop&) {
-    // The fatal stop has ended the data-access layer without a commit; the
-    // half-filled list goes with it.
+    // A database stop has ended the data-access layer already; a stop from
+    // elsewhere (Esc in the error handler) has not, and the run's changes
+    // must not stay open for a later commit. The half-filled list goes too.
+    data::endDataAccess();
     worktable::WorkSession::global().use();
     throw;
   } catch (const ReportedError&) {

@@ -170,7 +170,7 @@ LogDates fixtureAfterFullRun(Backend backend) {
   return out;
 }
 
-RunResult runRepair(const RepairDatabase& db, ui::Ui& ui) {
+RunResult runRepair(const RepairDatabase& db, ui::Ui& ui, const std::function<void()>& afterwards) {
   RunResult result;
   Config::global().set("DefaultDataSource", db.connectionString());
   const auto previous_dir = std::filesystem::current_path();
@@ -183,6 +183,7 @@ RunResult runRepair(const RepairDatabase& db, ui::Ui& ui) {
   } catch (const ReportedError& e) {
     result.reported = e.what();
   }
+  if (afterwards) afterwards();
   ui::install(std::move(previous_ui));
   std::filesystem::current_path(previous_dir);
   data::resetDefaultStore();

@@ -104,8 +104,11 @@ struct RunResult {
 // Runs AfixCDL1 on the database, in its folder, with the given interface
 // (which the caller keeps owning); the default data store is connected to
 // the database for the run and reset afterwards (nothing is left connected
-// for the next test).
-RunResult runRepair(const RepairDatabase& db, ui::Ui& ui);
+// for the next test). `afterwards`, when given, runs once the procedure has
+// returned or stopped, before that reset: what a caller of the procedure
+// might still do in the same process.
+RunResult runRepair(const RepairDatabase& db, ui::Ui& ui,
+                    const std::function<void()>& afterwards = {});
 
 // Rows of a spreadsheet as an outside reader sees them (sheet2csv -t),
 // one vector of cells per row.

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "base/error.h"
 #include "data/data_access.h"
+#include "data/default_store.h"
 #include "repair/afixcdl1.h"
 #include "repair_fixture.h"
 #include "runtime/cancel_poll.h"
@@ -173,6 +175,30 @@ TEST(RepairRun, FatalErrorInTheMiddleKeepsNothing) {
   EXPECT_EQ(text.rfind("Error:", 0), 0u) << text;
   EXPECT_NE(text.find("d7_trap"), std::string::npos) << text;
   EXPECT_TRUE(text.ends_with(" Aborting.")) << text;
+  EXPECT_EQ(db.logDates(), fixtureBefore(kBackend));
+  EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5.xls"));
+  EXPECT_FALSE(worktable::WorkSession::global().isOpen());
+}
+
+// The program can also end from outside the database layer: Esc on a busy
+// file in the error handler is a FatalStop too. The run's changes must not
+// stay pending on the connection, where a later EP0 of the same process
+// would commit half a run.
+TEST(RepairRun, StopFromOutsideTheDatabaseLeavesNothingToCommit) {
+  REQUIRE_BACKEND();
+  RepairDatabase db(kBackend);
+  HookUi ui;
+  ui.onPoll([](int n) {
+    if (n == 9) throw FatalStop("Archivo en uso");  // in the middle of D4
+  });
+  bool connected_after = true;
+  const RunResult r = runRepair(db, ui, [&] {
+    connected_after = data::isConnected();
+    data::endOfRun();
+  });
+  ASSERT_TRUE(r.fatal);
+  EXPECT_EQ(*r.fatal, "Archivo en uso");
+  EXPECT_FALSE(connected_after);
   EXPECT_EQ(db.logDates(), fixtureBefore(kBackend));
   EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5.xls"));
   EXPECT_FALSE(worktable::WorkSession::global().isOpen());
