@@ -3,6 +3,7 @@
 // PostgreSQL (db); REPAIR_BACKEND_POSTGRES picks the second.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/error.h"
@@ -98,6 +99,38 @@ TEST(RepairRun, RunningTwiceRepairsNothingNew) {
   EXPECT_EQ(r.count, 0);
   EXPECT_EQ(db.logDates(), after_first);
   EXPECT_EQ(messageTexts(second), std::vector<std::string>{"Malos:        0"});
+}
+
+// A second call in the same process finds the five statements declared on
+// the connection and reuses them: same handles, and a correct second run
+// on the first run's committed result.
+TEST(RepairRun, SecondCallInTheProcessReusesTheDeclaredStatements) {
+  REQUIRE_BACKEND();
+  RepairDatabase db(kBackend);
+  HookUi ui;
+  const char* const ids[] = {"P36522", "P36523", "P36524", "P36525", "P36526"};
+  auto handles = [&] {
+    std::vector<int> out;
+    for (const char* id : ids) {
+      int h = -1;
+      out.push_back(data::isDeclared(data::defaultHandle(), id, h) ? h : -1);
+    }
+    return out;
+  };
+  std::vector<int> after_first, after_second;
+  long second_count = -1;
+  const RunResult r = runRepair(db, ui, [&] {
+    after_first = handles();
+    second_count = repair::afixCdl1();
+    after_second = handles();
+  });
+  ASSERT_FALSE(r.fatal) << *r.fatal;
+  EXPECT_EQ(r.count, kFixtureRepairs);
+  EXPECT_EQ(second_count, 0);
+  EXPECT_EQ(std::count(after_first.begin(), after_first.end(), -1), 0);
+  EXPECT_EQ(after_second, after_first);
+  EXPECT_EQ(messageTexts(ui), (std::vector<std::string>{kFinalFull, "Malos:        0"}));
+  EXPECT_EQ(db.logDates(), fixtureAfterFullRun(kBackend));
 }
 
 TEST(RepairRun, NoDocumentSinceTheStartDate) {
