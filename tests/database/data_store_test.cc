@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -38,7 +39,7 @@ class StoreTest : public DataStoreTest {
       EXPECT_FALSE(isConnected());
       return stop.what();
     }
-    ADD_FAILURE() << "connected to " << source;
+    ADD_FAILURE() << "connected to " << scrubSecrets(source);
     return "";
   }
 
@@ -89,10 +90,13 @@ TEST_F(StoreTest, ProgramConnectsAndCommits) {
   if (skipped()) return;
   setupSql("CREATE TABLE t (a integer)");
   std::string output;
-  const int status =
-      runCommand("KORVANE_CONF=/nonexistent KORVANE_DEFAULTDATASOURCE='" + connectionString() +
-                     "' " KEX_CONNECT_PROBE " 'INSERT INTO t VALUES (7)' </dev/null 2>&1",
-                 &output);
+  // The connection string (with its password) goes through the environment,
+  // never on a command line that `ps` or a shell error could show.
+  ::setenv("KORVANE_DEFAULTDATASOURCE", connectionString().c_str(), 1);
+  const int status = runCommand("KORVANE_CONF=/nonexistent " KEX_CONNECT_PROBE
+                                " 'INSERT INTO t VALUES (7)' </dev/null 2>&1",
+                                &output);
+  ::unsetenv("KORVANE_DEFAULTDATASOURCE");
   EXPECT_EQ(status, 0) << scrubSecrets(output);
   RawOdbc other(connectionString());
   EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM t"), "1");
