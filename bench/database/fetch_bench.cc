@@ -53,34 +53,7 @@ void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
   std::exit(1);
 }
 
-void createRows(const std::string& cs, long rows) {
-  SQLHENV env;
-  SQLHDBC dbc;
-  SQLHSTMT st;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  check(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                         SQL_DRIVER_NOPROMPT),
-        SQL_HANDLE_DBC, dbc, "connect");
-  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-  const std::string sql[] = {
-      "CREATE TABLE CDOCUM (CDocuTip char(7), CDocuFchEm date, CDocuNro integer, "
-      "CDocuStatu smallint, CDocuCanti double precision)",
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-          std::to_string(rows) +
-          ") INSERT INTO CDOCUM SELECT CASE i % 3 WHEN 0 THEN 'FC' WHEN 1 THEN 'REMITO' ELSE "
-          "'NCA' END, date('2025-07-01', '+' || (i % 500) || ' days'), i, i % 7 - 1, "
-          "i * 0.125 FROM n"};
-  for (const auto& s : sql)
-    check(SQLExecDirect(st, (SQLCHAR*)s.c_str(), SQL_NTS), SQL_HANDLE_STMT, st, "setup");
-  SQLFreeHandle(SQL_HANDLE_STMT, st);
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
-}
-
-// A plain ODBC connection for the baseline, opened once.
+// A plain ODBC connection: the rows' set-up and the baseline.
 struct PlainConnection {
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
@@ -98,6 +71,23 @@ struct PlainConnection {
     SQLFreeHandle(SQL_HANDLE_ENV, env);
   }
 };
+
+void createRows(const std::string& cs, long rows) {
+  PlainConnection db(cs);
+  SQLHSTMT st;
+  SQLAllocHandle(SQL_HANDLE_STMT, db.dbc, &st);
+  const std::string sql[] = {
+      "CREATE TABLE CDOCUM (CDocuTip char(7), CDocuFchEm date, CDocuNro integer, "
+      "CDocuStatu smallint, CDocuCanti double precision)",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+          std::to_string(rows) +
+          ") INSERT INTO CDOCUM SELECT CASE i % 3 WHEN 0 THEN 'FC' WHEN 1 THEN 'REMITO' ELSE "
+          "'NCA' END, date('2025-07-01', '+' || (i % 500) || ' days'), i, i % 7 - 1, "
+          "i * 0.125 FROM n"};
+  for (const auto& s : sql)
+    check(SQLExecDirect(st, (SQLCHAR*)s.c_str(), SQL_NTS), SQL_HANDLE_STMT, st, "setup");
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+}
 
 // The plain calls: the same binding the layer makes, column-wise arrays of
 // `block` rows, read straight from the arrays.

@@ -136,6 +136,9 @@ Measure runProgram(const std::string& cs, const fs::path& folder) {
   });
 }
 
+// The wall time of a variant that --only left out.
+constexpr double kNotMeasured = 1e30;
+
 struct Best {
   Measure run, loop, set;
   Measure again;  // the run once more on its own result: every line read, none listed
@@ -146,7 +149,10 @@ struct Best {
 std::string g_only;
 
 Best measure(const Backend& b, const fs::path& folder, int repeat) {
-  Best best{{1e30, 0, 0, 0}, {1e30, 0, 0, 0}, {1e30, 0, 0, 0}, {1e30, 0, 0, 0}};
+  Best best{{kNotMeasured, 0, 0, 0},
+            {kNotMeasured, 0, 0, 0},
+            {kNotMeasured, 0, 0, 0},
+            {kNotMeasured, 0, 0, 0}};
   std::map<std::string, long> reference;
   auto keep = [](Measure& into, const Measure& m) {
     into.peak_rss_kb = std::max(into.peak_rss_kb, m.peak_rss_kb);
@@ -208,15 +214,22 @@ void report(const std::string& name, long documents, long lines, const Best& m,
   std::printf("%s: %ld documents, %ld lines, %ld repaired (loop %ld); best of the repeats\n",
               name.c_str(), documents, lines, m.run.result, m.loop.result);
   std::printf("  %-22s %9s %9s %14s\n", "", "wall s", "own cpu s", "peak RSS KiB");
-  const auto row = [](const char* what, const Measure& x) {
+  const auto measured = [](const Measure& x) { return x.seconds < kNotMeasured; };
+  const auto row = [&](const char* what, const Measure& x) {
+    if (!measured(x)) {
+      std::printf("  %-22s %9s\n", what, "-");
+      return;
+    }
     std::printf("  %-22s %9.3f %9.3f %14ld\n", what, x.seconds, x.cpu_seconds, x.peak_rss_kb);
   };
   row("afixcdl1 run", m.run);
   row("(a) plain ODBC loop", m.loop);
   row("(b) set-based UPDATE", m.set);
-  std::printf("  ratio run/(a): %.2f wall, %.2f own cpu\n", m.run.seconds / m.loop.seconds,
-              m.run.cpu_seconds / m.loop.cpu_seconds);
-  std::printf("  ratio run/(b): %.1f wall\n", m.run.seconds / m.set.seconds);
+  if (measured(m.run) && measured(m.loop))
+    std::printf("  ratio run/(a): %.2f wall, %.2f own cpu\n", m.run.seconds / m.loop.seconds,
+                m.run.cpu_seconds / m.loop.cpu_seconds);
+  if (measured(m.run) && measured(m.set))
+    std::printf("  ratio run/(b): %.1f wall\n", m.run.seconds / m.set.seconds);
   std::printf("  afixcdl1 peak RSS KiB       %8s %8s\n", "all", "quarter");
   std::printf("    first run (lines listed)  %8ld %8ld   (%ld and %ld repaired)\n",
               m.run.peak_rss_kb, quarter.run.peak_rss_kb, m.run.result, quarter.run.result);
