@@ -1,1 +1,0 @@
-kex_add_bench(bench_amount_words SOURCES amount_words_bench.cc)
