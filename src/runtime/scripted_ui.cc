@@ -52,6 +52,7 @@ void ScriptedUi::openMessageWindow(std::string_view text) {
 }
 
 std::optional<PrinterChoice> ScriptedUi::printDialog() {
+  ++print_dialogs_;
   if (printers_.empty()) return std::nullopt;
   PrinterChoice p = std::move(printers_.front());
   printers_.pop_front();
@@ -59,6 +60,10 @@ std::optional<PrinterChoice> ScriptedUi::printDialog() {
 }
 
 bool ScriptedUi::printLines(const PrinterChoice&, const std::vector<std::string>& lines) {
+  if (not_ready_prints_ > 0) {
+    --not_ready_prints_;
+    return false;
+  }
   printed_.push_back(lines);
   return true;
 }

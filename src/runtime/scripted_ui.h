@@ -26,6 +26,8 @@ class ScriptedUi : public Ui {
   void answer(Answer a) { answers_.push_back(a); }
   // The printer choice of the next print dialogs; without one it is cancelled.
   void choosePrinter(PrinterChoice p) { printers_.push_back(std::move(p)); }
+  // The next `count` listings find the printer not ready.
+  void printerNotReady(int count) { not_ready_prints_ = count; }
   void setCaption(std::string caption) { caption_ = std::move(caption); }
   // As a console without a terminal: no key will ever come.
   void setKeyboard(bool present) { keyboard_ = present; }
@@ -38,10 +40,13 @@ class ScriptedUi : public Ui {
   const std::vector<Shown>& messages() const { return messages_; }
   const std::vector<std::string>& messageWindowTexts() const { return window_texts_; }
   const std::vector<BrowseRequest>& browses() const { return browses_; }
-  // Each printed listing with its lines.
+  // Each printed listing with its lines (a listing the printer was not
+  // ready for is not among them).
   const std::vector<std::vector<std::string>>& printed() const { return printed_; }
   const std::vector<std::string>& opened() const { return opened_; }
   int polls() const { return polls_; }
+  // How often the print dialog was shown.
+  int printDialogs() const { return print_dialogs_; }
   // The timeout of every waitKey call, in order.
   const std::vector<std::chrono::milliseconds>& waits() const { return waits_; }
 
@@ -83,6 +88,8 @@ class ScriptedUi : public Ui {
   bool keyboard_ = true;
   std::vector<std::chrono::milliseconds> waits_;
   int polls_ = 0;
+  int not_ready_prints_ = 0;
+  int print_dialogs_ = 0;
 };
 
 }  // namespace kex::ui

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "runtime/error_handler.h"
 #include "runtime/suite_path.h"
 #include "runtime/ui.h"
 #include "worktable/biff2_writer.h"
@@ -80,9 +81,14 @@ void exportWorkTable(std::string_view file, std::string_view code, std::string_v
     const ExportView view(table, session.descriptions(), fields);
     const auto printer = ui::current().printDialog();
     if (!printer) return;  // cancelled: nothing is printed
-    if (!ui::current().printLines(*printer, listingLines(view))) {
-      throw Error(ErrorKind::kPrinterNotReady, "Printer not ready");
-    }
+    const std::vector<std::string> lines = listingLines(view);
+    // A printer that is not ready is the error handler's to retry: it
+    // repeats the printing, not the dialog the user has answered already.
+    withErrorHandler([&] {
+      if (!ui::current().printLines(*printer, lines)) {
+        throw Error(ErrorKind::kPrinterNotReady, "Printer not ready");
+      }
+    });
   } else if (c == "SCR") {
     const ExportView view(table, session.descriptions(), fields);
     ui::current().browse(browseRequest(view));

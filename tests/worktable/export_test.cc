@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "runtime/error_handler.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_ui.h"
 #include "support/test_support.h"
@@ -301,6 +302,24 @@ TEST_F(ScreenExportTest, PrintedListingHasHeadingsAndOneLinePerRow) {
   call("xexport", {"", "prn", "activo,nombre"});
   EXPECT_EQ(ui_->printed()[1][0], "activo nombre");
   EXPECT_EQ(ui_->printed()[1][1], "T      uno");
+}
+
+TEST_F(ScreenExportTest, APrinterNotReadyRepeatsThePrintingNotTheDialog) {
+  ui_->choosePrinter({"oficina"});
+  ui_->printerNotReady(2);
+  ui_->pressKey('r');  // "Reintentar": anything but A
+  call("xexport", {"", "PRN"});
+  EXPECT_EQ(ui_->printDialogs(), 1);
+  ASSERT_EQ(ui_->printed().size(), 1u);
+  EXPECT_EQ(ui_->printed()[0][0], "nombre   importe fecha    activo");
+  ASSERT_EQ(ui_->messageWindowTexts().size(), 2u);
+  EXPECT_EQ(ui_->messageWindowTexts()[0], kPrinterNotReady);
+
+  ui_->choosePrinter({"oficina"});
+  ui_->printerNotReady(1);
+  ui_->pressKey('a');  // "Abortar" ends the program
+  EXPECT_THROW(call("xexport", {"", "PRN"}), FatalStop);
+  EXPECT_EQ(ui_->printed().size(), 1u);
 }
 
 TEST_F(ScreenExportTest, CancelledPrintDialogPrintsNothing) {
