@@ -1,6 +1,5 @@
 #include "runtime/console_ui.h"
 
-#include <cups/cups.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "base/latin1.h"
+#include "runtime/cups_printer.h"
 
 extern char** environ;
 
@@ -99,24 +99,6 @@ std::optional<unsigned char> readByte(int fd) {
     if (n < 0 && errno == EINTR) continue;
     return std::nullopt;
   }
-}
-
-// The name a destination goes by, with "(predeterminada)" for the default.
-std::string destinationLine(const cups_dest_t& d) {
-  std::string line = d.name;
-  if (d.instance) line += std::string("/") + d.instance;
-  if (d.is_default) line += " (predeterminada)";
-  return line;
-}
-
-// True when the destination takes jobs now: not stopped (IPP printer-state
-// 5) and accepting jobs.
-bool ready(const cups_dest_t& d) {
-  const char* state = cupsGetOption("printer-state", d.num_options, d.options);
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", d.num_options, d.options);
-  if (state && std::string_view(state) == "5") return false;
-  if (accepting && std::string_view(accepting) == "false") return false;
-  return true;
 }
 
 }  // namespace
@@ -405,21 +387,17 @@ void ConsoleUi::browse(const BrowseRequest& request) {
 }
 
 std::optional<PrinterChoice> ConsoleUi::printDialog() {
-  cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  std::vector<std::string> names;
-  std::string listing;
-  for (int i = 0; i < count; ++i) {
-    names.push_back(dests[i].name);
-    listing += "  " + std::to_string(i + 1) + ". " + destinationLine(dests[i]) + "\n";
-  }
-  cupsFreeDests(count, dests);
-  if (names.empty()) {
+  const std::vector<CupsDestination> destinations = cupsDestinations();
+  if (destinations.empty()) {
     endStatusLine();
     write(status_fd_, "[" + caption_ + "] No hay impresoras instaladas.\n");
     return std::nullopt;
   }
   if (!keys_tty_) return PrinterChoice{};  // the default printer
+  std::string listing;
+  for (std::size_t i = 0; i < destinations.size(); ++i) {
+    listing += "  " + std::to_string(i + 1) + ". " + utf8ToLatin1(destinations[i].shown) + "\n";
+  }
   endStatusLine();
   write(status_fd_, "[Imprimir]\n" + listing);
   tcflush(keys_fd_, TCIFLUSH);
@@ -432,43 +410,18 @@ std::optional<PrinterChoice> ConsoleUi::printDialog() {
     if (typed.empty()) return PrinterChoice{};
     if (typed == "c" || typed == "C") return std::nullopt;
     const int n = std::atoi(std::string(typed).c_str());
-    if (n >= 1 && n <= static_cast<int>(names.size())) {
-      return PrinterChoice{names[static_cast<std::size_t>(n - 1)]};
+    if (n >= 1 && n <= static_cast<int>(destinations.size())) {
+      return PrinterChoice{utf8ToLatin1(destinations[static_cast<std::size_t>(n - 1)].name)};
     }
-    for (const std::string& name : names) {
+    for (const CupsDestination& d : destinations) {
+      const std::string name = utf8ToLatin1(d.name);
       if (equalsNoCase(name, typed)) return PrinterChoice{name};
     }
   }
 }
 
 bool ConsoleUi::printLines(const PrinterChoice& printer, const std::vector<std::string>& lines) {
-  cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  const std::string wanted = latin1ToUtf8(printer.name);
-  cups_dest_t* dest = cupsGetDest(wanted.empty() ? nullptr : wanted.c_str(), nullptr, count, dests);
-  bool ok = false;
-  if (dest && ready(*dest)) {
-    const std::string name = dest->name;
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.c_str(), caption_.c_str(), 0, nullptr);
-    if (job > 0) {
-      if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.c_str(), job, "listado", CUPS_FORMAT_TEXT, 1) ==
-          HTTP_STATUS_CONTINUE) {
-        bool written = true;
-        for (const std::string& line : lines) {
-          const std::string utf8 = latin1ToUtf8(line) + "\n";
-          if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, utf8.data(), utf8.size()) !=
-              HTTP_STATUS_CONTINUE) {
-            written = false;
-            break;
-          }
-        }
-        ok = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.c_str()) == IPP_STATUS_OK && written;
-      }
-      if (!ok) cupsCancelJob2(CUPS_HTTP_DEFAULT, name.c_str(), job, 0);
-    }
-  }
-  cupsFreeDests(count, dests);
-  return ok;
+  return cupsPrintLines(latin1ToUtf8(printer.name), caption_, lines);
 }
 
 bool ConsoleUi::openDocument(const std::string& path, std::string_view /*topic*/) {

@@ -1,0 +1,74 @@
+#include "runtime/cups_printer.h"
+
+#include <cups/cups.h>
+
+#include "base/latin1.h"
+
+namespace kex::ui {
+namespace {
+
+// True when the destination takes jobs now: not stopped (IPP printer-state
+// 5) and accepting jobs.
+bool ready(const cups_dest_t& d) {
+  const char* state = cupsGetOption("printer-state", d.num_options, d.options);
+  const char* accepting = cupsGetOption("printer-is-accepting-jobs", d.num_options, d.options);
+  if (state && std::string_view(state) == "5") return false;
+  if (accepting && std::string_view(accepting) == "false") return false;
+  return true;
+}
+
+// Spools the lines as one document of a new job; false (the job cancelled)
+// when any step fails.
+bool spool(const char* name, std::string_view job_title,
+           const std::vector<std::string>& latin1_lines) {
+  const std::string title = latin1ToUtf8(job_title);
+  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name, title.c_str(), 0, nullptr);
+  if (job <= 0) return false;
+  bool ok = false;
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, name, job, "listado", CUPS_FORMAT_TEXT, 1) ==
+      HTTP_STATUS_CONTINUE) {
+    bool written = true;
+    for (const std::string& line : latin1_lines) {
+      const std::string utf8 = latin1ToUtf8(line) + "\n";
+      if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, utf8.data(), utf8.size()) !=
+          HTTP_STATUS_CONTINUE) {
+        written = false;
+        break;
+      }
+    }
+    ok = cupsFinishDocument(CUPS_HTTP_DEFAULT, name) == IPP_STATUS_OK && written;
+  }
+  if (!ok) cupsCancelJob2(CUPS_HTTP_DEFAULT, name, job, 0);
+  return ok;
+}
+
+}  // namespace
+
+std::vector<CupsDestination> cupsDestinations() {
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  std::vector<CupsDestination> out;
+  for (int i = 0; i < count; ++i) {
+    const cups_dest_t& d = dests[i];
+    std::string shown = d.name;
+    if (d.instance) shown += std::string("/") + d.instance;
+    if (d.is_default) shown += " (predeterminada)";
+    out.push_back({d.name, std::move(shown)});
+  }
+  cupsFreeDests(count, dests);
+  return out;
+}
+
+bool cupsPrintLines(const std::string& name, std::string_view job_title,
+                    const std::vector<std::string>& latin1_lines) {
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  cups_dest_t* dest = cupsGetDest(name.empty() ? nullptr : name.c_str(), nullptr, count, dests);
+  // The destination's own name: the list is freed before the job ends.
+  const std::string chosen = dest ? dest->name : "";
+  const bool ok = dest && ready(*dest) && spool(chosen.c_str(), job_title, latin1_lines);
+  cupsFreeDests(count, dests);
+  return ok;
+}
+
+}  // namespace kex::ui
