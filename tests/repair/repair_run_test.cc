@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
+#include "demo_db.h"
 #include "repair/afixcdl1.h"
 #include "repair_fixture.h"
 #include "runtime/cancel_poll.h"
@@ -131,6 +132,56 @@ TEST(RepairRun, SecondCallInTheProcessReusesTheDeclaredStatements) {
   EXPECT_EQ(after_second, after_first);
   EXPECT_EQ(messageTexts(ui), (std::vector<std::string>{kFinalFull, "Malos:        0"}));
   EXPECT_EQ(db.logDates(), fixtureAfterFullRun(kBackend));
+}
+
+// Every line of a demo database, as another connection reads it.
+std::vector<demo::Row> allLines(const RepairDatabase& db) {
+  return db.connect()->query(
+      "SELECT CDocuTip, CDocuNro, Nro_acreed, CDocuNroLi, CLogFecha FROM CDOCUL "
+      "ORDER BY CDocuTip, CDocuNro, Nro_acreed, CDocuNroLi");
+}
+
+// The run on the demo database's full mix ends in the state one set-based
+// UPDATE of the same rule gives, written independently here in SQL, and
+// lists exactly the qualifying lines it repaired.
+TEST(RepairRun, DemoDatabaseEndsAsTheRuleInOneUpdate) {
+  REQUIRE_BACKEND();
+  demo::DemoOptions options;
+  options.documents = 300;
+  RepairDatabase by_run(kBackend), by_sql(kBackend);
+  for (const RepairDatabase* db : {&by_run, &by_sql})
+    demo::createDemoDatabase(db->connectionString(), options, true);
+
+  const bool sqlite = kBackend == Backend::kSqlite;
+  const std::string empty =
+      sqlite ? "(CLogFecha IS NULL OR trim(CLogFecha) = '' OR substr(CLogFecha, 1, 4) < '0100')"
+             : "(CLogFecha IS NULL OR CLogFecha < DATE '0100-01-01')";
+  const std::string scanned =
+      "EXISTS (SELECT 1 FROM CDOCUM d WHERE d.CDocuTip = CDOCUL.CDocuTip AND d.CDocuNro = "
+      "CDOCUL.CDocuNro AND d.Nro_acreed = CDOCUL.Nro_acreed AND d.CDocuFchEm >= '2025-07-01' AND "
+      "d.CDocuStatu >= 0 AND (substr(d.CDocuTip, 1, 2) IN ('FC', 'NC', 'ND') OR "
+      "substr(d.CDocuTip, 1, 4) = 'REMI') = ";
+  const std::string emission =
+      "(SELECT d.CDocuFchEm FROM CDOCUM d WHERE d.CDocuTip = CDOCUL.CDocuTip AND d.CDocuNro = "
+      "CDOCUL.CDocuNro AND d.Nro_acreed = CDOCUL.Nro_acreed)";
+  const std::string yes = sqlite ? "1)" : "TRUE)";
+  const std::string no = sqlite ? "0)" : "FALSE)";
+  {
+    auto c = by_sql.connect();
+    const long qualifying =
+        std::stol(c->scalar("SELECT COUNT(*) FROM CDOCUL WHERE " + empty + " AND " + scanned + yes)
+                      .value_or("-1"));
+    ASSERT_GT(qualifying, 0);
+    c->exec("UPDATE CDOCUL SET CLogFecha = " + emission + " WHERE " + empty + " AND " + scanned +
+            yes);
+    c->exec("UPDATE CDOCUL SET CLogFecha = '0001-01-01' WHERE " + empty + " AND " + scanned + no);
+
+    HookUi ui;
+    const RunResult r = runRepair(by_run, ui);
+    ASSERT_FALSE(r.fatal) << *r.fatal;
+    EXPECT_EQ(r.count, qualifying);
+  }
+  EXPECT_EQ(allLines(by_run), allLines(by_sql));
 }
 
 TEST(RepairRun, NoDocumentSinceTheStartDate) {
