@@ -7,13 +7,16 @@
 //
 // Exit status: 0 after the commit; the fatal stop's status after a fatal
 // database error (nothing committed); 1 when the list of repaired lines
-// could not be written (nothing committed); 2 for a wrong argument.
+// could not be written or another failure ended the run (nothing
+// committed); 2 for a wrong argument.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "base/error.h"
+#include "base/latin1.h"
+#include "data/connection_string.h"
 #include "data/data_access.h"
 #include "repair/afixcdl1.h"
 #include "runtime/console_ui.h"
@@ -41,6 +44,11 @@ int runRepair() {
   } catch (const kex::FatalStop& stop) {
     return stop.exitStatus();
   } catch (const kex::ReportedError&) {
+    return 1;
+  } catch (const std::exception& e) {
+    // Any other failure: reported instead of an abort; nothing committed.
+    std::fprintf(stderr, "afixcdl1: %s\n",
+                 kex::latin1ToUtf8(kex::data::scrubSecrets(e.what())).c_str());
     return 1;
   }
 }

@@ -285,16 +285,14 @@ long afixCdl1() {
   long count = 0;
   try {
     count = runLogDateRepair();
-  } catch (const FatalStop&) {
-    // A database stop has ended the data-access layer already; a stop from
-    // elsewhere (Esc in the error handler) has not, and the run's changes
-    // must not stay open for a later commit. The half-filled list goes too.
-    data::endDataAccess();
-    worktable::WorkSession::global().use();
-    throw;
-  } catch (const ReportedError&) {
-    // The list could not be made or written: the repairs it would record
-    // are not committed either, so that a later run finds them again.
+  } catch (...) {
+    // Nothing of a run that did not reach its end is committed, whatever
+    // stopped it: a fatal database stop (which has ended the layer
+    // already), Esc in the error handler, a list that could not be made or
+    // written (so that a later run finds those repairs again), or any other
+    // failure. The layer is ended here, so that the changes cannot stay
+    // pending for a later EP0 of the process to half-commit; the
+    // half-filled list goes too.
     data::endDataAccess();
     worktable::WorkSession::global().use();
     throw;

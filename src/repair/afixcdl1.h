@@ -63,7 +63,9 @@ long runLogDateRepair();
 // per process; a caller that connected keeps its connection), the run and
 // EP0 with the one commit. The main window belongs to the program. Returns
 // the number of repaired lines; a fatal database error throws
-// kex::FatalStop, a failed export kex::ReportedError (nothing committed).
+// kex::FatalStop, a failed export kex::ReportedError. Whatever ends the run
+// before its end, nothing of it is committed: the data-access layer is
+// ended before the exception goes on.
 long afixCdl1();
 
 }  // namespace kex::repair

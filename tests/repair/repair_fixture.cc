@@ -182,6 +182,8 @@ RunResult runRepair(const RepairDatabase& db, ui::Ui& ui, const std::function<vo
     result.fatal = stop.what();
   } catch (const ReportedError& e) {
     result.reported = e.what();
+  } catch (const std::exception& e) {
+    result.other = e.what();
   }
   if (afterwards) afterwards();
   ui::install(std::move(previous_ui));

@@ -99,6 +99,7 @@ struct RunResult {
   long count = -1;                      // -1 when the run stopped
   std::optional<std::string> fatal;     // the fatal stop's message
   std::optional<std::string> reported;  // an error the standard error report showed
+  std::optional<std::string> other;     // any other exception's text
 };
 
 // Runs AfixCDL1 on the database, in its folder, with the given interface

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 
 #include "base/error.h"
 #include "data/data_access.h"
@@ -264,28 +266,35 @@ TEST(RepairRun, FatalErrorInTheMiddleKeepsNothing) {
   EXPECT_FALSE(worktable::WorkSession::global().isOpen());
 }
 
-// The program can also end from outside the database layer: Esc on a busy
-// file in the error handler is a FatalStop too. The run's changes must not
-// stay pending on the connection, where a later EP0 of the same process
-// would commit half a run.
+// A run can also end from outside the database layer: Esc on a busy file
+// in the error handler is a FatalStop too, and a failure the error handler
+// lets through ends it with that exception. Either way the run's changes
+// must not stay pending on the connection, where a later EP0 of the same
+// process (the next line of a kex script) would commit half a run.
 TEST(RepairRun, StopFromOutsideTheDatabaseLeavesNothingToCommit) {
   REQUIRE_BACKEND();
-  RepairDatabase db(kBackend);
-  HookUi ui;
-  ui.onPoll([](int n) {
-    if (n == 9) throw FatalStop("Archivo en uso");  // in the middle of D4
-  });
-  bool connected_after = true;
-  const RunResult r = runRepair(db, ui, [&] {
-    connected_after = data::isConnected();
-    data::endOfRun();
-  });
-  ASSERT_TRUE(r.fatal);
-  EXPECT_EQ(*r.fatal, "Archivo en uso");
-  EXPECT_FALSE(connected_after);
-  EXPECT_EQ(db.logDates(), fixtureBefore(kBackend));
-  EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5.xls"));
-  EXPECT_FALSE(worktable::WorkSession::global().isOpen());
+  const std::function<void()> stops[] = {
+      [] { throw FatalStop("Archivo en uso"); },
+      [] { throw std::runtime_error("Archivo en uso"); },
+  };
+  for (const auto& stop : stops) {
+    RepairDatabase db(kBackend);
+    HookUi ui;
+    ui.onPoll([&](int n) {
+      if (n == 9) stop();  // in the middle of D4
+    });
+    bool connected_after = true;
+    const RunResult r = runRepair(db, ui, [&] {
+      connected_after = data::isConnected();
+      data::endOfRun();
+    });
+    ASSERT_TRUE(r.fatal || r.other);
+    EXPECT_EQ(r.fatal ? *r.fatal : *r.other, "Archivo en uso");
+    EXPECT_FALSE(connected_after);
+    EXPECT_EQ(db.logDates(), fixtureBefore(kBackend));
+    EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5.xls"));
+    EXPECT_FALSE(worktable::WorkSession::global().isOpen());
+  }
 }
 
 TEST(RepairRun, ListThatCannotBeWrittenCommitsNothing) {
