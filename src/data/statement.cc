@@ -282,12 +282,51 @@ int Statement::setParameter(int number, const Value& value) {
   return setParameter(number, value.number());
 }
 
+namespace {
+
+// The SQL type, column size and decimal digits a parameter is bound with.
+struct SqlBinding {
+  SQLSMALLINT type;
+  SQLULEN size;
+  SQLSMALLINT digits;
+};
+
+SqlBinding sqlBindingOf(SqlType sql_type, int precision, int scale, int width, Dbms dbms) {
+  switch (sql_type) {
+    case SqlType::kNumeric: {
+      const auto size = static_cast<SQLULEN>(precision > 0 ? precision : 15);
+      // PostgreSQL would compare an integer column with a numeric value by
+      // converting the column, which no index serves.
+      if (dbms == Dbms::kPostgres && scale == 0) {
+        const bool fits_integer = precision > 0 && precision <= 9;
+        return {static_cast<SQLSMALLINT>(fits_integer ? SQL_INTEGER : SQL_BIGINT), size, 0};
+      }
+      return {SQL_NUMERIC, size, static_cast<SQLSMALLINT>(scale)};
+    }
+    case SqlType::kDate:
+      return {SQL_TYPE_DATE, 10, 0};
+    case SqlType::kText:
+      break;
+  }
+  return {SQL_CHAR, static_cast<SQLULEN>(std::max(width, 1)), 0};
+}
+
+}  // namespace
+
 int Statement::prepare() {
   if (prepared_) return kRcOk;
   if (stmt_ == SQL_NULL_HSTMT) return sequenceError("Statement not declared");
   if (!SQL_SUCCEEDED(SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(sql_.data()),
                                 static_cast<SQLINTEGER>(sql_.size()))))
     return fail();
+  if (const int rc = bindColumns(); rc != kRcOk) return rc;
+  if (const int rc = bindParameters(); rc != kRcOk) return rc;
+  prepared_ = true;
+  return kRcOk;
+}
+
+// Column-wise arrays of fetch_size_ rows, one per bound column.
+int Statement::bindColumns() {
   SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN),
                  0);
   if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE,
@@ -304,37 +343,21 @@ int Statement::prepare() {
                                   c->indicator.data())))
       return fail();
   }
+  return kRcOk;
+}
+
+int Statement::bindParameters() {
   const Dbms dbms = connection_.dbms().value_or(Dbms::kOther);
   for (std::size_t i = 0; i < parameters_.size(); ++i) {
     Parameter* p = parameters_[i].get();
     if (!p) continue;
-    SQLSMALLINT sql_type = SQL_CHAR;
-    SQLULEN size = static_cast<SQLULEN>(std::max(p->width, 1));
-    SQLSMALLINT digits = 0;
-    switch (p->sql_type) {
-      case SqlType::kNumeric:
-        sql_type = SQL_NUMERIC;
-        size = static_cast<SQLULEN>(p->precision > 0 ? p->precision : 15);
-        digits = static_cast<SQLSMALLINT>(p->scale);
-        // PostgreSQL would compare an integer column with a numeric value
-        // by converting the column, which no index serves.
-        if (dbms == Dbms::kPostgres && p->scale == 0)
-          sql_type = p->precision > 0 && p->precision <= 9 ? SQL_INTEGER : SQL_BIGINT;
-        break;
-      case SqlType::kDate:
-        sql_type = SQL_TYPE_DATE;
-        size = 10;
-        break;
-      case SqlType::kText:
-        break;
-    }
+    const SqlBinding sql = sqlBindingOf(p->sql_type, p->precision, p->scale, p->width, dbms);
     const SQLLEN length = p->text.empty() ? 0 : static_cast<SQLLEN>(p->text.size());
     if (!SQL_SUCCEEDED(SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                                        cTypeOf(p->type), sql_type, size, digits, p->buffer(),
-                                        length, &p->indicator)))
+                                        cTypeOf(p->type), sql.type, sql.size, sql.digits,
+                                        p->buffer(), length, &p->indicator)))
       return fail();
   }
-  prepared_ = true;
   return kRcOk;
 }
 

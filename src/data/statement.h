@@ -98,6 +98,8 @@ class Statement {
   struct Column;
   struct Parameter;
   int prepare();
+  int bindColumns();
+  int bindParameters();
   int fetchBlock();
   int fail();
   int sequenceError(std::string_view what);
