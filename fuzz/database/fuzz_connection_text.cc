@@ -26,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (connectionStringValue(cs, "pwd").value_or("") != std::string(kex::trimRight(value)))
       __builtin_trap();
   }
+  // Any password, as the data store writes it, reads back whole and is
+  // masked whole.
+  const std::string written = appendAttribute("Uid=u", "PWD", text) + "Server=s";
+  if (connectionStringValue(written, "PWD") != std::string(text)) __builtin_trap();
+  if (scrubSecrets(written) != "Uid=u;PWD=***;Server=s") __builtin_trap();
   (void)connectionStringValue(text, "Database");
   (void)appendAttribute(std::string(text), "PWD", text);
   for (Dbms dbms : {Dbms::kInformix, Dbms::kPostgres, Dbms::kSqlite, Dbms::kOther}) {

@@ -8,12 +8,33 @@ namespace kex::data {
 
 namespace {
 
-// One "key=value" pair at `pos`; returns the position after its ';'.
+// A "key=value" pair of a connection string.
 struct Pair {
   std::string key;
   std::string value;
 };
 
+// A value in braces opening at `open`: up to its closing brace, "}}"
+// standing for one "}" (to the text's end when it is not closed). Returns
+// the position after it; `value`, when given, receives the value.
+std::size_t scanBraced(std::string_view text, std::size_t open, std::string* value) {
+  std::size_t i = open + 1;
+  while (i < text.size()) {
+    if (text[i] == '}') {
+      if (i + 1 < text.size() && text[i + 1] == '}') {
+        if (value) *value += '}';
+        i += 2;
+        continue;
+      }
+      return i + 1;
+    }
+    if (value) *value += text[i];
+    ++i;
+  }
+  return i;
+}
+
+// Reads the pair at `pos`; returns the position after its ';'.
 std::size_t nextPair(std::string_view cs, std::size_t pos, Pair* out) {
   const std::size_t eq = cs.find('=', pos);
   const std::size_t semi = cs.find(';', pos);
@@ -28,19 +49,7 @@ std::size_t nextPair(std::string_view cs, std::size_t pos, Pair* out) {
   while (i < cs.size() && cs[i] == ' ') ++i;
   out->value.clear();
   if (i < cs.size() && cs[i] == '{') {
-    ++i;
-    while (i < cs.size()) {
-      if (cs[i] == '}') {
-        if (i + 1 < cs.size() && cs[i + 1] == '}') {
-          out->value += '}';
-          i += 2;
-          continue;
-        }
-        ++i;
-        break;
-      }
-      out->value += cs[i++];
-    }
+    i = scanBraced(cs, i, &out->value);
     const std::size_t end = cs.find(';', i);
     return end == std::string_view::npos ? cs.size() : end + 1;
   }
@@ -75,8 +84,11 @@ std::string appendAttribute(std::string cs, std::string_view keyword, std::strin
   if (!cs.empty() && cs.back() != ';') cs += ';';
   cs += keyword;
   cs += '=';
-  const bool brace = value.find_first_of(";{}") != std::string_view::npos ||
-                     (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  // Braces also keep a line break inside the value and blanks or tabs at
+  // its ends, which an unbraced value would lose or show past its masking.
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool brace = value.find_first_of(";{}\r\n") != std::string_view::npos ||
+                     (!value.empty() && (blank(value.front()) || blank(value.back())));
   if (!brace) {
     cs += value;
   } else {
@@ -143,18 +155,7 @@ std::string scrubSecrets(std::string_view text) {
     while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
     out.append(text.substr(i, j - i));
     if (j < text.size() && text[j] == '{') {
-      ++j;
-      while (j < text.size()) {
-        if (text[j] == '}') {
-          if (j + 1 < text.size() && text[j + 1] == '}') {
-            j += 2;
-            continue;
-          }
-          ++j;
-          break;
-        }
-        ++j;
-      }
+      j = scanBraced(text, j, nullptr);
     } else {
       while (j < text.size() && text[j] != ';' && text[j] != '\r' && text[j] != '\n') ++j;
     }

@@ -15,8 +15,9 @@ std::optional<std::string> connectionStringValue(std::string_view connection_str
 // True when the text is a connection string rather than a data source name.
 bool isConnectionString(std::string_view data_source);
 
-// Adds "Keyword=value;" to a connection string; a value holding ';', '{' or
-// '}' or blanks at its ends is written in braces ("}" doubled).
+// Adds "Keyword=value;" to a connection string; a value holding ';', '{',
+// '}' or a line break, or with blanks or tabs at its ends, is written in
+// braces ("}" doubled).
 std::string appendAttribute(std::string connection_string, std::string_view keyword,
                             std::string_view value);
 

@@ -162,6 +162,13 @@ TEST(Secrets, PasswordsNeverShow) {
   EXPECT_EQ(scrubSecrets("Driver=x;Uid=u;Pwd=abc;Server=s"), "Driver=x;Uid=u;Pwd=***;Server=s");
   EXPECT_EQ(scrubSecrets("DSN=d;PASSWORD={a;b}}c};X=1"), "DSN=d;PASSWORD=***;X=1");
   EXPECT_EQ(scrubSecrets("pwd = s3cret"), "pwd = ***");
+  // A password as the data store writes it is masked whole, also with a
+  // line break inside or blanks and tabs at its ends.
+  for (const char* pw : {"ab\ncd", "\tab", "ab ", "a}b"}) {
+    EXPECT_EQ(scrubSecrets(appendAttribute("Uid=u", "PWD", pw) + "X=1"), "Uid=u;PWD=***;X=1")
+        << pw;
+    EXPECT_EQ(connectionStringValue(appendAttribute("", "PWD", pw), "PWD"), pw);
+  }
   registerSecret("Lonely-Secret-99");
   EXPECT_EQ(scrubSecrets("login failed (Lonely-Secret-99)"), "login failed (***)");
 }
