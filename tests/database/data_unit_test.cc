@@ -138,6 +138,27 @@ TEST_F(ClassifierStops, SuccessNeedsNoLookup) {
   EXPECT_TRUE(ui_->messages().empty());
 }
 
+// An error without a native code is number -10000 with the state in its
+// text; the status then decides: a missing table shows its message box
+// (OK, Cancel) and the run goes on, anything unclassified stops.
+TEST_F(ClassifierStops, NativeCodeZeroCarriesTheStateAndTheStatusDecides) {
+  const int conn = addConnection();  // not connected: a standard SQLSTATE map
+  connection(conn)->recordError("Base table not found   ", "42S02", 0);
+  EXPECT_EQ(classify(-1, conn), kStatusNotFound);
+  EXPECT_EQ(repeatFlag(), Repeat::kDone);
+  EXPECT_EQ(errorNumber(), -10000);
+  EXPECT_EQ(errorText(), "Base table not found SQLState:42S02");
+  ASSERT_EQ(ui_->messages().size(), 1u);
+  EXPECT_EQ(ui_->messages()[0].box.text,
+            "Error:-10000. The text for the message is: \"Base table not found SQLState:42S02\"");
+  EXPECT_EQ(ui_->messages()[0].box.buttons, ui::Buttons::kOkCancel);
+
+  connection(conn)->recordError("Syntax error", "42000", 0);
+  EXPECT_EQ(stopText(-1, conn),
+            "Error:-10000. The text for the message is: \"Syntax error SQLState:42000\" Aborting.");
+  EXPECT_EQ(repeatFlag(), Repeat::kFatal);
+}
+
 TEST(DateText, BothWays) {
   EXPECT_EQ(dateToSqlText(Date()), "0001-01-01");
   EXPECT_EQ(dateToSqlText(Date::fromCivil(2025, 7, 1)), "2025-07-01");
@@ -165,8 +186,7 @@ TEST(Secrets, PasswordsNeverShow) {
   // A password as the data store writes it is masked whole, also with a
   // line break inside or blanks and tabs at its ends.
   for (const char* pw : {"ab\ncd", "\tab", "ab ", "a}b"}) {
-    EXPECT_EQ(scrubSecrets(appendAttribute("Uid=u", "PWD", pw) + "X=1"), "Uid=u;PWD=***;X=1")
-        << pw;
+    EXPECT_EQ(scrubSecrets(appendAttribute("Uid=u", "PWD", pw) + "X=1"), "Uid=u;PWD=***;X=1") << pw;
     EXPECT_EQ(connectionStringValue(appendAttribute("", "PWD", pw), "PWD"), pw);
   }
   registerSecret("Lonely-Secret-99");
