@@ -330,7 +330,7 @@ DemoSummary createDemoDatabase(const std::string& connection, const DemoOptions&
     } catch (const OdbcError&) {
       exists = false;
     }
-    if (exists) throw std::runtime_error("the database already holds CDOCUM (use --replace)");
+    if (exists) throw DemoTablesExist();
   }
   db.begin();
   if (replace) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,16 @@ std::vector<std::string> dropStatements();
 DemoSummary generateRows(const DemoOptions& options, Dialect dialect,
                          const std::function<void(const std::string&)>& emit);
 
+// What createDemoDatabase throws, without replace, for a database that
+// already holds CDOCUM.
+class DemoTablesExist : public std::runtime_error {
+ public:
+  DemoTablesExist() : std::runtime_error("the database already holds CDOCUM (use --replace)") {}
+};
+
 // Creates the tables on the connection and fills them in one transaction.
 // With replace, existing demo tables are dropped first; without it, a
-// database that already holds CDOCUM is refused (std::runtime_error).
+// database that already holds CDOCUM is refused (DemoTablesExist).
 DemoSummary createDemoDatabase(const std::string& connection, const DemoOptions& options,
                                bool replace);
 

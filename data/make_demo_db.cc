@@ -1,11 +1,15 @@
 // korvane-demo-db: creates and fills the demo database of the repair program.
 //
-//   korvane-demo-db [--documents N] [--seed S] [--replace] [TARGET]
+//   korvane-demo-db [--documents N] [--seed S] [--replace | --if-missing] [TARGET]
 //   korvane-demo-db --sql sqlite|postgres [--documents N] [--seed S]
 //
 // TARGET is an ODBC connection string ("Driver=...;..."), a DSN name, or an
 // SQLite file (a name ending in .db); without it, korvane.db in the working
-// folder. --sql prints the statements for a command-line client instead.
+// folder. A database that already holds the tables is refused (exit 1),
+// replaced with --replace, or kept as it is with --if-missing (exit 0: an
+// empty file, as a run of the program on no database leaves, still gets
+// the tables). --sql prints the statements for a command-line client
+// instead.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -17,7 +21,8 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: korvane-demo-db [--documents N] [--seed S] [--replace] [TARGET]\n"
+  std::cerr << "usage: korvane-demo-db [--documents N] [--seed S] [--replace | --if-missing] "
+               "[TARGET]\n"
                "       korvane-demo-db --sql sqlite|postgres [--documents N] [--seed S]\n";
   return 2;
 }
@@ -39,6 +44,7 @@ bool endsWith(const std::string& s, const std::string& tail) {
 int main(int argc, char** argv) {
   kex::demo::DemoOptions options;
   bool replace = false;
+  bool if_missing = false;
   std::string target;
   std::string sql_dialect;
   for (int i = 1; i < argc; ++i) {
@@ -52,6 +58,8 @@ int main(int argc, char** argv) {
       options.seed = static_cast<std::uint64_t>(n);
     } else if (a == "--replace") {
       replace = true;
+    } else if (a == "--if-missing") {
+      if_missing = true;
     } else if (a == "--sql" && i + 1 < argc) {
       sql_dialect = argv[++i];
       if (sql_dialect != "sqlite" && sql_dialect != "postgres") return usage();
@@ -63,6 +71,8 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
+
+  if (replace && if_missing) return usage();
 
   if (!sql_dialect.empty()) {
     const auto dialect =
@@ -83,6 +93,14 @@ int main(int argc, char** argv) {
     // The connection string may hold a password: only a file name is named.
     std::cout << "demo database" << (is_file ? " " + target : std::string()) << ": " << s.products
               << " products, " << s.documents << " documents, " << s.lines << " lines\n";
+  } catch (const kex::demo::DemoTablesExist& e) {
+    if (if_missing) {
+      std::cout << "demo database" << (is_file ? " " + target : std::string())
+                << ": kept, it holds the tables already\n";
+      return 0;
+    }
+    std::cerr << "korvane-demo-db: " << e.what() << "\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "korvane-demo-db: " << e.what() << "\n";
     return 1;

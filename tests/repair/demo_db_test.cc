@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "odbc_session.h"
 #include "support/test_support.h"
 
@@ -75,9 +77,34 @@ TEST(DemoDatabase, RefusesADatabaseThatHoldsTheTables) {
   demo::DemoOptions options;
   options.documents = 10;
   demo::createDemoDatabase(cs, options, false);
-  EXPECT_THROW(demo::createDemoDatabase(cs, options, false), std::runtime_error);
+  EXPECT_THROW(demo::createDemoDatabase(cs, options, false), demo::DemoTablesExist);
   options.documents = 20;
   EXPECT_EQ(demo::createDemoDatabase(cs, options, true).documents, 20);
+}
+
+// The command the demo script runs: a missing database, or the empty file a
+// run of the program on no database leaves, gets the tables; one that holds
+// them is kept with --if-missing and refused without it.
+TEST(DemoDatabase, CommandKeepsADatabaseThatHoldsTheTables) {
+  TempDir dir;
+  const std::string file = (dir / "korvane.db").string();
+  { std::ofstream empty(file); }
+  const std::string command = "'" KEX_DEMO_DB "' --documents 20 --if-missing '" + file + "' 2>&1";
+  std::string out;
+  ASSERT_EQ(runCommand(command, &out), 0) << out;
+  EXPECT_NE(out.find("20 documents"), std::string::npos) << out;
+  const auto documents = [&] {
+    demo::OdbcSession db(sqliteConnectionString(dir / "korvane.db"));
+    return count(db, "SELECT COUNT(*) FROM CDOCUM");
+  };
+  EXPECT_EQ(documents(), 20);
+  ASSERT_EQ(runCommand("'" KEX_DEMO_DB "' --documents 30 --if-missing '" + file + "' 2>&1", &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("kept"), std::string::npos) << out;
+  EXPECT_EQ(documents(), 20);
+  EXPECT_EQ(runCommand("'" KEX_DEMO_DB "' --documents 30 '" + file + "' 2>&1", &out), 1) << out;
+  EXPECT_EQ(documents(), 20);
 }
 
 }  // namespace
