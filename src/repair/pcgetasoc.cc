@@ -22,14 +22,11 @@ std::int32_t wholeNumber(const Value& v) {
   return static_cast<std::int32_t>(n);
 }
 
-}  // namespace
-
-void pcGetAsoc(const Value& type, const Value& number, const Value& supplier, Value& asoc_type,
-               Value& asoc_number, Value& status) {
-  const int conn = data::defaultHandle();
-  const std::int32_t acreed = wholeNumber(supplier);
-  bool cancelled = false;  // the poll's answer is not passed on
-
+// P36302: the document's reference and status, written into the results
+// only when the document exists with a status of 0 or more. Only its first
+// row counts.
+void lookUpDocument(int conn, std::string_view type, std::int32_t number, std::int32_t supplier,
+                    Value& asoc_type, Value& asoc_number, Value& status, bool& cancelled) {
   // Receiving buffers: texts blank, numbers 0.
   std::int32_t r_acreed = 0, r_nro = 0, r_afc_nr = 0;
   std::string r_tip(kTypeWidth, ' '), r_afc_ti(kTypeWidth, ' ');
@@ -45,8 +42,7 @@ void pcGetAsoc(const Value& type, const Value& number, const Value& supplier, Va
     data::bindColumn(h, 6, CType::kLong);
     bindDocumentKey(h, 1);
   });
-  setDocumentKey(doc, 1, type.isText() ? std::string_view(type.text()) : std::string_view(),
-                 wholeNumber(number), acreed);
+  setDocumentKey(doc, 1, type, number, supplier);
   const int found = data::fetchFirst(doc);
   data::getColumn(doc, 1, r_acreed);
   data::getColumn(doc, 2, r_nro);
@@ -63,9 +59,16 @@ void pcGetAsoc(const Value& type, const Value& number, const Value& supplier, Va
     cancelPoll(kCancelQuestion, kCancelNotice, cancelled);
   }
   data::markClosable(doc);
+}
 
-  const std::string now_type = asoc_type.isText() ? asoc_type.text() : std::string();
-  if (now_type.substr(0, 4) != "ORDC") return;
+// P36303: the purchase order's status, whatever its value, when the order
+// exists.
+void lookUpOrderStatus(int conn, std::string_view order_type, std::int32_t order_number,
+                       std::int32_t supplier, Value& status, bool& cancelled) {
+  std::int32_t r_acreed = 0, r_nro = 0;
+  std::string r_tip(kTypeWidth, ' ');
+  std::int16_t r_statu = 0;
+
   int order = -1;
   declareOnce(conn, kAsocOwner, "P36303", 0, sql::kAsocOrder, order, [](int h) {
     data::bindColumn(h, 1, CType::kLong);
@@ -74,17 +77,35 @@ void pcGetAsoc(const Value& type, const Value& number, const Value& supplier, Va
     data::bindColumn(h, 4, CType::kShort);
     bindDocumentKey(h, 1);
   });
-  setDocumentKey(order, 1, now_type, wholeNumber(asoc_number), acreed);
-  const int order_found = data::fetchFirst(order);
+  setDocumentKey(order, 1, order_type, order_number, supplier);
+  const int found = data::fetchFirst(order);
   data::getColumn(order, 1, r_acreed);
   data::getColumn(order, 2, r_nro);
   data::getColumn(order, 3, r_tip);
   data::getColumn(order, 4, r_statu);
-  if (order_found != kStatusEndOfData) {
+  if (found != kStatusEndOfData) {
     status = Value(r_statu);
     cancelPoll(kCancelQuestion, kCancelNotice, cancelled);
   }
   data::markClosable(order);
+}
+
+}  // namespace
+
+void pcGetAsoc(const Value& type, const Value& number, const Value& supplier, Value& asoc_type,
+               Value& asoc_number, Value& status) {
+  const int conn = data::defaultHandle();
+  const std::int32_t acreed = wholeNumber(supplier);
+  // Yes to the first poll's question spares the second one; the answer is
+  // not passed on.
+  bool cancelled = false;
+  lookUpDocument(conn, type.isText() ? std::string_view(type.text()) : std::string_view(),
+                 wholeNumber(number), acreed, asoc_type, asoc_number, status, cancelled);
+  // The associated type as it now stands: the document's, or the caller's
+  // when nothing was returned.
+  const std::string now_type = asoc_type.isText() ? asoc_type.text() : std::string();
+  if (now_type.substr(0, 4) == "ORDC")
+    lookUpOrderStatus(conn, now_type, wholeNumber(asoc_number), acreed, status, cancelled);
 }
 
 }  // namespace kex::repair
