@@ -9,7 +9,9 @@
 //     write (plus the same fsync and rename the export does); goal <= 3;
 //   - SheetJS time / our time for XLS (BIFF2), XL5 (BIFF5) and WK1; goal >= 5
 //     (WK1 holds at most 8191 data rows, so its table is cut to that);
-//   - the filled table's memory / its raw data size; goal <= 2.
+//   - the filled table's memory / its raw data size; goal <= 2;
+//   - an index kept up to date while a report seeks and appends by turns /
+//     the same rows appended first and indexed once.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -168,6 +170,42 @@ int main(int argc, char** argv) {
     std::printf("RATIO %s / one-write limit (%s): %.2f (goal <= 3); against the %s one: %.2f\n",
                 code, sync ? "with fsync" : "without fsync", t / (sync ? durable : cached),
                 sync ? "page-cache" : "durable", t / (sync ? cached : durable));
+  }
+
+  // An index kept while rows come in: a report that adds up per key seeks
+  // each key and appends the missing ones, against appending the same rows
+  // and building the index once.
+  {
+    const std::size_t keys = std::min<std::size_t>(rows, 100000);
+    char key[16];
+    auto keyOf = [&](std::size_t i) {
+      std::snprintf(key, sizeof key, "K%08zu", i * 7919 % keys);
+      return Value(key);
+    };
+    auto& s = WorkSession::global();
+    declare();
+    s.indexOn("descrip", false);
+    start = Clock::now();
+    for (std::size_t i = 0; i < 2 * keys; ++i) {
+      if (!s.seek(keyOf(i))) {
+        s.append();
+        s.replace("descrip", keyOf(i));
+      }
+      s.addReplace("importe", Value(1.0));
+    }
+    const double kept = secondsSince(start);
+    declare();
+    start = Clock::now();
+    for (std::size_t i = 0; i < keys; ++i) {
+      s.append();
+      s.replace("descrip", keyOf(i));
+    }
+    s.indexOn("descrip", false);
+    const double once = secondsSince(start);
+    std::printf("index kept over %zu seeks and %zu appends: %.3f s; appends then one index: "
+                "%.3f s\n",
+                2 * keys, keys, kept, once);
+    std::printf("RATIO kept index / built once: %.1f\n", kept / once);
   }
 
   const auto js = sheetjs(sheet_rows, wk1_rows, dir);

@@ -45,16 +45,22 @@ std::size_t WorkTable::currentRow() const {
 void WorkTable::goTop() {
   refreshIndex();
   current_ = rows_ == 0 ? kEof : orderedRow(0);
+  current_position_ = current_ == kEof ? kEof : 0;
 }
 
 void WorkTable::skip() {
   if (current_ == kEof) return;
   refreshIndex();
-  const std::size_t next = (index_ ? position_[current_] : current_) + 1;
+  if (index_ && current_position_ == kEof) current_position_ = positionInOrder(current_);
+  const std::size_t next = (index_ ? current_position_ : current_) + 1;
   current_ = next < rows_ ? orderedRow(next) : kEof;
+  current_position_ = current_ == kEof ? kEof : next;
 }
 
-void WorkTable::goTo(std::size_t row) { current_ = row < rows_ ? row : kEof; }
+void WorkTable::goTo(std::size_t row) {
+  current_ = row < rows_ ? row : kEof;
+  current_position_ = kEof;  // found again at the next skip
+}
 
 void WorkTable::checkWritable() const {
   if (read_only_) {
@@ -66,7 +72,8 @@ std::size_t WorkTable::append() {
   checkWritable();
   for (auto& c : columns_) c.appendEmpty();
   current_ = rows_++;
-  touch();
+  current_position_ = kEof;
+  indexAppendedRow(current_);
   return current_;
 }
 
@@ -93,27 +100,50 @@ void WorkTable::add(std::size_t row, std::size_t column, const Value& v) {
   reindexRow(row);
 }
 
-void WorkTable::reindexRow(std::size_t row) {
-  if (!index_ || index_stale_) return;  // a rebuild is due anyway
-  std::string key;
-  index_->key.append(*this, row, key);
-  if (key == keys_[row]) return;
-  const std::size_t from = position_[row];
-  order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(from));
-  keys_[row] = std::move(key);
-  // Equal keys keep the insertion order, as the full build's stable sort.
+// order_ is sorted by (key, row number), descending keys reversed, so that
+// equal keys keep the insertion order as the full build's stable sort.
+std::size_t WorkTable::placeInOrder(std::size_t row) const {
   const bool descending = index_->descending;
   auto before = [&](std::uint32_t other) {
     int c = keys_[other].compare(keys_[row]);
     if (descending) c = -c;
     return c < 0 || (c == 0 && other < row);
   };
-  const auto it = std::partition_point(order_.begin(), order_.end(), before);
-  const auto to = static_cast<std::size_t>(it - order_.begin());
-  order_.insert(it, static_cast<std::uint32_t>(row));
-  for (std::size_t p = std::min(from, to); p <= std::max(from, to); ++p) {
-    position_[order_[p]] = static_cast<std::uint32_t>(p);
+  return static_cast<std::size_t>(std::partition_point(order_.begin(), order_.end(), before) -
+                                  order_.begin());
+}
+
+std::size_t WorkTable::positionInOrder(std::size_t row) const { return placeInOrder(row); }
+
+void WorkTable::reindexRow(std::size_t row) {
+  if (!index_ || index_stale_) return;  // a rebuild is due anyway
+  std::string key;
+  index_->key.append(*this, row, key);
+  if (key == keys_[row]) return;
+  order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(positionInOrder(row)));
+  keys_[row] = std::move(key);
+  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(placeInOrder(row)),
+                static_cast<std::uint32_t>(row));
+  current_position_ = kEof;  // rows between moved by one
+}
+
+void WorkTable::indexAppendedRow(std::size_t row) {
+  if (!index_ || index_stale_) {
+    touch();
+    return;
   }
+  // Sorted in at once: a program that seeks and appends by turns (one row
+  // per new key) would otherwise rebuild the whole index at every seek.
+  keys_.emplace_back();
+  try {
+    index_->key.append(*this, row, keys_.back());
+  } catch (...) {
+    touch();  // the rebuild at the next read reports it, as before appends were sorted in
+    return;
+  }
+  const std::size_t to = placeInOrder(row);
+  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(to), static_cast<std::uint32_t>(row));
+  if (row == current_) current_position_ = to;
 }
 
 Column& WorkTable::mutableColumn(std::size_t column) {
@@ -144,7 +174,7 @@ void WorkTable::dropIndex() {
   index_stale_ = false;
   keys_ = {};
   order_ = {};
-  position_ = {};
+  current_position_ = kEof;
 }
 
 void WorkTable::refreshIndex() const {
@@ -163,8 +193,7 @@ void WorkTable::refreshIndex() const {
     std::stable_sort(order_.begin(), order_.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return keys_[a] < keys_[b]; });
   }
-  position_.resize(rows_);
-  for (std::size_t p = 0; p < rows_; ++p) position_[order_[p]] = static_cast<std::uint32_t>(p);
+  current_position_ = kEof;
   index_stale_ = false;
 }
 
@@ -187,16 +216,18 @@ bool WorkTable::seek(const Value& key) {
   }
   if (it != order_.end() && cut(*it) == wanted) {
     current_ = *it;
+    current_position_ = static_cast<std::size_t>(it - order_.begin());
     return true;
   }
   current_ = kEof;
+  current_position_ = kEof;
   return false;
 }
 
 std::size_t WorkTable::memoryBytes() const {
   std::size_t n = sizeof(*this) + columns_.capacity() * sizeof(Column);
   for (const auto& c : columns_) n += c.memoryBytes();
-  n += keys_.capacity() * sizeof(std::string) + order_.capacity() * 4 + position_.capacity() * 4;
+  n += keys_.capacity() * sizeof(std::string) + order_.capacity() * 4;
   for (const auto& k : keys_) n += k.capacity() > 15 ? k.capacity() + 1 : 0;
   return n;
 }

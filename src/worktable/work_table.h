@@ -6,8 +6,9 @@
 // cursor is on one row or at the end (eof). Every change goes through this
 // class, so that an index follows appended and changed rows: a changed cell
 // moves its row in the order when its key changed (a change of another
-// column costs one key computation); appended rows are sorted in on the
-// next move or read of the order.
+// column costs one key computation, an appended row one key and its
+// insertion); rows added in bulk are sorted in on the next move or read of
+// the order.
 #pragma once
 
 #include <cstddef>
@@ -117,6 +118,12 @@ class WorkTable {
   void touch() { index_stale_ = index_.has_value(); }
   // Moves a changed row to its place in the index order.
   void reindexRow(std::size_t row);
+  // Puts a row just appended at its place in the index order.
+  void indexAppendedRow(std::size_t row);
+  // Where in order_ a row belongs by keys_[row] (a binary search): its
+  // position when order_ holds it, its place to go when not.
+  std::size_t placeInOrder(std::size_t row) const;
+  std::size_t positionInOrder(std::size_t row) const;
   void refreshIndex() const;
 
   std::vector<Column> columns_;
@@ -130,7 +137,9 @@ class WorkTable {
   mutable bool index_stale_ = false;
   mutable std::vector<std::string> keys_;        // per row, order-preserving bytes
   mutable std::vector<std::uint32_t> order_;     // rows in index order
-  mutable std::vector<std::uint32_t> position_;  // position of each row in order_
+  // The position of the current row in order_, kEof when it is not known
+  // (skip then finds it again).
+  mutable std::size_t current_position_ = kEof;
 };
 
 }  // namespace kex::worktable

@@ -2,6 +2,8 @@
 // them and through WorkSession where a test needs to look inside.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "base/error.h"
 #include "runtime/registry.h"
 #include "util/array.h"
@@ -261,6 +263,34 @@ TEST_F(WorkTableTest, ChangedKeysMoveTheirRowsAndOtherChangesDoNot) {
   call("xskip");  // the row moved to the end: nothing follows it
   EXPECT_TRUE(call("xeof").logical());
   EXPECT_EQ(codesInOrder(), (std::vector<double>{3, 3, 5, 9}));
+}
+
+TEST_F(WorkTableTest, SeeksAndAppendsByTurnsKeepTheIndexOrder) {
+  // The way a report adds up amounts per key: seek, append when missing.
+  for (bool descending : {false, true}) {
+    declareProducts();
+    call("xindexon", {"des_prod", descending ? 1 : 0});
+    unsigned seed = 7;
+    std::set<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const unsigned k = seed / 65536 % 97;
+      const std::string name = std::string("P") + char('0' + k / 10) + char('0' + k % 10);
+      names.insert(name);
+      if (!call("xseek", {name}).logical()) addProduct(i, name);
+      call("xaddrepl", {"cantidad", 1});
+    }
+    const std::vector<double> incremental = codesInOrder();
+    double counted = 0;
+    for (call("xgoTop"); !call("xeof").logical(); call("xskip")) {
+      counted += call("xvalue", {"cantidad"}).number();
+    }
+    EXPECT_EQ(counted, 300);
+    call("xindexon", {"des_prod", descending ? 1 : 0});  // built afresh
+    EXPECT_EQ(incremental, codesInOrder()) << "descending " << descending;
+    EXPECT_EQ(incremental.size(), names.size());
+    call("xuse");
+  }
 }
 
 TEST_F(WorkTableTest, SeekWithoutIndexIsAnError) {
