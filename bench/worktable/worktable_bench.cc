@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   // and building the index once.
   {
     const std::size_t keys = std::min<std::size_t>(rows, 100000);
-    char key[16];
+    char key[32];
     auto keyOf = [&](std::size_t i) {
       std::snprintf(key, sizeof key, "K%08zu", i * 7919 % keys);
       return Value(key);
