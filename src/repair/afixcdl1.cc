@@ -1,6 +1,7 @@
 #include "repair/afixcdl1.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "base/latin1.h"
@@ -297,7 +298,15 @@ long afixCdl1() {
     worktable::WorkSession::global().use();
     throw;
   }
-  data::endOfRun();
+  try {
+    data::endOfRun();
+  } catch (const FatalStop&) {
+    // The commit failed and nothing was kept: the list just written would
+    // name repairs that never happened.
+    std::error_code ignored;
+    std::filesystem::remove(std::string(kRepairFile), ignored);
+    throw;
+  }
   return count;
 }
 

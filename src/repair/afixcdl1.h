@@ -13,7 +13,8 @@
 // scan; what was repaired so far is still listed, exported and committed.
 //
 // A fatal database error stops the program (kex::FatalStop) before the
-// message, the export and the commit: nothing of the run is kept.
+// message, the export and the commit: nothing of the run is kept. When the
+// commit itself fails, the malos5.xls just written is removed with it.
 #pragma once
 
 #include <string_view>

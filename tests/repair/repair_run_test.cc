@@ -316,6 +316,32 @@ TEST(RepairRun, ListThatCannotBeWrittenCommitsNothing) {
 }
 
 #ifdef REPAIR_BACKEND_POSTGRES
+// The one commit itself fails (a deferred check refuses D7's repair): no
+// change is kept, and the malos5.xls just written, which would list
+// repairs that never happened, is removed.
+TEST(RepairRun, CommitThatFailsKeepsNoChangeAndNoList) {
+  REQUIRE_BACKEND();
+  RepairDatabase db(kBackend);
+  {
+    auto c = db.connect();
+    c->exec(
+        "CREATE FUNCTION refuse_d7() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+        "NEW.CLogFecha = DATE '2025-07-06' THEN RAISE EXCEPTION 'D7 refused at commit'; END IF; "
+        "RETURN NULL; END $$");
+    c->exec(
+        "CREATE CONSTRAINT TRIGGER d7_at_commit AFTER UPDATE ON CDOCUL DEFERRABLE INITIALLY "
+        "DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_d7()");
+  }
+  HookUi ui;
+  const RunResult r = runRepair(db, ui);
+  ASSERT_TRUE(r.fatal);
+  EXPECT_NE(r.fatal->find("D7 refused at commit"), std::string::npos) << *r.fatal;
+  EXPECT_TRUE(r.fatal->ends_with(" Aborting.")) << *r.fatal;
+  EXPECT_EQ(messageTexts(ui), (std::vector<std::string>{kFinalFull, *r.fatal}));
+  EXPECT_EQ(db.logDates(), fixtureBefore(kBackend));
+  EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5.xls"));
+}
+
 // (SQLite lets no other connection write while the run holds its write lock.)
 TEST(RepairRun, LinesGoneBeforeTheirReadAreSkipped) {
   REQUIRE_BACKEND();
