@@ -551,8 +551,12 @@ void DbfFile::addField(Field field) {
   std::string out;
   out.reserve(next.header_length + std::size_t{next.record_count} * next.record_length + 1);
   dbf::appendHeader(next, out);
-  std::string empty(next.record_length - s.layout.record_length, ' ');
+  // The new field's bytes in every record. The old records are copied field
+  // by field: a hidden column (Visual FoxPro's _NullFlags) or slack after the
+  // last field is not carried over, so the old record length says nothing
+  // about the new one.
   const Field& added = next.fields.back();
+  std::string empty(static_cast<std::size_t>(added.width), ' ');
   dbf::encodeValue(added, emptyValueOf(added.type), empty.data());
   for (std::size_t i = 0; i < s.layout.record_count; ++i) {
     const char* rec = s.recordPtr(i);

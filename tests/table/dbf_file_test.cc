@@ -271,6 +271,60 @@ TEST(DbfFile, AppendDeleteZapAndAddField) {
   EXPECT_EQ(readFile(path).size(), 32u + 3 * 32 + 1 + (1 + 4 + 6 + 8) + 1);
 }
 
+// Records longer than their visible fields: Visual FoxPro's hidden
+// _NullFlags column, or slack a writer left after the last field. Adding a
+// field rewrites every record with the visible fields only.
+TEST(DbfFile, AddFieldToATableWhoseRecordsHoldMoreThanItsFields) {
+  TempDir dir;
+  const auto descriptor = [](const char* name, char type, int width) {
+    std::string d(32, '\0');
+    d.replace(0, std::strlen(name), name);
+    d[11] = type;
+    d[16] = static_cast<char>(width);
+    return d;
+  };
+  struct Case {
+    const char* name;
+    std::uint8_t version;
+    std::string descriptors;
+    std::size_t record_length;  // what the header says
+    std::string records;
+  };
+  const std::vector<Case> cases = {
+      {"nullflags.dbf", 0x30, descriptor("COD", 'C', 3) + descriptor("_NullFlags", '0', 1), 5,
+       std::string(" abc\0 xyz\0", 10)},
+      {"slack.dbf", 0x03, descriptor("COD", 'C', 3), 9, " abc      xyz     "}};
+  for (const Case& c : cases) {
+    std::string h(32, '\0');
+    h[0] = static_cast<char>(c.version);
+    h[4] = 2;
+    const std::size_t header =
+        32 + c.descriptors.size() + 1 + (c.version == 0x30 ? dbf::kBacklinkSize : 0);
+    h[8] = static_cast<char>(header & 0xFF);
+    h[9] = static_cast<char>(header >> 8);
+    h[10] = static_cast<char>(c.record_length);
+    h[29] = 0x03;
+    std::string file = h + c.descriptors + "\x0D";
+    file.resize(header, '\0');
+    writeBytes(dir / c.name, file + c.records + "\x1A");
+    {
+      DbfFile t = DbfFile::open(dir / c.name, OpenMode::kExclusive);
+      t.addField({"DES", 'C', 4, 0});
+      t.addField({"SALDO", 'N', 2, 0});  // shorter than the old slack
+    }
+    DbfFile t = DbfFile::open(dir / c.name);
+    ASSERT_EQ(t.recordCount(), 2u) << c.name;
+    std::vector<Value> r;
+    t.read(0, r);
+    EXPECT_EQ(r, (std::vector<Value>{Value("abc"), Value("    "), Value(0.0)})) << c.name;
+    t.read(1, r);
+    EXPECT_EQ(r, (std::vector<Value>{Value("xyz"), Value("    "), Value(0.0)})) << c.name;
+    const std::string bytes = readFile(dir / c.name);
+    EXPECT_EQ(bytes.size(), le16(bytes, 8) + 2u * (1 + 3 + 4 + 2) + 1) << c.name;
+    EXPECT_EQ(bytes.back(), '\x1A') << c.name;
+  }
+}
+
 TEST(DbfFile, AppendsTheLinesOfAFixedWidthTextFile) {
   TempDir dir;
   const auto path = dir / "reloj.dbf";
