@@ -1,6 +1,7 @@
 // Any bytes as a DBF table (and, after a 0xFF 0xFF separator, as its memo
 // file): the open gives kex::Error or a table whose every value, condition
-// and index key reads without a fault.
+// and index key reads without a fault, and which, when writable, takes an
+// appended record, a changed one and an added field and reads back.
 #include <unistd.h>
 
 #include <cstddef>
@@ -63,6 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const kex::Error&) {  // a name the expression language does not take
         }
       }
+    }
+  } catch (const kex::Error&) {
+  }
+  try {
+    DbfFile t = DbfFile::open(folder() / "t.dbf", OpenMode::kExclusive);
+    if (t.writable()) {
+      t.append({});
+      if (t.recordCount() > 1) t.write(0, {});
+      t.addField({"FUZZADDED", 'C', 3, 0});
+      std::vector<kex::Value> row;
+      for (std::size_t i = 0; i < t.recordCount() && i < 64; ++i) t.read(i, row);
     }
   } catch (const kex::Error&) {
   }
