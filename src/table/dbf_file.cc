@@ -235,10 +235,7 @@ std::string DbfFile::State::encodeRecord(const std::vector<Value>& values, char 
 void DbfFile::State::writeCountToDisk() {
   char h[8];
   std::memcpy(h, data.data(), 8);
-  const Date today = Date::today();
-  h[1] = static_cast<char>(today.year() - 1900);
-  h[2] = static_cast<char>(today.month());
-  h[3] = static_cast<char>(today.day());
+  dbf::putUpdateDate(Date::today(), h);
   dbf::putRecordCount(layout.record_count, h);
   std::memcpy(data.data(), h, 8);
   writeAll(fd.get(), std::string_view(h, 8), 0, path);

@@ -243,10 +243,7 @@ void appendHeader(const Layout& l, std::string& out) {
   out.resize(start + l.header_length, '\0');
   char* h = out.data() + start;
   h[0] = static_cast<char>(l.version);
-  const Date today = Date::today();
-  h[1] = static_cast<char>(today.year() - 1900);
-  h[2] = static_cast<char>(today.month());
-  h[3] = static_cast<char>(today.day());
+  putUpdateDate(Date::today(), h);
   put32(l.record_count, h + 4);
   put16(static_cast<std::uint16_t>(l.header_length), h + 8);
   put16(static_cast<std::uint16_t>(l.record_length), h + 10);
@@ -265,6 +262,13 @@ void appendHeader(const Layout& l, std::string& out) {
 }
 
 void putRecordCount(std::uint32_t count, char* header) { put32(count, header + 4); }
+
+void putUpdateDate(Date d, char* header) {
+  const CivilDate c = d.civil();
+  header[1] = static_cast<char>(c.year - 1900);
+  header[2] = static_cast<char>(c.month);
+  header[3] = static_cast<char>(c.day);
+}
 
 std::string_view decodeText(const char* p, std::size_t width) { return {p, width}; }
 
@@ -473,20 +477,9 @@ void dateDigits(Date d, char* dst) {
     std::memset(dst, ' ', 8);
     return;
   }
-  // Civil date of a day count (H. Hinnant's algorithm), shifted from days
-  // since 0001-01-01 to days since 1970-01-01. Done here in one pass:
-  // Date::year(), month() and day() would convert three times, which costs
-  // the bulk writer a quarter of a second per ten million dates.
-  const std::int64_t z = std::int64_t{d.serial()} - 719162 + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned day = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const auto y =
-      static_cast<unsigned>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
+  const CivilDate c = d.civil();  // one conversion for the three fields
+  const auto y = static_cast<unsigned>(c.year), m = static_cast<unsigned>(c.month),
+             day = static_cast<unsigned>(c.day);
   dst[0] = static_cast<char>('0' + y / 1000 % 10);
   dst[1] = static_cast<char>('0' + y / 100 % 10);
   dst[2] = static_cast<char>('0' + y / 10 % 10);

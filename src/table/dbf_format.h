@@ -56,6 +56,8 @@ Layout layoutFor(const std::vector<Field>& fields, bool foxpro = false);
 void appendHeader(const Layout& layout, std::string& out);
 // The record count field of a header, for an in-place update.
 void putRecordCount(std::uint32_t count, char* header);
+// The date of last update (bytes 1-3: years since 1900, month, day).
+void putUpdateDate(Date d, char* header);
 
 // Decoding one field of a record (the field's bytes, `width` long).
 std::string_view decodeText(const char* p, std::size_t width);
