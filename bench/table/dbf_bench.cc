@@ -2,8 +2,10 @@
 // (1,000,000 rows: D, C, N, N, N, N, C, N), each against a baseline in the
 // same process:
 //   writeDbf            vs. one buffered write() of the same bytes (the limit),
-//                       and vs. that write to a temporary file renamed over
-//                       the old one (the limit of a safe replacement)
+//                       vs. that write to a temporary file renamed over the
+//                       old one, and vs. the same with an fsync() before the
+//                       rename (the limit of a replacement that a crash cannot
+//                       leave empty, which is what writeDbf does)
 //   select(condition)   vs. a hand-written loop testing the same bytes
 //   Index::build        vs. std::sort of the same keys held as strings
 // Usage: bench_dbf [rows] [folder] [write|select|index]
@@ -123,27 +125,32 @@ int main(int argc, char** argv) {
   // Two limits: one write() of the bytes, and the same through a temporary
   // file renamed over the old one (what a write that never leaves a
   // half-written file costs at the least).
-  const auto one_write = [&](const std::filesystem::path& p) {
+  const auto one_write = [&](const std::filesystem::path& p, bool flush) {
     const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        ::close(fd) != 0) {
+        (flush && ::fsync(fd) != 0) || ::close(fd) != 0) {
       std::abort();
     }
   };
   const auto tmp = dir / "bench_dbf_raw.tmp";
-  double t_write = 1e300, t_raw = 1e300, t_safe = 1e300;
-  one_write(raw);
+  double t_write = 1e300, t_raw = 1e300, t_safe = 1e300, t_durable = 1e300;
+  one_write(raw, false);
   for (int round = 0; round < 5; ++round) {
     t_write = std::min(t_write, bestOf(1, [&] { writeDbf(ours, kFields, data); }));
-    t_raw = std::min(t_raw, bestOf(1, [&] { one_write(raw); }));
+    t_raw = std::min(t_raw, bestOf(1, [&] { one_write(raw, false); }));
     t_safe = std::min(t_safe, bestOf(1, [&] {
-                        one_write(tmp);
+                        one_write(tmp, false);
                         std::filesystem::rename(tmp, raw);
                       }));
+    t_durable = std::min(t_durable, bestOf(1, [&] {
+                           one_write(tmp, true);
+                           std::filesystem::rename(tmp, raw);
+                         }));
   }
   std::printf("file %.1f MB\n", static_cast<double>(bytes.size()) / 1e6);
   report("writeDbf", t_write, t_raw, "one write() of the bytes");
   report("writeDbf", t_write, t_safe, "write() + rename over");
+  report("writeDbf", t_write, t_durable, "write() + fsync + rename");
   {  // Where the time goes: building the records alone, without the file.
     const dbf::Layout layout = dbf::layoutFor(kFields);
     std::vector<char> rec(layout.record_length);

@@ -4,10 +4,12 @@
 //   kex::table::writeDbf("malos.dbf", fields, rows);     // all columns, in order
 //   kex::table::writeDbf("parte.dbf", {fields[3], fields[0]}, rows, {3, 0});
 //
-// The file is built in memory and written with one write to a temporary
-// file in the destination folder, which is then renamed over the old file:
-// a failure (a full disk, a value that does not fit) leaves the old file as
-// it was. The layout is DbfFile's (version 0x03, or 0x30 with I, Y, T or B
+// The records are built in a buffer of about 1 MB and written, chunk after
+// chunk, to a temporary file in the destination folder, which is flushed to
+// disk and then renamed over the old file: a failure (a full disk, a value
+// that does not fit) leaves the old file as it was, and so does a crash
+// before the rename. The flush costs about as much as the write itself on a
+// large table (see bench/table). The layout is DbfFile's (version 0x03, or 0x30 with I, Y, T or B
 // fields; code page mark 0x03; texts as their Latin-1 bytes; EOF byte 0x1A).
 // Values: C texts are cut or blank-padded; N and F numbers are rounded to
 // the decimals and right-aligned; a number that does not fit its width

@@ -131,14 +131,22 @@ TempFile::~TempFile() {
 
 void TempFile::write(std::string_view bytes) { writeAll(fd_.get(), bytes, -1, temp_); }
 
+void TempFile::flushToDisk() {
+  while (::fsync(fd_.get()) != 0) {
+    if (errno != EINTR) throwErrno("No se pudo escribir", temp_);
+  }
+}
+
 FileHandle TempFile::commitKeepOpen() {
+  flushToDisk();
   if (::rename(temp_.c_str(), target_.c_str()) != 0) throwErrno("No se pudo reemplazar", target_);
   done_ = true;
   return std::move(fd_);
 }
 
 void TempFile::commit() {
-  // Closing first: a delayed write error must stop the rename.
+  // A delayed write error must stop the rename.
+  flushToDisk();
   if (::close(fd_.release()) != 0) throwErrno("No se pudo escribir", temp_);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) throwErrno("No se pudo reemplazar", target_);
   done_ = true;

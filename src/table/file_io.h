@@ -69,14 +69,20 @@ class TempFile {
   int fd() const { return fd_.get(); }
   const std::filesystem::path& tempPath() const { return temp_; }
   void write(std::string_view bytes);
-  // Closes the temporary file (a late write error stops here) and renames
-  // it over the target.
+  // Flushes the temporary file to disk and closes it (a late write error
+  // stops here), then renames it over the target. The flush comes first
+  // because a file system may commit the rename before the data: after a
+  // crash the target would then be empty or short. So a crash leaves the old
+  // file or the whole new one; the folder itself is not flushed, so which
+  // of the two is not certain until the system writes it out.
   void commit();
-  // Renames it over the target and hands back its descriptor, still open
-  // (and still holding any lock taken on it).
+  // As commit(), but hands back the descriptor, still open (and still
+  // holding any lock taken on it).
   FileHandle commitKeepOpen();
 
  private:
+  void flushToDisk();
+
   std::filesystem::path target_;
   std::filesystem::path temp_;
   FileHandle fd_;
