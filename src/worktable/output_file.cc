@@ -19,7 +19,11 @@ namespace {
   throw Error(kind, what + " " + path.string() + ": " + std::strerror(err));
 }
 
-mode_t fileMode() {
+// The mode the file gets: that of the file it replaces (a file kept private
+// stays private), else what a new file gets under the umask.
+mode_t fileMode(const std::filesystem::path& destination) {
+  struct stat st {};
+  if (::stat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
@@ -36,7 +40,7 @@ OutputFile::OutputFile(std::filesystem::path destination) : destination_(std::mo
   fd_ = ::mkstemp(name.data());
   if (fd_ < 0) fail("Cannot create", destination_, errno);
   temporary_ = name.data();
-  ::fchmod(fd_, fileMode());
+  ::fchmod(fd_, fileMode(destination_));
   buffer_.resize(kBufferSize);
 }
 

@@ -216,6 +216,21 @@ TEST_F(ExportTest, AnEmptyCodeIsExcel5AndReplacesAnOldFile) {
   EXPECT_TRUE(exported("e.xls", "  ") == empty_code);
 }
 
+TEST_F(ExportTest, AReplacedFileKeepsItsPermissions) {
+  declare();
+  row("x", 1, Date(), true);
+  for (const char* code : {"TXT", "XLS", "XL5", "WK1"}) {
+    const fs::path file = dir_ / (std::string("private.") + code);
+    std::ofstream(file) << "old";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    call("xexport", {file.string(), code});
+    EXPECT_NE(test::readFile(file), "old") << code;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << code;
+  }
+}
+
 TEST_F(ExportTest, UnknownFieldIsAnError) {
   declare();
   EXPECT_THROW(call("xexport", {path("f.txt"), "TXT", "nombre,nada"}), Error);
