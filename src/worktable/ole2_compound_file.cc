@@ -20,8 +20,8 @@ constexpr std::size_t kEntriesPerSector = kSector / 4;
 
 std::size_t sectorsFor(std::size_t bytes) { return (bytes + kSector - 1) / kSector; }
 
-void directoryEntry(RecordStream& d, std::string_view name, std::uint8_t type,
-                    std::uint32_t child, std::uint32_t start, std::uint32_t size) {
+void directoryEntry(RecordStream& d, std::string_view name, std::uint8_t type, std::uint32_t child,
+                    std::uint32_t start, std::uint32_t size) {
   const std::size_t at = d.size();
   for (char ch : name) d.u16(static_cast<std::uint8_t>(ch));  // UTF-16LE
   if (!name.empty()) d.u16(0);
@@ -38,34 +38,42 @@ void directoryEntry(RecordStream& d, std::string_view name, std::uint8_t type,
   d.u32(0);
 }
 
-}  // namespace
-
-void writeCompoundFile(OutputFile& out, std::string_view name, std::string_view stream) {
-  const std::size_t stream_size = std::max(stream.size(), kMiniStreamCutoff);
-  const std::size_t stream_sectors = sectorsFor(stream_size);
-
-  // The FAT must cover every sector, its own and the DIFAT's included.
+// Where each part of the file lies, in sectors.
+struct Layout {
+  std::size_t stream_size = 0;  // padded to the mini-stream cutoff
+  std::size_t stream_sectors = 0;
   std::size_t fat_sectors = 1;
   std::size_t difat_sectors = 0;
+  // The directory and the FAT come first, so that the header's own 109 FAT
+  // slots cover the directory sector: readers that never follow the DIFAT
+  // still find the stream.
+  static constexpr std::uint32_t kDirSector = 0;
+  static constexpr std::uint32_t kFirstFat = 1;
+  std::uint32_t firstDifat() const { return static_cast<std::uint32_t>(kFirstFat + fat_sectors); }
+  std::uint32_t firstStream() const {
+    return static_cast<std::uint32_t>(firstDifat() + difat_sectors);
+  }
+};
+
+Layout layoutFor(std::size_t stream_bytes) {
+  Layout l;
+  l.stream_size = std::max(stream_bytes, kMiniStreamCutoff);
+  l.stream_sectors = sectorsFor(l.stream_size);
+  // The FAT must cover every sector, its own and the DIFAT's included.
   for (;;) {
-    const std::size_t total = stream_sectors + 1 + fat_sectors + difat_sectors;
+    const std::size_t total = l.stream_sectors + 1 + l.fat_sectors + l.difat_sectors;
     const std::size_t need_fat = (total + kEntriesPerSector - 1) / kEntriesPerSector;
     const std::size_t need_difat =
         need_fat > kHeaderFatSlots
             ? (need_fat - kHeaderFatSlots + kEntriesPerSector - 2) / (kEntriesPerSector - 1)
             : 0;
-    if (need_fat == fat_sectors && need_difat == difat_sectors) break;
-    fat_sectors = need_fat;
-    difat_sectors = need_difat;
+    if (need_fat == l.fat_sectors && need_difat == l.difat_sectors) return l;
+    l.fat_sectors = need_fat;
+    l.difat_sectors = need_difat;
   }
-  // The directory and the FAT come first, so that the header's own 109 FAT
-  // slots cover the directory sector: readers that never follow the DIFAT
-  // still find the stream.
-  const std::uint32_t dir_sector = 0;
-  const std::uint32_t first_fat = 1;
-  const auto first_difat = static_cast<std::uint32_t>(first_fat + fat_sectors);
-  const auto first_stream = static_cast<std::uint32_t>(first_difat + difat_sectors);
+}
 
+std::string header(const Layout& l) {
   RecordStream h;
   h.raw(std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
   for (int i = 0; i < 16; ++i) h.u8(0);  // CLSID
@@ -76,50 +84,68 @@ void writeCompoundFile(OutputFile& out, std::string_view name, std::string_view 
   h.u16(6);  // 64-byte mini sectors
   for (int i = 0; i < 6; ++i) h.u8(0);
   h.u32(0);  // directory sectors (0 in version 3)
-  h.u32(static_cast<std::uint32_t>(fat_sectors));
-  h.u32(dir_sector);
+  h.u32(static_cast<std::uint32_t>(l.fat_sectors));
+  h.u32(Layout::kDirSector);
   h.u32(0);  // transaction
   h.u32(static_cast<std::uint32_t>(kMiniStreamCutoff));
   h.u32(kEndOfChain);  // no mini FAT
   h.u32(0);
-  h.u32(difat_sectors ? first_difat : kEndOfChain);
-  h.u32(static_cast<std::uint32_t>(difat_sectors));
+  h.u32(l.difat_sectors ? l.firstDifat() : kEndOfChain);
+  h.u32(static_cast<std::uint32_t>(l.difat_sectors));
   for (std::size_t i = 0; i < kHeaderFatSlots; ++i) {
-    h.u32(i < fat_sectors ? static_cast<std::uint32_t>(first_fat + i) : kFree);
+    h.u32(i < l.fat_sectors ? static_cast<std::uint32_t>(Layout::kFirstFat + i) : kFree);
   }
-  out.write(h.bytes());
+  return std::move(h.bytes());
+}
 
+// The root entry, the stream's entry and two empty ones: one sector.
+std::string directory(const Layout& l, std::string_view name) {
   RecordStream d;
   directoryEntry(d, "Root Entry", 5, 1, kEndOfChain, 0);
-  directoryEntry(d, name, 2, kNoStream, first_stream, static_cast<std::uint32_t>(stream_size));
+  directoryEntry(d, name, 2, kNoStream, l.firstStream(), static_cast<std::uint32_t>(l.stream_size));
   directoryEntry(d, "", 0, kNoStream, 0, 0);
   directoryEntry(d, "", 0, kNoStream, 0, 0);
-  out.write(d.bytes());
+  return std::move(d.bytes());
+}
 
-  RecordStream fat;
-  fat.u32(kEndOfChain);  // the directory
-  for (std::size_t k = 0; k < fat_sectors; ++k) fat.u32(kFatSector);
-  for (std::size_t k = 0; k < difat_sectors; ++k) fat.u32(kDifatSector);
-  for (std::size_t k = 0; k < stream_sectors; ++k) {
-    fat.u32(k + 1 < stream_sectors ? static_cast<std::uint32_t>(first_stream + k + 1)
+std::string fat(const Layout& l) {
+  RecordStream f;
+  f.u32(kEndOfChain);  // the directory
+  for (std::size_t k = 0; k < l.fat_sectors; ++k) f.u32(kFatSector);
+  for (std::size_t k = 0; k < l.difat_sectors; ++k) f.u32(kDifatSector);
+  for (std::size_t k = 0; k < l.stream_sectors; ++k) {
+    f.u32(k + 1 < l.stream_sectors ? static_cast<std::uint32_t>(l.firstStream() + k + 1)
                                    : kEndOfChain);
   }
-  while (fat.size() < fat_sectors * kSector) fat.u32(kFree);
-  out.write(fat.bytes());
+  while (f.size() < l.fat_sectors * kSector) f.u32(kFree);
+  return std::move(f.bytes());
+}
 
-  // DIFAT sectors: 127 more FAT sector numbers each, then the next one.
+// DIFAT sectors: 127 more FAT sector numbers each, then the next one.
+std::string difat(const Layout& l) {
+  RecordStream x;
   std::size_t next_fat = kHeaderFatSlots;
-  for (std::size_t s = 0; s < difat_sectors; ++s) {
-    RecordStream x;
+  for (std::size_t s = 0; s < l.difat_sectors; ++s) {
     for (std::size_t i = 0; i < kEntriesPerSector - 1; ++i, ++next_fat) {
-      x.u32(next_fat < fat_sectors ? static_cast<std::uint32_t>(first_fat + next_fat) : kFree);
+      x.u32(next_fat < l.fat_sectors ? static_cast<std::uint32_t>(Layout::kFirstFat + next_fat)
+                                     : kFree);
     }
-    x.u32(s + 1 < difat_sectors ? static_cast<std::uint32_t>(first_difat + s + 1) : kEndOfChain);
-    out.write(x.bytes());
+    x.u32(s + 1 < l.difat_sectors ? static_cast<std::uint32_t>(l.firstDifat() + s + 1)
+                                  : kEndOfChain);
   }
+  return std::move(x.bytes());
+}
+
+}  // namespace
+
+void writeCompoundFile(OutputFile& out, std::string_view name, std::string_view stream) {
+  const Layout l = layoutFor(stream.size());
+  out.write(header(l));
+  out.write(directory(l, name));
+  out.write(fat(l));
+  out.write(difat(l));
   out.write(stream);
-  const std::size_t pad = stream_sectors * kSector - stream.size();
-  out.write(std::string(pad, '\0'));
+  out.write(std::string(l.stream_sectors * kSector - stream.size(), '\0'));
 }
 
 }  // namespace kex::worktable
