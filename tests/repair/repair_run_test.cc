@@ -244,6 +244,9 @@ TEST(RepairRun, EscAnsweredNoGoesOn) {
   ui.answer(ui::Answer::kNo);
   const RunResult r = runRepair(db, ui);
   EXPECT_EQ(r.count, kFixtureRepairs);
+  // Every poll of a full run: after each of the 12 lines read and each of
+  // the 8 documents scanned, D2 to D9 (D6, skipped, still polls once).
+  EXPECT_EQ(ui.polls(), 20);
   EXPECT_EQ(db.logDates(), fixtureAfterFullRun(kBackend));
   EXPECT_EQ(messageTexts(ui), (std::vector<std::string>{std::string(kCancelQuestion), kFinalFull}));
 }
