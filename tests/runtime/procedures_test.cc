@@ -1,7 +1,11 @@
 // The runtime's procedures through the registry, as `kex call` reaches them.
+#include <algorithm>
+#include <fstream>
+
 #include "base/settings_store.h"
 #include "runtime/registry.h"
 #include "scripted_fixture.h"
+#include "support/test_support.h"
 
 namespace kex {
 namespace {
@@ -50,6 +54,15 @@ TEST_F(Procedures, Settings) {
   EXPECT_EQ(call("getLocals", {Value("PRINTER")}), Value("LPT2"));
   EXPECT_EQ(call("getLocals", {Value("never")}), Value(""));
   EXPECT_EQ(call("loadLocals", {Value("/nonexistent/kex.ini")}), Value(0));
+
+  // The file name as the suite writes it: "\" between folders.
+  test::TempDir dir;
+  std::ofstream(dir / "kex.ini") << "moneda = peso\r\nmal linea\r\ntasa=1.5\r\n";
+  std::string name = (dir / "kex.ini").string();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  EXPECT_EQ(call("loadLocals", {Value(name)}), Value(2));
+  EXPECT_EQ(call("getLocals", {Value("Moneda")}), Value("PESO"));
+  EXPECT_EQ(call("getLocals", {Value("tasa")}), Value("1.5"));
 }
 
 }  // namespace
