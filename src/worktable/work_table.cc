@@ -121,7 +121,7 @@ void WorkTable::reindexRow(std::size_t row) {
   index_->key.append(*this, row, key);
   if (key == keys_[row]) return;
   order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(positionInOrder(row)));
-  keys_[row] = std::move(key);
+  keys_.assign(row, key);
   order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(placeInOrder(row)),
                 static_cast<std::uint32_t>(row));
   current_position_ = kEof;  // rows between moved by one
@@ -134,9 +134,8 @@ void WorkTable::indexAppendedRow(std::size_t row) {
   }
   // Sorted in at once: a program that seeks and appends by turns (one row
   // per new key) would otherwise rebuild the whole index at every seek.
-  keys_.emplace_back();
   try {
-    index_->key.append(*this, row, keys_.back());
+    keys_.push([&](std::string& out) { index_->key.append(*this, row, out); });
   } catch (...) {
     touch();  // the rebuild at the next read reports it, as before appends were sorted in
     return;
@@ -172,17 +171,17 @@ void WorkTable::setIndex(std::string tag, IndexKey key, bool descending) {
 void WorkTable::dropIndex() {
   index_.reset();
   index_stale_ = false;
-  keys_ = {};
+  keys_ = IndexKeys();
   order_ = {};
   current_position_ = kEof;
 }
 
 void WorkTable::refreshIndex() const {
   if (!index_ || !index_stale_) return;
-  keys_.resize(rows_);
+  keys_.clear();
+  keys_.reserve(rows_);
   for (std::size_t r = 0; r < rows_; ++r) {
-    keys_[r].clear();
-    index_->key.append(*this, r, keys_[r]);
+    keys_.push([&](std::string& out) { index_->key.append(*this, r, out); });
   }
   order_.resize(rows_);
   std::iota(order_.begin(), order_.end(), 0u);
@@ -204,7 +203,7 @@ bool WorkTable::seek(const Value& key) {
   index_->key.appendSeek(key, wanted);
   // Keys cut to the length of the wanted key are sorted like the keys.
   auto cut = [&](std::uint32_t r) {
-    return std::string_view(keys_[r]).substr(0, wanted.size());
+    return keys_[r].substr(0, wanted.size());
   };
   std::vector<std::uint32_t>::const_iterator it;
   if (index_->descending) {
@@ -227,8 +226,7 @@ bool WorkTable::seek(const Value& key) {
 std::size_t WorkTable::memoryBytes() const {
   std::size_t n = sizeof(*this) + columns_.capacity() * sizeof(Column);
   for (const auto& c : columns_) n += c.memoryBytes();
-  n += keys_.capacity() * sizeof(std::string) + order_.capacity() * 4;
-  for (const auto& k : keys_) n += k.capacity() > 15 ? k.capacity() + 1 : 0;
+  n += keys_.memoryBytes() + order_.capacity() * 4;
   return n;
 }
 

@@ -22,6 +22,7 @@
 
 #include "base/value.h"
 #include "worktable/column.h"
+#include "worktable/index_keys.h"
 
 namespace kex::worktable {
 
@@ -135,7 +136,7 @@ class WorkTable {
   std::optional<Index> index_;
   // Index state, rebuilt lazily after a change.
   mutable bool index_stale_ = false;
-  mutable std::vector<std::string> keys_;        // per row, order-preserving bytes
+  mutable IndexKeys keys_;                       // per row, order-preserving bytes
   mutable std::vector<std::uint32_t> order_;     // rows in index order
   // The position of the current row in order_, kEof when it is not known
   // (skip then finds it again).

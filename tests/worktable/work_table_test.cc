@@ -293,6 +293,27 @@ TEST_F(WorkTableTest, SeeksAndAppendsByTurnsKeepTheIndexOrder) {
   }
 }
 
+TEST_F(WorkTableTest, KeysOfChangingLengthKeepTheOrder) {
+  // TRIM() keys are as long as the text: a key may grow or shrink in place.
+  const std::pair<double, const char*> changes[] = {
+      {2, "MMMMMMMM"}, {3, "A"}, {2, "B"}, {4, "MMMMMMMMMMMMMMMMMMMMMMMM"}, {1, "Z"}, {4, "C"},
+  };
+  declareProducts();
+  for (double code : {1, 2, 3, 4}) addProduct(code, "M");
+  call("xindexon", {"TRIM(des_prod)"});
+  for (const auto& [code, name] : changes) {
+    for (call("xgoTop"); call("xvalue", {"cod_prod"}).number() != code; call("xskip")) {
+    }
+    call("xreplace", {"des_prod", name});
+    EXPECT_TRUE(call("xseek", {name}).logical()) << name;
+    EXPECT_EQ(call("xvalue", {"cod_prod"}).number(), code) << name;
+  }
+  const std::vector<double> followed = codesInOrder();
+  call("xindexon", {"TRIM(des_prod)"});  // built afresh
+  EXPECT_EQ(followed, codesInOrder());
+  EXPECT_EQ(followed, (std::vector<double>{3, 2, 4, 1}));  // A, B, C, Z
+}
+
 TEST_F(WorkTableTest, SeekWithoutIndexIsAnError) {
   declareProducts();
   addProduct(1, "A");
