@@ -202,9 +202,7 @@ bool WorkTable::seek(const Value& key) {
   std::string wanted;
   index_->key.appendSeek(key, wanted);
   // Keys cut to the length of the wanted key are sorted like the keys.
-  auto cut = [&](std::uint32_t r) {
-    return keys_[r].substr(0, wanted.size());
-  };
+  auto cut = [&](std::uint32_t r) { return keys_[r].substr(0, wanted.size()); };
   std::vector<std::uint32_t>::const_iterator it;
   if (index_->descending) {
     it = std::partition_point(order_.begin(), order_.end(),

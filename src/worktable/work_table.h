@@ -136,8 +136,8 @@ class WorkTable {
   std::optional<Index> index_;
   // Index state, rebuilt lazily after a change.
   mutable bool index_stale_ = false;
-  mutable IndexKeys keys_;                       // per row, order-preserving bytes
-  mutable std::vector<std::uint32_t> order_;     // rows in index order
+  mutable IndexKeys keys_;                    // per row, order-preserving bytes
+  mutable std::vector<std::uint32_t> order_;  // rows in index order
   // The position of the current row in order_, kEof when it is not known
   // (skip then finds it again).
   mutable std::size_t current_position_ = kEof;
