@@ -6,7 +6,8 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "table/dbf_format.h"
-#include "table/expression_nodes.h"
+#include "table/expression_lexer.h"
+#include "table/expression_parser.h"
 
 namespace kex::table {
 
@@ -60,11 +61,7 @@ Expression Expression::compile(std::string_view text, const std::vector<Field>& 
 Expression Expression::compileCondition(std::string_view text, const std::vector<Field>& schema) {
   Expression e = compile(text, schema);
   if (e.type() != 'L') {
-    throw Error(
-        ErrorKind::kSyntax,
-        std::string(
-            "Error de sintaxis en la posición 1: la condición no es lógica (es de tipo "_l1) +
-            e.type() + ")");
+    expr::syntaxError(0, std::string("la condición no es lógica (es de tipo "_l1) + e.type() + ")");
   }
   return e;
 }

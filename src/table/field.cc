@@ -91,6 +91,28 @@ void validateFields(std::vector<Field>& fields) {
   }
 }
 
+char valueKind(const Field& f) {
+  switch (f.type) {
+    case 'C':
+    case 'M':
+    case 'G':
+      return 'C';
+    case 'B':
+      return f.width == 10 ? 'C' : 'N';
+    case 'N':
+    case 'F':
+    case 'I':
+    case 'Y':
+      return 'N';
+    case 'D':
+    case 'T':
+    case 'L':
+      return f.type;
+    default:
+      return 0;
+  }
+}
+
 std::size_t recordLength(const std::vector<Field>& fields) {
   std::size_t n = 1;
   for (const Field& f : fields) n += static_cast<std::size_t>(f.width);

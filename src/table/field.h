@@ -48,6 +48,11 @@ std::optional<std::size_t> findField(const std::vector<Field>& fields, std::stri
 // naming the field otherwise.
 void validateFields(std::vector<Field>& fields);
 
+// The kind of value a field reads as (a Value kind letter): C for C, M, G
+// and a memo-style B (width 10); N for N, F, I, Y and B; D, T and L for
+// themselves; 0 for any other type.
+char valueKind(const Field& field);
+
 // Bytes of one record: the deleted flag plus the widths.
 std::size_t recordLength(const std::vector<Field>& fields);
 
