@@ -269,10 +269,7 @@ DbfFile DbfFile::open(const std::filesystem::path& path, OpenMode mode) {
   }
   const bool locked =
       mode == OpenMode::kExclusive ? tryLockExclusive(s->fd.get()) : tryLockShared(s->fd.get());
-  if (!locked) {
-    errno = EWOULDBLOCK;
-    throwErrno("", path);
-  }
+  if (!locked) throwInUse(path);
   s->load();
   if (s->layout.has_memo) {
     s->memo = MemoFile::openFor(path, s->layout.version);
@@ -290,14 +287,7 @@ DbfFile DbfFile::create(const std::filesystem::path& path, std::vector<Field> fi
   s->mode = OpenMode::kExclusive;
   s->layout = dbf::layoutFor(fields);
   dbf::appendHeader(s->layout, s->data);
-  TempFile out(path);
-  if (!tryLockExclusive(out.fd())) {
-    errno = EWOULDBLOCK;
-    throwErrno("", path);
-  }
-  out.write(s->data);
-  out.write(std::string_view(&dbf::kEndOfFile, 1));
-  s->fd = out.commitKeepOpen();
+  s->fd = TempFile::replaceLocked(path, s->data + dbf::kEndOfFile);
   return DbfFile(std::move(s));
 }
 
@@ -333,18 +323,10 @@ Value DbfFile::value(std::size_t record, std::size_t field) const {
     throw Error(ErrorKind::kArgument, "Campo " + std::to_string(field + 1) + " fuera de la tabla");
   }
   s.view.at(s.recordPtr(record));
-  switch (s.layout.fields[field].type) {
+  switch (valueKind(s.layout.fields[field])) {
     case 'C':
-    case 'M':
-    case 'G':
       return Value(s.view.text(field));
-    case 'B':
-      if (s.layout.fields[field].width == 10) return Value(s.view.text(field));
-      return Value(s.view.number(field));
     case 'N':
-    case 'F':
-    case 'I':
-    case 'Y':
       return Value(s.view.number(field));
     case 'D':
       return Value(s.view.date(field));
@@ -566,13 +548,7 @@ void DbfFile::addField(Field field) {
   const std::size_t data_size = out.size();
   out.push_back(dbf::kEndOfFile);
 
-  TempFile temp(s.path);
-  if (!tryLockExclusive(temp.fd())) {
-    errno = EWOULDBLOCK;
-    throwErrno("", s.path);
-  }
-  temp.write(out);
-  FileHandle fd = temp.commitKeepOpen();
+  FileHandle fd = TempFile::replaceLocked(s.path, out);
   out.resize(data_size);
   s.fd = std::move(fd);  // closing the old descriptor drops the lock on the old file
   s.layout = std::move(next);

@@ -34,6 +34,11 @@ void throwErrno(std::string_view what, const std::filesystem::path& path) {
   }
 }
 
+void throwInUse(const std::filesystem::path& path) {
+  errno = EWOULDBLOCK;
+  throwErrno("", path);
+}
+
 FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
   if (this != &o) {
     reset();
@@ -95,10 +100,7 @@ void unlock(int fd) { ::flock(fd, LOCK_UN); }
 void ensureNotInUse(const std::filesystem::path& path) {
   FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return;  // no such file (or unreadable: the rename decides)
-  if (!tryLockExclusive(fd.get())) {
-    errno = EWOULDBLOCK;
-    throwErrno("", path);
-  }
+  if (!tryLockExclusive(fd.get())) throwInUse(path);
 }
 
 TempFile::TempFile(const std::filesystem::path& target) : target_(target) {
@@ -142,6 +144,13 @@ FileHandle TempFile::commitKeepOpen() {
   if (::rename(temp_.c_str(), target_.c_str()) != 0) throwErrno("No se pudo reemplazar", target_);
   done_ = true;
   return std::move(fd_);
+}
+
+FileHandle TempFile::replaceLocked(const std::filesystem::path& target, std::string_view bytes) {
+  TempFile temp(target);
+  if (!tryLockExclusive(temp.fd())) throwInUse(target);
+  temp.write(bytes);
+  return temp.commitKeepOpen();
 }
 
 void TempFile::commit() {

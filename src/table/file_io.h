@@ -22,6 +22,9 @@ std::string displayName(const std::filesystem::path& path);
 // ENOENT kIo "No existe el archivo", EACCES/EPERM/EROFS kAccessDenied,
 // EWOULDBLOCK kFileInUse, anything else kIo with the system's text.
 [[noreturn]] void throwErrno(std::string_view what, const std::filesystem::path& path);
+// kex::Error(kFileInUse) "El archivo está en uso: <path>", for a lock that
+// another open holds.
+[[noreturn]] void throwInUse(const std::filesystem::path& path);
 
 class FileHandle {
  public:
@@ -79,6 +82,10 @@ class TempFile {
   // As commit(), but hands back the descriptor, still open (and still
   // holding any lock taken on it).
   FileHandle commitKeepOpen();
+  // Writes `bytes` as the whole new file under an exclusive table lock taken
+  // before the rename, so that nobody opens the new file before its owner:
+  // commitKeepOpen() of a locked file.
+  static FileHandle replaceLocked(const std::filesystem::path& target, std::string_view bytes);
 
  private:
   void flushToDisk();
