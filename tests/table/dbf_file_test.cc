@@ -147,6 +147,7 @@ TEST(DbfFile, NumbersFormatLikePrintfAwayFromTies) {
 TEST(DbfFile, HeaderFollowsTheDbaseIiiLayout) {
   TempDir dir;
   const auto path = dir / "h.dbf";
+  const Date before = Date::today();
   {
     DbfFile t = DbfFile::create(path, {{"cdocunro", 'N', 7, 0},
                                        {"des_prod", 'C', 30, 0},
@@ -157,10 +158,11 @@ TEST(DbfFile, HeaderFollowsTheDbaseIiiLayout) {
   }
   const std::string f = readFile(path);
   EXPECT_EQ(f[0], '\x03');
-  const Date today = Date::today();
-  EXPECT_EQ(static_cast<unsigned char>(f[1]), today.year() - 1900);
-  EXPECT_EQ(f[2], today.month());
-  EXPECT_EQ(f[3], today.day());
+  // The date of the last write, years since 1900: the day the test began,
+  // or the next one when midnight passed meanwhile.
+  const Date after = Date::today();
+  const Date stamped = Date::fromCivil(static_cast<unsigned char>(f[1]) + 1900, f[2], f[3]);
+  EXPECT_TRUE(stamped == before || stamped == after) << stamped.iso();
   EXPECT_EQ(le32(f, 4), 2u);
   EXPECT_EQ(le16(f, 8), 32 + 4 * 32 + 1);
   EXPECT_EQ(le16(f, 10), 1 + 7 + 30 + 8 + 1);
@@ -268,7 +270,9 @@ TEST(DbfFile, AppendDeleteZapAndAddField) {
   DbfFile t = DbfFile::open(path);
   EXPECT_EQ(t.recordCount(), 1u);
   EXPECT_EQ(t.value(0, 0), Value(9.0));
-  EXPECT_EQ(readFile(path).size(), 32u + 3 * 32 + 1 + (1 + 4 + 6 + 8) + 1);
+  const std::string bytes = readFile(path);
+  EXPECT_EQ(bytes.size(), 32u + 3 * 32 + 1 + (1 + 4 + 6 + 8) + 1);
+  EXPECT_EQ(bytes.back(), '\x1A');  // after zap and append alike
 }
 
 // Records longer than their visible fields: Visual FoxPro's hidden
@@ -424,7 +428,7 @@ TEST(DbfFile, OpenErrorsAreClear) {
   d[16] = 9;  // longer than the record
   writeBytes(dir / "long.dbf", h + d + "\x0D");
   expectError(dir / "long.dbf", ErrorKind::kIo, "registro");
-  expectError(dir.path(), ErrorKind::kIo, "");
+  expectError(dir.path(), ErrorKind::kIo, "No se pudo abrir");
 
   // A record count beyond the file's end reads the whole records there are.
   d[16] = 2;
