@@ -5,15 +5,13 @@
 #include "base/settings_store.h"
 #include "runtime/registry.h"
 #include "scripted_fixture.h"
+#include "support/procedure_call.h"
 #include "support/test_support.h"
 
 namespace kex {
 namespace {
 
-Value call(std::string_view name, std::vector<Value> values) {
-  Args args(std::move(values));
-  return Registry::global().call(name, args);
-}
+using test::callProcedure;
 
 class Procedures : public test::ScriptedUiTest {
  protected:
@@ -32,37 +30,37 @@ TEST_F(Procedures, AreRegisteredByName) {
 }
 
 TEST_F(Procedures, MsgnwShowsAndReturnsZero) {
-  EXPECT_EQ(call("msgnw", {Value(5)}), Value(0));
+  EXPECT_EQ(callProcedure("msgnw", {Value(5)}), Value(0));
   ASSERT_EQ(ui().statuses().size(), 1u);
   EXPECT_EQ(ui().statuses()[0], "      5.00");
 }
 
 TEST_F(Procedures, DateConversionsKeepThePositionalContract) {
   const Value july(Date::fromCivil(2025, 7, 1));
-  EXPECT_EQ(call("dateFromText", {Value("DMY"), Value("01/07/25")}), july);
-  EXPECT_EQ(call("dateFromText", {Value("DMY"), Value("nada")}), Value(Date()));
-  EXPECT_EQ(call("dateToText", {july}), Value("01/07/25"));                // left out
-  EXPECT_EQ(call("dateToText", {july, Value(0)}), Value("2025/07/01"));    // 0 is a format
-  EXPECT_EQ(call("dateToText", {july, Value(false)}), Value("01/07/25"));  // empty: none
-  EXPECT_EQ(call("dateToText", {july, Value(4), Value("-")}), Value("01-07-2025"));
-  EXPECT_EQ(call("dateToText", {july, Value(4), Value(false)}), Value("01/07/2025"));
-  EXPECT_EQ(call("dateToText", {july, Value(1e300)}), Value("01/07/25"));
+  EXPECT_EQ(callProcedure("dateFromText", {Value("DMY"), Value("01/07/25")}), july);
+  EXPECT_EQ(callProcedure("dateFromText", {Value("DMY"), Value("nada")}), Value(Date()));
+  EXPECT_EQ(callProcedure("dateToText", {july}), Value("01/07/25"));                // left out
+  EXPECT_EQ(callProcedure("dateToText", {july, Value(0)}), Value("2025/07/01"));    // 0 is a format
+  EXPECT_EQ(callProcedure("dateToText", {july, Value(false)}), Value("01/07/25"));  // empty: none
+  EXPECT_EQ(callProcedure("dateToText", {july, Value(4), Value("-")}), Value("01-07-2025"));
+  EXPECT_EQ(callProcedure("dateToText", {july, Value(4), Value(false)}), Value("01/07/2025"));
+  EXPECT_EQ(callProcedure("dateToText", {july, Value(1e300)}), Value("01/07/25"));
 }
 
 TEST_F(Procedures, Settings) {
-  EXPECT_EQ(call("setLocals", {Value("printer"), Value("lpt2")}), Value(true));
-  EXPECT_EQ(call("getLocals", {Value("PRINTER")}), Value("LPT2"));
-  EXPECT_EQ(call("getLocals", {Value("never")}), Value(""));
-  EXPECT_EQ(call("loadLocals", {Value("/nonexistent/kex.ini")}), Value(0));
+  EXPECT_EQ(callProcedure("setLocals", {Value("printer"), Value("lpt2")}), Value(true));
+  EXPECT_EQ(callProcedure("getLocals", {Value("PRINTER")}), Value("LPT2"));
+  EXPECT_EQ(callProcedure("getLocals", {Value("never")}), Value(""));
+  EXPECT_EQ(callProcedure("loadLocals", {Value("/nonexistent/kex.ini")}), Value(0));
 
   // The file name as the suite writes it: "\" between folders.
   test::TempDir dir;
   std::ofstream(dir / "kex.ini") << "moneda = peso\r\nmal linea\r\ntasa=1.5\r\n";
   std::string name = (dir / "kex.ini").string();
   std::replace(name.begin(), name.end(), '/', '\\');
-  EXPECT_EQ(call("loadLocals", {Value(name)}), Value(2));
-  EXPECT_EQ(call("getLocals", {Value("Moneda")}), Value("PESO"));
-  EXPECT_EQ(call("getLocals", {Value("tasa")}), Value("1.5"));
+  EXPECT_EQ(callProcedure("loadLocals", {Value(name)}), Value(2));
+  EXPECT_EQ(callProcedure("getLocals", {Value("Moneda")}), Value("PESO"));
+  EXPECT_EQ(callProcedure("getLocals", {Value("tasa")}), Value("1.5"));
 }
 
 }  // namespace

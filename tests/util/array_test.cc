@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/error.h"
-#include "procedure_call.h"
+#include "support/procedure_call.h"
 #include "runtime/error_handler.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_fixture.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "procedure_call.h"
+#include "support/procedure_call.h"
 #include "runtime/registry.h"
 #include "util/array.h"
 #include "util/collection.h"

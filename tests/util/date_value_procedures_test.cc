@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "procedure_call.h"
+#include "support/procedure_call.h"
 #include "runtime/registry.h"
 #include "util/array.h"
 #include "util/periods.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "procedure_call.h"
+#include "support/procedure_call.h"
 #include "runtime/registry.h"
 
 namespace kex::util {

@@ -8,7 +8,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "procedure_call.h"
+#include "support/procedure_call.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_fixture.h"
 #include "runtime/scripted_ui.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "procedure_call.h"
+#include "support/procedure_call.h"
 #include "runtime/registry.h"
 
 namespace kex::util {

@@ -9,6 +9,7 @@
 
 #include "base/latin1.h"
 #include "runtime/registry.h"
+#include "support/procedure_call.h"
 #include "support/test_support.h"
 #include "worktable/work_session.h"
 
@@ -18,19 +19,16 @@ namespace {
 using namespace kex::literals;
 namespace fs = std::filesystem;
 
-Value call(std::string_view name, std::vector<Value> args = {}) {
-  Args a(std::move(args));
-  return Registry::global().call(name, a);
-}
+using test::callProcedure;
 
 // The typed CSV a reader gives for a file, or the reason it gave none.
 std::string readBack(const fs::path& file, const std::string& reader,
                      const std::string& options = "") {
   const fs::path tool = test::sharedDir() / "tools" / "sheet2csv";
   std::string out;
-  const int rc = test::runCommand("'" + tool.string() + "' -t " + options + " '" + file.string() +
-                                      "' " + reader + " 2>&1",
-                                  &out);
+  const int rc = test::runCommand(
+      "'" + tool.string() + "' -t " + options + " '" + file.string() + "' " + reader + " 2>&1",
+      &out);
   if (rc != 0) return "sheet2csv failed (" + std::to_string(rc) + "): " + out;
   return out;
 }
@@ -38,30 +36,30 @@ std::string readBack(const fs::path& file, const std::string& reader,
 class ConformanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    call("xuse");
-    call("xbegin");
-    call("xnewatt", {"nombre_lar", "C", 14});  // a name of 10 characters
-    call("xnewatt", {"importe", "N", 10, 2});
-    call("xnewatt", {"cant", "N", 7});
-    call("xnewatt", {"fecha", "D", 8});
-    call("xnewatt", {"activo", "L", 1});
-    call("xend");
+    callProcedure("xuse");
+    callProcedure("xbegin");
+    callProcedure("xnewatt", {"nombre_lar", "C", 14});  // a name of 10 characters
+    callProcedure("xnewatt", {"importe", "N", 10, 2});
+    callProcedure("xnewatt", {"cant", "N", 7});
+    callProcedure("xnewatt", {"fecha", "D", 8});
+    callProcedure("xnewatt", {"activo", "L", 1});
+    callProcedure("xend");
     addRow("Ñandú ¿sí? "_l1, -1234.5, 42, Date::fromCivil(2025, 7, 1), true);
     addRow("plain", 0.25, -7, Date(), false);
     addRow("éíóúü ñ ¡x!"_l1, 98765.43, 0, Date::fromCivil(1999, 12, 31), true);
   }
-  void TearDown() override { call("xuse"); }
+  void TearDown() override { callProcedure("xuse"); }
 
   void addRow(std::string_view text, double importe, double cant, Date fecha, bool activo) {
-    call("xappe");
-    call("xreplace", {"nombre_lar", text});
-    call("xreplace", {"importe", importe});
-    call("xreplace", {"cant", cant});
-    call("xreplace", {"fecha", fecha});
-    call("xreplace", {"activo", activo});
+    callProcedure("xappe");
+    callProcedure("xreplace", {"nombre_lar", text});
+    callProcedure("xreplace", {"importe", importe});
+    callProcedure("xreplace", {"cant", cant});
+    callProcedure("xreplace", {"fecha", fecha});
+    callProcedure("xreplace", {"activo", activo});
   }
   fs::path exportAs(const std::string& code, const std::string& name) {
-    call("xexport", {(dir_ / name).string(), code});
+    callProcedure("xexport", {(dir_ / name).string(), code});
     return dir_ / name;
   }
 
@@ -72,9 +70,8 @@ class ConformanceTest : public ::testing::Test {
     const std::string d1 = dates_as_numbers ? "n:45839" : "d:2025-07-01";
     const std::string d3 = dates_as_numbers ? "n:36525" : "d:1999-12-31";
     return h + "nombre_lar," + h + "importe," + h + "cant," + h + "fecha," + h + "activo\n" +
-           "s:Ñandú ¿sí?,n:-1234.5,n:42," + d1 + "," + t + "\n" +
-           "s:plain,n:0.25,n:-7,," + f + "\n" +
-           "s:éíóúü ñ ¡x!,n:98765.43,n:0," + d3 + "," + t + "\n";
+           "s:Ñandú ¿sí?,n:-1234.5,n:42," + d1 + "," + t + "\n" + "s:plain,n:0.25,n:-7,," + f +
+           "\n" + "s:éíóúü ñ ¡x!,n:98765.43,n:0," + d3 + "," + t + "\n";
   }
 
   test::TempDir dir_;
@@ -140,15 +137,15 @@ TEST(FullSheet, EveryRowComesBack) {
                {"WK1", 8191, {"sheetjs", "gnumeric"}},
                {"WKS", 2047, {"sheetjs", "gnumeric"}}};
   for (const auto& c : cases) {
-    call("xuse");
-    call("xbegin");
-    call("xnewatt", {"n", "N", 6});
-    call("xend");
+    callProcedure("xuse");
+    callProcedure("xbegin");
+    callProcedure("xnewatt", {"n", "N", 6});
+    callProcedure("xend");
     auto& t = *WorkSession::global().table();
     t.appendRows(c.rows);
     t.mutableColumn(0).setNumber(c.rows - 1, 7);
     const fs::path file = dir / (std::string("full.") + c.code);
-    call("xexport", {file.string(), c.code});
+    callProcedure("xexport", {file.string(), c.code});
     for (const auto& reader : c.readers) {
       const std::string csv = readBack(file, reader);
       EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), static_cast<long>(c.rows + 1))
@@ -156,29 +153,29 @@ TEST(FullSheet, EveryRowComesBack) {
       EXPECT_EQ(csv.substr(csv.size() - 4), "n:7\n") << c.code << " " << reader;
     }
   }
-  call("xuse");
+  callProcedure("xuse");
 }
 
 // 60 number columns by 16383 rows make a Book stream of 17 MB: more FAT
 // sectors than the compound file's header lists, so the DIFAT is needed.
 TEST(FullSheet, LargeWorkbookThroughTheDifat) {
   test::TempDir dir;
-  call("xuse");
-  call("xbegin");
-  for (int c = 1; c <= 60; ++c) call("xnewatt", {"c" + std::to_string(c), "N", 8, 2});
-  call("xend");
+  callProcedure("xuse");
+  callProcedure("xbegin");
+  for (int c = 1; c <= 60; ++c) callProcedure("xnewatt", {"c" + std::to_string(c), "N", 8, 2});
+  callProcedure("xend");
   auto& t = *WorkSession::global().table();
   t.appendRows(16383);
   t.mutableColumn(59).setNumber(16382, 12.25);
   const fs::path file = dir / "big.xls";
-  call("xexport", {file.string(), "XL5"});
+  callProcedure("xexport", {file.string(), "XL5"});
   ASSERT_GT(fs::file_size(file), 109u * 128 * 512);
   for (const char* reader : {"xlrd", "sheetjs"}) {
     const std::string csv = readBack(file, reader);
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 16384) << reader;
     EXPECT_EQ(csv.substr(csv.size() - 9), ",n:12.25\n") << reader;
   }
-  call("xuse");
+  callProcedure("xuse");
 }
 
 // A table written by another program (the npm package dbffile), with one
@@ -221,24 +218,25 @@ const {DBFFile} = require('dbffile');
     f.seekp(header + record);
     f.put('*');
   }
-  call("xuse");
-  ASSERT_TRUE(call("xDBFtoCursor", {file.string()}).logical());
+  callProcedure("xuse");
+  ASSERT_TRUE(callProcedure("xDBFtoCursor", {file.string()}).logical());
   std::vector<std::string> names;
-  for (call("xgoTop"); !call("xeof").logical(); call("xskip")) {
-    names.push_back(std::string(trimRight(call("xvalue", {"nombre"}).text())));
+  for (callProcedure("xgoTop"); !callProcedure("xeof").logical(); callProcedure("xskip")) {
+    names.push_back(std::string(trimRight(callProcedure("xvalue", {"nombre"}).text())));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"uno", "tres", "cuatro"}));
 
-  ASSERT_TRUE(call("xDBFtoCursor", {file.string(), "importe < 5 .AND. codigo > 2"}).logical());
-  call("xgoTop");
-  EXPECT_EQ(call("xvalue", {"codigo"}).number(), 3);
-  EXPECT_EQ(call("xvalue", {"importe"}).number(), -3.25);
-  EXPECT_EQ(call("xvalue", {"fecha"}).date(), Date::fromCivil(2025, 7, 3));
-  call("xskip");
-  EXPECT_EQ(call("xvalue", {"codigo"}).number(), 4);
-  call("xskip");
-  EXPECT_TRUE(call("xeof").logical());
-  call("xuse");
+  ASSERT_TRUE(
+      callProcedure("xDBFtoCursor", {file.string(), "importe < 5 .AND. codigo > 2"}).logical());
+  callProcedure("xgoTop");
+  EXPECT_EQ(callProcedure("xvalue", {"codigo"}).number(), 3);
+  EXPECT_EQ(callProcedure("xvalue", {"importe"}).number(), -3.25);
+  EXPECT_EQ(callProcedure("xvalue", {"fecha"}).date(), Date::fromCivil(2025, 7, 3));
+  callProcedure("xskip");
+  EXPECT_EQ(callProcedure("xvalue", {"codigo"}).number(), 4);
+  callProcedure("xskip");
+  EXPECT_TRUE(callProcedure("xeof").logical());
+  callProcedure("xuse");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "runtime/error_handler.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_ui.h"
+#include "support/procedure_call.h"
 #include "support/test_support.h"
 #include "worktable/dbf_export.h"
 #include "worktable/export_view.h"
@@ -24,52 +25,49 @@ namespace {
 using namespace kex::literals;
 namespace fs = std::filesystem;
 
-Value call(std::string_view name, std::vector<Value> args = {}) {
-  Args a(std::move(args));
-  return Registry::global().call(name, a);
-}
+using test::callProcedure;
 
 class ExportTest : public ::testing::Test {
  protected:
-  void SetUp() override { call("xuse"); }
-  void TearDown() override { call("xuse"); }
+  void SetUp() override { callProcedure("xuse"); }
+  void TearDown() override { callProcedure("xuse"); }
 
   std::string path(const std::string& name) { return (dir_ / name).string(); }
   std::string exported(const std::string& name, const std::string& code,
                        const std::string& fields = "") {
-    call("xexport", {path(name), code, fields});
+    callProcedure("xexport", {path(name), code, fields});
     return test::readFile(dir_ / name);
   }
   // nombre C 6, importe N 9.2, fecha D, activo L
   void declare() {
-    call("xbegin");
-    call("xnewatt", {"nombre", "C", 6});
-    call("xnewatt", {"importe", "N", 9, 2});
-    call("xnewatt", {"fecha", "D", 8});
-    call("xnewatt", {"activo", "L", 1});
-    call("xend");
+    callProcedure("xbegin");
+    callProcedure("xnewatt", {"nombre", "C", 6});
+    callProcedure("xnewatt", {"importe", "N", 9, 2});
+    callProcedure("xnewatt", {"fecha", "D", 8});
+    callProcedure("xnewatt", {"activo", "L", 1});
+    callProcedure("xend");
   }
   void row(const Value& nombre, double importe, Date fecha, bool activo) {
-    call("xappe");
-    call("xreplace", {"nombre", nombre});
-    call("xreplace", {"importe", importe});
-    call("xreplace", {"fecha", fecha});
-    call("xreplace", {"activo", activo});
+    callProcedure("xappe");
+    callProcedure("xreplace", {"nombre", nombre});
+    callProcedure("xreplace", {"importe", importe});
+    callProcedure("xreplace", {"fecha", fecha});
+    callProcedure("xreplace", {"activo", activo});
   }
 
   test::TempDir dir_;
 };
 
 TEST_F(ExportTest, TxtRowIsExactlyTheLayout) {
-  call("xbegin");
-  call("xnewatt", {"c", "C", 4});
-  call("xnewatt", {"n", "N", 6, 2});
-  call("xnewatt", {"d", "D", 8});
-  call("xend");
-  call("xappe");
-  call("xreplace", {"c", "AB  "});
-  call("xreplace", {"n", 12.5});
-  call("xreplace", {"d", Date::fromCivil(2025, 7, 1)});
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"c", "C", 4});
+  callProcedure("xnewatt", {"n", "N", 6, 2});
+  callProcedure("xnewatt", {"d", "D", 8});
+  callProcedure("xend");
+  callProcedure("xappe");
+  callProcedure("xreplace", {"c", "AB  "});
+  callProcedure("xreplace", {"n", 12.5});
+  callProcedure("xreplace", {"d", Date::fromCivil(2025, 7, 1)});
   EXPECT_EQ(exported("a.txt", "TXT"), "\"AB\"\t12.50\t20250701\r\n");
 }
 
@@ -79,13 +77,21 @@ TEST(FixedText, NumbersWithTheirDecimals) {
     int decimals;
     const char* text;
   } cases[] = {
-      {0, 0, "0"},          {0, 3, "0.000"},       {-7, 0, "-7"},
-      {12.5, 2, "12.50"},   {-0.25, 2, "-0.25"},   {0.05, 1, "0.1"},
-      {999999, 0, "999999"}, {-99999.999, 3, "-99999.999"}, {1234567.5, 0, "1234568"},
-      {1e17, 0, "100000000000000000"}, {-0.0004, 3, "0.000"},
+      {0, 0, "0"},
+      {0, 3, "0.000"},
+      {-7, 0, "-7"},
+      {12.5, 2, "12.50"},
+      {-0.25, 2, "-0.25"},
+      {0.05, 1, "0.1"},
+      {999999, 0, "999999"},
+      {-99999.999, 3, "-99999.999"},
+      {1234567.5, 0, "1234568"},
+      {1e17, 0, "100000000000000000"},
+      {-0.0004, 3, "0.000"},
       {1e-17, 18, "0.000000000000000010"},
       // No fixed form within the room: the shortest form that reads back.
-      {1e300, 2, "1e+300"}, {-1.5e51, 4, "-1.5e+51"},
+      {1e300, 2, "1e+300"},
+      {-1.5e51, 4, "-1.5e+51"},
   };
   for (const auto& c : cases) {
     char buf[48];
@@ -100,28 +106,30 @@ TEST_F(ExportTest, DelimitedTextCases) {
   row("", 123456.78, Date::fromCivil(2000, 1, 2), false);
   EXPECT_EQ(exported("b.txt", "txt"),
             "\" a\"b\"\t-3.46\t\tT\r\n"
-            "\"" + std::string("ñandú"_l1) + "\"\t0.00\t19991231\tF\r\n"
-            "\"\"\t123456.78\t20000102\tF\r\n");
+            "\"" +
+                std::string("ñandú"_l1) +
+                "\"\t0.00\t19991231\tF\r\n"
+                "\"\"\t123456.78\t20000102\tF\r\n");
   EXPECT_EQ(exported("c.txt", "TXB", "activo, nombre"),
             "T \" a\"b\"\r\nF \"" + std::string("ñandú"_l1) + "\"\r\nF \"\"\r\n");
   // Rows go out in index order.
-  call("xindexon", {"importe"});
+  callProcedure("xindexon", {"importe"});
   EXPECT_EQ(exported("d.txt", "TXT", "importe"), "-3.46\r\n0.00\r\n123456.78\r\n");
 }
 
 TEST_F(ExportTest, DelimitedTextOfDoubleAndCurrencyColumns) {
   // Columns as a FoxPro table brings them: B keeps its declared decimals, Y
   // has four, and neither has a width that bounds its numbers.
-  call("xbegin");
-  call("xnewatt", {"b", "B", 8, 18});
-  call("xnewatt", {"y", "Y", 8});
-  call("xend");
-  call("xappe");
-  call("xreplace", {"b", 1e-17});
-  call("xreplace", {"y", 1.5e51});
-  call("xappe");
-  call("xreplace", {"b", -2.5});
-  call("xreplace", {"y", 12.34567});
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"b", "B", 8, 18});
+  callProcedure("xnewatt", {"y", "Y", 8});
+  callProcedure("xend");
+  callProcedure("xappe");
+  callProcedure("xreplace", {"b", 1e-17});
+  callProcedure("xreplace", {"y", 1.5e51});
+  callProcedure("xappe");
+  callProcedure("xreplace", {"b", -2.5});
+  callProcedure("xreplace", {"y", 12.34567});
   EXPECT_EQ(exported("by.txt", "TXT"),
             "0.000000000000000010\t1.5e+51\r\n-2.500000000000000000\t12.3457\r\n");
 }
@@ -129,25 +137,25 @@ TEST_F(ExportTest, DelimitedTextOfDoubleAndCurrencyColumns) {
 TEST_F(ExportTest, ALineWiderThanTheWriteBufferIsWrittenWhole) {
   // 5,000 full text columns of 254 characters: one line of 1.3 MB, more
   // than the write buffer holds.
-  call("xbegin");
-  for (int i = 0; i < 5000; ++i) call("xnewatt", {"c" + std::to_string(i), "C", 254});
-  call("xend");
-  call("xappe");
+  callProcedure("xbegin");
+  for (int i = 0; i < 5000; ++i) callProcedure("xnewatt", {"c" + std::to_string(i), "C", 254});
+  callProcedure("xend");
+  callProcedure("xappe");
   std::string want;
   for (int i = 0; i < 5000; ++i) {
     const std::string text = std::to_string(i) + std::string(250, 'x');
-    call("xreplace", {"c" + std::to_string(i), text});
+    callProcedure("xreplace", {"c" + std::to_string(i), text});
     want += "\"" + text.substr(0, 254) + "\"" + (i < 4999 ? "\t" : "\r\n");
   }
   EXPECT_EQ(exported("wide.txt", "TXT"), want);
 }
 
 TEST_F(ExportTest, DbfFieldNamesAreCutToTenCharactersAndKeptApart) {
-  call("xbegin");
-  call("xnewatt", {"descripcion_larga", "C", 5});
-  call("xnewatt", {"descripcion_corta", "C", 5});
-  call("xnewatt", {"precio", "N", 8, 2});
-  call("xend");
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"descripcion_larga", "C", 5});
+  callProcedure("xnewatt", {"descripcion_corta", "C", 5});
+  callProcedure("xnewatt", {"precio", "N", 8, 2});
+  callProcedure("xend");
   const ExportView view(*WorkSession::global().table(), WorkSession::global().descriptions(), "");
   const auto fields = dbfFields(view);
   ASSERT_EQ(fields.size(), 3u);
@@ -156,8 +164,8 @@ TEST_F(ExportTest, DbfFieldNamesAreCutToTenCharactersAndKeptApart) {
   EXPECT_EQ(fields[2].name, "PRECIO");
   EXPECT_EQ(fields[2].width, 8);
   EXPECT_EQ(fields[2].decimals, 2);
-  call("xappe");
-  call("xexport", {path("n.dbf"), "DBF"});
+  callProcedure("xappe");
+  callProcedure("xexport", {path("n.dbf"), "DBF"});
   EXPECT_EQ(test::readFile(dir_ / "n.dbf").substr(32, 10), "DESCRIPCIO");
 
   // A column the field list names again gets the next number after its
@@ -166,16 +174,16 @@ TEST_F(ExportTest, DbfFieldNamesAreCutToTenCharactersAndKeptApart) {
                          "precio,precio,precio,descripcion_larga,descripcion_larga");
   std::vector<std::string> names;
   for (const auto& f : dbfFields(again)) names.push_back(f.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"PRECIO", "PRECIO1", "PRECIO2", "DESCRIPCIO",
-                                             "DESCRIPCI1"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"PRECIO", "PRECIO1", "PRECIO2", "DESCRIPCIO", "DESCRIPCI1"}));
 }
 
 TEST_F(ExportTest, NameWithoutExtensionGetsTheFormatsOne) {
   declare();
   row("x", 1, Date(), true);
-  call("xexport", {path("plain"), "TXT"});
+  callProcedure("xexport", {path("plain"), "TXT"});
   EXPECT_TRUE(fs::exists(dir_ / "plain.txt"));
-  call("xexport", {path("hoja"), "XLS"});
+  callProcedure("xexport", {path("hoja"), "XLS"});
   EXPECT_TRUE(fs::exists(dir_ / "hoja.xls"));
 }
 
@@ -185,7 +193,7 @@ TEST_F(ExportTest, UnknownCodeWritesNothingAndKeepsTheOldFile) {
   std::ofstream(dir_ / "old.dat") << "keep";
   for (const char* code : {"DAT", "XLSX", "CSV"}) {
     try {
-      call("xexport", {path("old.dat"), code});
+      callProcedure("xexport", {path("old.dat"), code});
       ADD_FAILURE() << code << " was accepted";
     } catch (const Error& e) {
       EXPECT_EQ(e.kind(), ErrorKind::kSyntax);
@@ -223,7 +231,7 @@ TEST_F(ExportTest, AReplacedFileKeepsItsPermissions) {
     const fs::path file = dir_ / (std::string("private.") + code);
     std::ofstream(file) << "old";
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    call("xexport", {file.string(), code});
+    callProcedure("xexport", {file.string(), code});
     EXPECT_NE(test::readFile(file), "old") << code;
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write)
@@ -233,12 +241,12 @@ TEST_F(ExportTest, AReplacedFileKeepsItsPermissions) {
 
 TEST_F(ExportTest, UnknownFieldIsAnError) {
   declare();
-  EXPECT_THROW(call("xexport", {path("f.txt"), "TXT", "nombre,nada"}), Error);
+  EXPECT_THROW(callProcedure("xexport", {path("f.txt"), "TXT", "nombre,nada"}), Error);
   EXPECT_FALSE(fs::exists(dir_ / "f.txt"));
 }
 
 TEST_F(ExportTest, ExportNeedsAnOpenTable) {
-  EXPECT_THROW(call("xexport", {path("n.txt"), "TXT"}), Error);
+  EXPECT_THROW(callProcedure("xexport", {path("n.txt"), "TXT"}), Error);
 }
 
 TEST_F(ExportTest, TooManyRowsForTheSheetIsRefusedAndWritesNothing) {
@@ -248,20 +256,20 @@ TEST_F(ExportTest, TooManyRowsForTheSheetIsRefusedAndWritesNothing) {
     std::size_t max_rows;
   } cases[] = {{"WKS", 2047}, {"WK1", 8191}, {"XLS", 16383}, {"XL5", 16383}};
   for (const auto& c : cases) {
-    call("xbegin");
-    call("xnewatt", {"n", "N", 6});
-    call("xend");
+    callProcedure("xbegin");
+    callProcedure("xnewatt", {"n", "N", 6});
+    callProcedure("xend");
     auto& t = *WorkSession::global().table();
     t.appendRows(c.max_rows);
     const std::string ok = std::string("full.") + c.code;
-    call("xexport", {path(ok), c.code});
+    callProcedure("xexport", {path(ok), c.code});
     EXPECT_TRUE(fs::exists(dir_ / ok)) << c.code;
 
     const std::string big = std::string("big.") + c.code;
     std::ofstream(dir_ / big) << "old";
     t.appendRows(1);
     try {
-      call("xexport", {path(big), c.code});
+      callProcedure("xexport", {path(big), c.code});
       ADD_FAILURE() << c.code << ": " << c.max_rows + 1 << " rows accepted";
     } catch (const Error& e) {
       EXPECT_EQ(e.kind(), ErrorKind::kFormatLimit);
@@ -276,11 +284,11 @@ TEST_F(ExportTest, ExportLeavesTheCurrentTableAsItWas) {
   auto& w = Workspace::global();
   declare();
   w.selectNone();
-  call("xexport", {path("x.txt"), "TXT"});
+  callProcedure("xexport", {path("x.txt"), "TXT"});
   EXPECT_EQ(w.current(), "");
   w.open("OTRA");
   w.select("OTRA");
-  call("xexport", {path("x.txt"), "TXT"});
+  callProcedure("xexport", {path("x.txt"), "TXT"});
   EXPECT_EQ(w.current(), "OTRA");
   w.close("OTRA");
 }
@@ -306,15 +314,15 @@ class ScreenExportTest : public ExportTest {
 
 TEST_F(ScreenExportTest, PrintedListingHasHeadingsAndOneLinePerRow) {
   ui_->choosePrinter({"oficina"});
-  call("xexport", {"", "PRN"});
+  callProcedure("xexport", {"", "PRN"});
   ASSERT_EQ(ui_->printed().size(), 1u);
-  EXPECT_EQ(ui_->printed()[0], (std::vector<std::string>{
-                                   "nombre   importe fecha    activo",
-                                   "uno         1.50 01/07/25 T",
-                                   "dos       -20.00   /  /   F",  // the empty date
-                               }));
+  EXPECT_EQ(ui_->printed()[0],
+            (std::vector<std::string>{
+                "nombre   importe fecha    activo", "uno         1.50 01/07/25 T",
+                "dos       -20.00   /  /   F",  // the empty date
+            }));
   ui_->choosePrinter({""});
-  call("xexport", {"", "prn", "activo,nombre"});
+  callProcedure("xexport", {"", "prn", "activo,nombre"});
   EXPECT_EQ(ui_->printed()[1][0], "activo nombre");
   EXPECT_EQ(ui_->printed()[1][1], "T      uno");
 }
@@ -323,7 +331,7 @@ TEST_F(ScreenExportTest, APrinterNotReadyRepeatsThePrintingNotTheDialog) {
   ui_->choosePrinter({"oficina"});
   ui_->printerNotReady(2);
   ui_->pressKey('r');  // "Reintentar": anything but A
-  call("xexport", {"", "PRN"});
+  callProcedure("xexport", {"", "PRN"});
   EXPECT_EQ(ui_->printDialogs(), 1);
   ASSERT_EQ(ui_->printed().size(), 1u);
   EXPECT_EQ(ui_->printed()[0][0], "nombre   importe fecha    activo");
@@ -333,18 +341,18 @@ TEST_F(ScreenExportTest, APrinterNotReadyRepeatsThePrintingNotTheDialog) {
   ui_->choosePrinter({"oficina"});
   ui_->printerNotReady(1);
   ui_->pressKey('a');  // "Abortar" ends the program
-  EXPECT_THROW(call("xexport", {"", "PRN"}), FatalStop);
+  EXPECT_THROW(callProcedure("xexport", {"", "PRN"}), FatalStop);
   EXPECT_EQ(ui_->printed().size(), 1u);
 }
 
 TEST_F(ScreenExportTest, CancelledPrintDialogPrintsNothing) {
-  call("xexport", {"", "PRN"});  // no printer queued: the dialog is cancelled
+  callProcedure("xexport", {"", "PRN"});  // no printer queued: the dialog is cancelled
   EXPECT_TRUE(ui_->printed().empty());
 }
 
 TEST_F(ScreenExportTest, ScreenBrowseIsTitledReporte) {
-  call("xindexon", {"importe"});
-  call("xexport", {"ignored.txt", "SCR", "nombre,importe"});
+  callProcedure("xindexon", {"importe"});
+  callProcedure("xexport", {"ignored.txt", "SCR", "nombre,importe"});
   ASSERT_EQ(ui_->browses().size(), 1u);
   const auto& b = ui_->browses()[0];
   EXPECT_EQ(b.title, "Reporte");
@@ -361,11 +369,11 @@ TEST_F(ExportTest, FolderSeparatorsAndDrives) {
   declare();
   row("x", 1, Date(), true);
   fs::create_directories(dir_ / "sub");
-  call("xexport", {path("sub") + "\\w.txt", "TXT"});
+  callProcedure("xexport", {path("sub") + "\\w.txt", "TXT"});
   EXPECT_TRUE(fs::exists(dir_ / "sub" / "w.txt"));
-  EXPECT_THROW(call("xexport", {"Q:\\nada\\w.txt", "TXT"}), Error);
-  EXPECT_THROW(call("xexport", {path("no/such/folder/w.txt"), "TXT"}), Error);
-  EXPECT_THROW(call("xexport", {"", "TXT"}), Error);
+  EXPECT_THROW(callProcedure("xexport", {"Q:\\nada\\w.txt", "TXT"}), Error);
+  EXPECT_THROW(callProcedure("xexport", {path("no/such/folder/w.txt"), "TXT"}), Error);
+  EXPECT_THROW(callProcedure("xexport", {"", "TXT"}), Error);
 }
 
 }  // namespace

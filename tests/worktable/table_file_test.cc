@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "runtime/registry.h"
+#include "support/procedure_call.h"
 #include "support/test_support.h"
 #include "table/dbf_file.h"
 #include "worktable/work_session.h"
@@ -15,34 +16,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Value call(std::string_view name, std::vector<Value> args = {}) {
-  Args a(std::move(args));
-  return Registry::global().call(name, a);
-}
+using test::callProcedure;
 
 class TableFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    call("xuse");
-    call("xbegin");
-    call("xnewatt", {"codigo", "N", 5});
-    call("xnewatt", {"nombre", "C", 10});
-    call("xnewatt", {"fecha", "D", 8});
-    call("xend");
+    callProcedure("xuse");
+    callProcedure("xbegin");
+    callProcedure("xnewatt", {"codigo", "N", 5});
+    callProcedure("xnewatt", {"nombre", "C", 10});
+    callProcedure("xnewatt", {"fecha", "D", 8});
+    callProcedure("xend");
     for (int i = 1; i <= 5; ++i) {
-      call("xappe");
-      call("xreplace", {"codigo", i * 10});
-      call("xreplace", {"nombre", "N" + std::to_string(i)});
-      call("xreplace", {"fecha", Date::fromCivil(2025, 7, i)});
+      callProcedure("xappe");
+      callProcedure("xreplace", {"codigo", i * 10});
+      callProcedure("xreplace", {"nombre", "N" + std::to_string(i)});
+      callProcedure("xreplace", {"fecha", Date::fromCivil(2025, 7, i)});
     }
     file_ = (dir_ / "t.dbf").string();
-    call("xexport", {file_, "DBF"});
+    callProcedure("xexport", {file_, "DBF"});
   }
-  void TearDown() override { call("xuse"); }
+  void TearDown() override { callProcedure("xuse"); }
   std::vector<double> codes() {
     std::vector<double> out;
-    for (call("xgoTop"); !call("xeof").logical(); call("xskip")) {
-      out.push_back(call("xvalue", {"codigo"}).number());
+    for (callProcedure("xgoTop"); !callProcedure("xeof").logical(); callProcedure("xskip")) {
+      out.push_back(callProcedure("xvalue", {"codigo"}).number());
     }
     return out;
   }
@@ -53,42 +51,42 @@ class TableFileTest : public ::testing::Test {
 };
 
 TEST_F(TableFileTest, LoadsAllRowsOrThoseOfTheCondition) {
-  call("xuse");
-  ASSERT_TRUE(call("xDBFtoCursor", {file_}).logical());
+  callProcedure("xuse");
+  ASSERT_TRUE(callProcedure("xDBFtoCursor", {file_}).logical());
   EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));
-  call("xgoTop");
-  EXPECT_EQ(call("xvalue", {"NOMBRE"}).text(), "N1        ");
+  callProcedure("xgoTop");
+  EXPECT_EQ(callProcedure("xvalue", {"NOMBRE"}).text(), "N1        ");
   EXPECT_TRUE(table().readOnly());
-  EXPECT_THROW(call("xappe"), Error);
-  EXPECT_THROW(call("xreplace", {"codigo", 1}), Error);
+  EXPECT_THROW(callProcedure("xappe"), Error);
+  EXPECT_THROW(callProcedure("xreplace", {"codigo", 1}), Error);
 
   ASSERT_TRUE(
-      call("xDBFtoCursor", {file_, "codigo >= 20 .AND. fecha < {2025-07-05}"}).logical());
+      callProcedure("xDBFtoCursor", {file_, "codigo >= 20 .AND. fecha < {2025-07-05}"}).logical());
   EXPECT_EQ(codes(), (std::vector<double>{20, 30, 40}));
   EXPECT_EQ(WorkSession::global().descriptions(), nullptr);  // descriptions untouched
 }
 
 TEST_F(TableFileTest, StructureOnlyGivesAnEmptyWritableTable) {
-  ASSERT_TRUE(call("xDBFtoCursor", {file_, "codigo = 10", true}).logical());
+  ASSERT_TRUE(callProcedure("xDBFtoCursor", {file_, "codigo = 10", true}).logical());
   EXPECT_EQ(table().rowCount(), 0u);
   ASSERT_EQ(table().columnCount(), 3u);
   EXPECT_EQ(table().column(1).spec().name, "NOMBRE");
   EXPECT_EQ(table().column(1).width(), 10);
-  call("xappe");
-  call("xreplace", {"codigo", 7});
-  EXPECT_EQ(call("xvalue", {"codigo"}).number(), 7);
+  callProcedure("xappe");
+  callProcedure("xreplace", {"codigo", 7});
+  EXPECT_EQ(callProcedure("xvalue", {"codigo"}).number(), 7);
 }
 
 TEST_F(TableFileTest, FailuresReturnFalseAndKeepTheTable) {
   const WorkTable* before = WorkSession::global().table();
-  EXPECT_FALSE(call("xDBFtoCursor", {(dir_ / "none.dbf").string()}).logical());
-  EXPECT_FALSE(call("xDBFtoCursor", {file_, "codigo >"}).logical());
-  EXPECT_FALSE(call("xDBFtoCursor", {file_, "nada = 1"}).logical());
+  EXPECT_FALSE(callProcedure("xDBFtoCursor", {(dir_ / "none.dbf").string()}).logical());
+  EXPECT_FALSE(callProcedure("xDBFtoCursor", {file_, "codigo >"}).logical());
+  EXPECT_FALSE(callProcedure("xDBFtoCursor", {file_, "nada = 1"}).logical());
   EXPECT_EQ(WorkSession::global().table(), before);
   EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));
   // A file held exclusively by someone else is a failure too, at once.
   auto held = table::DbfFile::open(file_, table::OpenMode::kExclusive);
-  EXPECT_FALSE(call("xDBFtoCursor", {file_}).logical());
+  EXPECT_FALSE(callProcedure("xDBFtoCursor", {file_}).logical());
 }
 
 TEST_F(TableFileTest, DeletedRowsAreLeftOut) {
@@ -97,24 +95,24 @@ TEST_F(TableFileTest, DeletedRowsAreLeftOut) {
     t.setDeleted(1, true);
     t.setDeleted(3, true);
   }
-  ASSERT_TRUE(call("xDBFtoCursor", {file_}).logical());
+  ASSERT_TRUE(callProcedure("xDBFtoCursor", {file_}).logical());
   EXPECT_EQ(codes(), (std::vector<double>{10, 30, 50}));
 }
 
 TEST_F(TableFileTest, UseOpensTheFileAndWritesChangesBack) {
-  call("xuse", {file_});
+  callProcedure("xuse", {file_});
   EXPECT_EQ(WorkSession::global().descriptions(), nullptr);
   EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));
   // Held for exclusive use: nobody else opens it meanwhile.
   EXPECT_THROW(table::DbfFile::open(file_, table::OpenMode::kShared), Error);
-  call("xgoTop");
-  call("xskip");
-  call("xreplace", {"nombre", "CAMBIADO"});
-  call("xappe");
-  call("xreplace", {"codigo", 60});
-  call("xindexon", {"codigo", 1});
+  callProcedure("xgoTop");
+  callProcedure("xskip");
+  callProcedure("xreplace", {"nombre", "CAMBIADO"});
+  callProcedure("xappe");
+  callProcedure("xreplace", {"codigo", 60});
+  callProcedure("xindexon", {"codigo", 1});
   EXPECT_EQ(codes(), (std::vector<double>{60, 50, 40, 30, 20, 10}));
-  call("xuse");
+  callProcedure("xuse");
 
   auto t = table::DbfFile::open(file_, table::OpenMode::kShared);
   ASSERT_EQ(t.recordCount(), 6u);
@@ -124,7 +122,7 @@ TEST_F(TableFileTest, UseOpensTheFileAndWritesChangesBack) {
 }
 
 TEST_F(TableFileTest, UseOfAMissingFileIsAnErrorAndKeepsTheTable) {
-  EXPECT_THROW(call("xuse", {(dir_ / "none.dbf").string()}), Error);
+  EXPECT_THROW(callProcedure("xuse", {(dir_ / "none.dbf").string()}), Error);
   EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));
 }
 

@@ -12,7 +12,7 @@
 
 namespace kex::test {
 
-inline Value callProcedure(std::string_view name, std::vector<Value> values) {
+inline Value callProcedure(std::string_view name, std::vector<Value> values = {}) {
   Args args(std::move(values));
   return Registry::global().call(name, args);
 }
