@@ -222,6 +222,8 @@ void DbfFile::State::requireExclusive(const char* what) const {
 std::string DbfFile::State::encodeRecord(const std::vector<Value>& values, char flag) const {
   std::string rec(layout.record_length, ' ');
   rec[0] = flag;
+  // Every field gets a value, so none is null; blanks there would set bits.
+  std::memset(rec.data() + layout.null_flags_offset, 0, layout.null_flags_width);
   static const Value kLeftOut;
   for (std::size_t c = 0; c < layout.fields.size(); ++c) {
     const Field& f = layout.fields[c];

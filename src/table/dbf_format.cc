@@ -203,6 +203,8 @@ Layout parseHeader(std::string_view bytes, std::uint64_t file_size, const std::s
     }();
     if (!fixed_ok) damaged(name, "campo " + f.name + " de ancho " + std::to_string(width));
     if (f.type == '0') {  // Visual FoxPro's hidden _NullFlags column
+      l.null_flags_offset = offset;
+      l.null_flags_width = width;
       offset += width;
       continue;
     }

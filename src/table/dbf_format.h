@@ -42,6 +42,10 @@ struct Layout {
   std::vector<Field> fields;         // visible fields
   std::vector<std::size_t> offsets;  // per visible field, in the record (after the flag)
   bool has_memo = false;             // M, G or a memo-style B field
+  // Visual FoxPro's hidden _NullFlags column (one bit per nullable field,
+  // set for a null value), width 0 when there is none.
+  std::size_t null_flags_offset = 0;
+  std::size_t null_flags_width = 0;
   Charset charset = Charset::kLatin1;
 };
 

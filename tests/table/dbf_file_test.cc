@@ -275,42 +275,48 @@ TEST(DbfFile, AppendDeleteZapAndAddField) {
   EXPECT_EQ(bytes.back(), '\x1A');  // after zap and append alike
 }
 
+std::string descriptor(const char* name, char type, int width) {
+  std::string d(32, '\0');
+  d.replace(0, std::strlen(name), name);
+  d[11] = type;
+  d[16] = static_cast<char>(width);
+  return d;
+}
+
+// A table file made by hand: header, descriptors, the Visual FoxPro
+// backlink area for version 0x30, two records and the end-of-file byte.
+std::string handMadeTable(std::uint8_t version, const std::string& descriptors,
+                          std::size_t record_length, const std::string& records) {
+  std::string h(32, '\0');
+  h[0] = static_cast<char>(version);
+  h[4] = 2;
+  const std::size_t header =
+      32 + descriptors.size() + 1 + (version == 0x30 ? dbf::kBacklinkSize : 0);
+  h[8] = static_cast<char>(header & 0xFF);
+  h[9] = static_cast<char>(header >> 8);
+  h[10] = static_cast<char>(record_length);
+  h[29] = 0x03;
+  std::string file = h + descriptors + "\x0D";
+  file.resize(header, '\0');
+  return file + records + "\x1A";
+}
+
+const std::string kNullFlagsFields = descriptor("COD", 'C', 3) + descriptor("_NullFlags", '0', 1);
+
 // Records longer than their visible fields: Visual FoxPro's hidden
 // _NullFlags column, or slack a writer left after the last field. Adding a
 // field rewrites every record with the visible fields only.
 TEST(DbfFile, AddFieldToATableWhoseRecordsHoldMoreThanItsFields) {
   TempDir dir;
-  const auto descriptor = [](const char* name, char type, int width) {
-    std::string d(32, '\0');
-    d.replace(0, std::strlen(name), name);
-    d[11] = type;
-    d[16] = static_cast<char>(width);
-    return d;
-  };
   struct Case {
     const char* name;
-    std::uint8_t version;
-    std::string descriptors;
-    std::size_t record_length;  // what the header says
-    std::string records;
+    std::string bytes;
   };
   const std::vector<Case> cases = {
-      {"nullflags.dbf", 0x30, descriptor("COD", 'C', 3) + descriptor("_NullFlags", '0', 1), 5,
-       std::string(" abc\0 xyz\0", 10)},
-      {"slack.dbf", 0x03, descriptor("COD", 'C', 3), 9, " abc      xyz     "}};
+      {"nullflags.dbf", handMadeTable(0x30, kNullFlagsFields, 5, std::string(" abc\0 xyz\0", 10))},
+      {"slack.dbf", handMadeTable(0x03, descriptor("COD", 'C', 3), 9, " abc      xyz     ")}};
   for (const Case& c : cases) {
-    std::string h(32, '\0');
-    h[0] = static_cast<char>(c.version);
-    h[4] = 2;
-    const std::size_t header =
-        32 + c.descriptors.size() + 1 + (c.version == 0x30 ? dbf::kBacklinkSize : 0);
-    h[8] = static_cast<char>(header & 0xFF);
-    h[9] = static_cast<char>(header >> 8);
-    h[10] = static_cast<char>(c.record_length);
-    h[29] = 0x03;
-    std::string file = h + c.descriptors + "\x0D";
-    file.resize(header, '\0');
-    writeBytes(dir / c.name, file + c.records + "\x1A");
+    writeBytes(dir / c.name, c.bytes);
     {
       DbfFile t = DbfFile::open(dir / c.name, OpenMode::kExclusive);
       t.addField({"DES", 'C', 4, 0});
@@ -327,6 +333,22 @@ TEST(DbfFile, AddFieldToATableWhoseRecordsHoldMoreThanItsFields) {
     EXPECT_EQ(bytes.size(), le16(bytes, 8) + 2u * (1 + 3 + 4 + 2) + 1) << c.name;
     EXPECT_EQ(bytes.back(), '\x1A') << c.name;
   }
+}
+
+// A record we write gives every field a value, so its null flags are all
+// clear; blanks there would mark fields null for Visual FoxPro.
+TEST(DbfFile, WrittenRecordsClearTheNullFlags) {
+  TempDir dir;
+  const auto path = dir / "vfp.dbf";
+  writeBytes(path, handMadeTable(0x30, kNullFlagsFields, 5, std::string(" abc\x01 xyz\0", 10)));
+  {
+    DbfFile t = DbfFile::open(path, OpenMode::kExclusive);
+    t.write(0, {Value("new")});
+    t.append({Value("add")});
+  }
+  const std::string bytes = readFile(path);
+  const std::size_t header = le16(bytes, 8);
+  EXPECT_EQ(bytes.substr(header, 15), std::string(" new\0 xyz\0 add\0", 15));
 }
 
 TEST(DbfFile, AppendsTheLinesOfAFixedWidthTextFile) {
