@@ -34,6 +34,8 @@ class Parser {
   }
 
  private:
+  using Arguments = std::vector<std::pair<NodePtr, std::size_t>>;  // node, position
+
   // Bounds that keep a hostile text from exhausting the stack: nesting while
   // parsing, and the size of the tree that evaluation walks.
   static constexpr int kMaxDepth = 100;
@@ -258,8 +260,8 @@ class Parser {
     return add(constantNode(date));
   }
 
-  std::vector<std::pair<NodePtr, std::size_t>> arguments() {
-    std::vector<std::pair<NodePtr, std::size_t>> args;
+  Arguments arguments() {
+    Arguments args;
     advance();  // (
     if (tok().kind == Tok::kRParen) {
       advance();
@@ -278,7 +280,7 @@ class Parser {
   }
 
   // A constant whole number argument (STR's width and decimals).
-  int constantInt(const std::pair<NodePtr, std::size_t>& a, int lo, int hi) {
+  int constantInt(const Arguments::value_type& a, int lo, int hi) {
     const std::optional<double> constant = constantNumber(*a.first);
     if (!constant) syntaxError(a.second, std::string("se esperaba un número constante"_l1));
     const double v = *constant;
@@ -288,70 +290,66 @@ class Parser {
     return static_cast<int>(v);
   }
 
+  // The functions: name, fewest and most arguments, and the type each
+  // leading argument must have (STR's width and decimals are checked as
+  // constants instead, EMPTY takes any type).
+  struct Signature {
+    std::string_view name;
+    std::size_t min_args, max_args;
+    std::string_view types;
+  };
+  static constexpr Signature kFunctions[] = {
+      {"UPPER", 1, 1, "C"}, {"LOWER", 1, 1, "C"},   {"TRIM", 1, 1, "C"},     {"RTRIM", 1, 1, "C"},
+      {"LTRIM", 1, 1, "C"}, {"ALLTRIM", 1, 1, "C"}, {"DTOS", 1, 1, "D"},     {"STR", 1, 3, "N"},
+      {"VAL", 1, 1, "C"},   {"EMPTY", 1, 1, ""},    {"SUBSTR", 2, 3, "CNN"}, {"LEFT", 2, 2, "CN"}};
+
   NodePtr call(const Token& name) {
     const std::string fn = upper(name.text);
-    auto args = arguments();
-    const auto arity = [&](std::size_t lo, std::size_t hi) {
-      if (args.size() < lo || args.size() > hi) {
-        syntaxError(name.pos, fn + "() lleva " +
-                                  (lo == hi ? std::to_string(lo)
-                                            : std::to_string(lo) + " a " + std::to_string(hi)) +
-                                  " argumentos");
-      }
-    };
-    const auto need = [&](std::size_t i, char type) {
-      if (args[i].first->type != type) {
-        syntaxError(args[i].second,
-                    fn + "(): el argumento " + std::to_string(i + 1) + " debe ser de tipo " + type);
-      }
-    };
-    if (fn == "UPPER" || fn == "LOWER" || fn == "TRIM" || fn == "RTRIM" || fn == "LTRIM" ||
-        fn == "ALLTRIM") {
-      arity(1, 1);
-      need(0, 'C');
-      const TextFn f = fn == "UPPER"     ? TextFn::kUpper
-                       : fn == "LOWER"   ? TextFn::kLower
-                       : fn == "LTRIM"   ? TextFn::kLTrim
-                       : fn == "ALLTRIM" ? TextFn::kAllTrim
-                                         : TextFn::kRTrim;
-      return add(textFunctionNode(f, std::move(args[0].first)));
-    }
-    if (fn == "DTOS") {
-      arity(1, 1);
-      need(0, 'D');
-      return add(dtosNode(std::move(args[0].first)));
-    }
-    if (fn == "STR") {
-      arity(1, 3);
-      need(0, 'N');
-      const int width = args.size() > 1 ? constantInt(args[1], 1, 255) : 10;
-      const int decimals = args.size() > 2 ? constantInt(args[2], 0, 18) : 0;
-      return add(strNode(std::move(args[0].first), width, decimals));
-    }
-    if (fn == "VAL") {
-      arity(1, 1);
-      need(0, 'C');
-      return add(valNode(std::move(args[0].first)));
-    }
-    if (fn == "EMPTY") {
-      arity(1, 1);
-      return add(emptyNode(std::move(args[0].first)));
-    }
-    if (fn == "SUBSTR") {
-      arity(2, 3);
-      need(0, 'C');
-      need(1, 'N');
-      if (args.size() > 2) need(2, 'N');
-      return add(substrNode(std::move(args[0].first), std::move(args[1].first),
-                            args.size() > 2 ? std::move(args[2].first) : nullptr));
-    }
-    if (fn == "LEFT") {
-      arity(2, 2);
-      need(0, 'C');
-      need(1, 'N');
-      return add(substrNode(std::move(args[0].first), nullptr, std::move(args[1].first)));
+    Arguments args = arguments();
+    for (const Signature& sig : kFunctions) {
+      if (sig.name != fn) continue;
+      checkArguments(sig, name.pos, args);
+      return add(function(fn, args));
     }
     syntaxError(name.pos, std::string("función desconocida "_l1) + name.text + "()");
+  }
+
+  static void checkArguments(const Signature& sig, std::size_t pos, const Arguments& args) {
+    const std::string fn(sig.name);
+    if (args.size() < sig.min_args || args.size() > sig.max_args) {
+      const std::string counts =
+          sig.min_args == sig.max_args
+              ? std::to_string(sig.min_args)
+              : std::to_string(sig.min_args) + " a " + std::to_string(sig.max_args);
+      syntaxError(pos, fn + "() lleva " + counts + " argumentos");
+    }
+    for (std::size_t i = 0; i < args.size() && i < sig.types.size(); ++i) {
+      if (args[i].first->type != sig.types[i]) {
+        syntaxError(args[i].second, fn + "(): el argumento " + std::to_string(i + 1) +
+                                        " debe ser de tipo " + sig.types[i]);
+      }
+    }
+  }
+
+  // The node of a function whose arguments have been checked.
+  NodePtr function(const std::string& fn, Arguments& args) {
+    NodePtr first = std::move(args[0].first);
+    if (fn == "UPPER") return textFunctionNode(TextFn::kUpper, std::move(first));
+    if (fn == "LOWER") return textFunctionNode(TextFn::kLower, std::move(first));
+    if (fn == "LTRIM") return textFunctionNode(TextFn::kLTrim, std::move(first));
+    if (fn == "ALLTRIM") return textFunctionNode(TextFn::kAllTrim, std::move(first));
+    if (fn == "TRIM" || fn == "RTRIM") return textFunctionNode(TextFn::kRTrim, std::move(first));
+    if (fn == "DTOS") return dtosNode(std::move(first));
+    if (fn == "VAL") return valNode(std::move(first));
+    if (fn == "EMPTY") return emptyNode(std::move(first));
+    if (fn == "STR") {
+      const int width = args.size() > 1 ? constantInt(args[1], 1, 255) : 10;
+      const int decimals = args.size() > 2 ? constantInt(args[2], 0, 18) : 0;
+      return strNode(std::move(first), width, decimals);
+    }
+    if (fn == "LEFT") return substrNode(std::move(first), nullptr, std::move(args[1].first));
+    return substrNode(std::move(first), std::move(args[1].first),  // SUBSTR
+                      args.size() > 2 ? std::move(args[2].first) : nullptr);
   }
 
   void needLogical(const Node& n, const Token& op) const {
