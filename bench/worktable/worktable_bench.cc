@@ -148,11 +148,9 @@ int main(int argc, char** argv) {
   // Best of three each, alternating, so that the disk's own variance hits
   // both alike. Two limits: the durable one (write, fsync, rename: what a
   // safe replacement costs at least) and the page-cache one (no fsync).
-  // The TXT writer syncs before its rename, so its goal is against the
-  // durable limit; the table engine's DBF writer does not sync, so its goal
-  // is against the page-cache limit.
+  // Both writers sync their temporary file before the rename, so the goal
+  // is against the durable limit; the page-cache ratio is printed beside it.
   for (const char* code : {"TXT", "DBF"}) {
-    const bool sync = std::string(code) == "TXT";
     const fs::path ours = dir / (std::string("bench.") + code);
     double t = 1e9;
     double durable = 1e9;
@@ -167,9 +165,9 @@ int main(int argc, char** argv) {
     std::printf("%s: %.3f s for %.1f MB; one write of the same bytes: %.3f s with fsync, "
                 "%.3f s without\n",
                 code, t, static_cast<double>(bytes.size()) / 1e6, durable, cached);
-    std::printf("RATIO %s / one-write limit (%s): %.2f (goal <= 3); against the %s one: %.2f\n",
-                code, sync ? "with fsync" : "without fsync", t / (sync ? durable : cached),
-                sync ? "page-cache" : "durable", t / (sync ? cached : durable));
+    std::printf("RATIO %s / one-write limit (with fsync): %.2f (goal <= 3); against the "
+                "page-cache one: %.2f\n",
+                code, t / durable, t / cached);
   }
 
   // An index kept while rows come in: a report that adds up per key seeks
