@@ -71,11 +71,12 @@ void Lexer::scanName() {
 }
 
 // Digits with at most one decimal point, not followed by a letter (so that
-// "1abc" is an error, not the number 1 and the column abc).
+// "1abc" is an error, not the number 1 and the column abc). A point with a
+// letter after it begins a word instead: "1.AND.x" is 1 .AND. x.
 void Lexer::scanNumber() {
   std::size_t e = at_;
   while (e < src_.size() && isDigit(src_[e])) ++e;
-  if (e < src_.size() && src_[e] == '.') {
+  if (e < src_.size() && src_[e] == '.' && !(e + 1 < src_.size() && isNameStart(src_[e + 1]))) {
     ++e;
     while (e < src_.size() && isDigit(src_[e])) ++e;
   }

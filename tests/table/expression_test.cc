@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{".NOT. activo .OR. .F.", F}, EvalCase{"!activo", F}, EvalCase{"activo <> .F.", T},
         EvalCase{"activo AND (saldo > 0 OR nombre = 'P')", T}, EvalCase{".T. OR .F. AND .F.", T},
         EvalCase{"NOT .F. AND .F.", F}, EvalCase{"(.T. OR .F.) AND .F.", F},
-        EvalCase{"nombre = 'PE' and Saldo < 0 oR .f.", T},
+        EvalCase{"nombre = 'PE' and Saldo < 0 oR .f.", T}, EvalCase{"saldo < 1.AND.activo", T},
+        EvalCase{"saldo < 1..AND. activo", T},
         // functions
         EvalCase{"UPPER(des) = 'AÑEJO'"_l1.data(), T},
         EvalCase{"lower(nombre)", Value("perez     ")}, EvalCase{"DTOS(fecha)", Value("20250701")},
