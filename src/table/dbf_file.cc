@@ -101,6 +101,8 @@ struct DbfFile::State : RowSource {
   void requireWritable() const;
   void requireExclusive(const char* what) const;
   std::string encodeRecord(const std::vector<Value>& values, char flag) const;
+  // A field given a value is no longer null (Visual FoxPro's _NullFlags).
+  void clearNullBit(std::size_t record, std::size_t field);
   void writeCountToDisk();
   // Appends whole encoded records (n of them) after the last one.
   void appendRecords(std::string records, std::size_t n);
@@ -487,6 +489,19 @@ void DbfFile::replace(std::size_t record, std::size_t field, const Value& value)
   WriteGuard guard(s.fd.get(), s.mode == OpenMode::kShared, s.path);
   writeAll(s.fd.get(), bytes, at, s.path);
   std::memcpy(s.data.data() + at, bytes.data(), bytes.size());
+  s.clearNullBit(record, field);
+}
+
+void DbfFile::State::clearNullBit(std::size_t record, std::size_t field) {
+  const int bit = field < layout.null_bits.size() ? layout.null_bits[field] : -1;
+  if (bit < 0 || static_cast<std::size_t>(bit / 8) >= layout.null_flags_width) return;
+  const auto at = static_cast<std::size_t>(recordOffset(record)) + layout.null_flags_offset +
+                  static_cast<std::size_t>(bit / 8);
+  const char mask = static_cast<char>(1 << (bit % 8));
+  if ((data[at] & mask) == 0) return;
+  const char flags = static_cast<char>(data[at] & ~mask);
+  writeAll(fd.get(), std::string_view(&flags, 1), static_cast<long long>(at), path);
+  data[at] = flags;
 }
 
 void DbfFile::setDeleted(std::size_t record, bool deleted) {

@@ -16,12 +16,14 @@
 // Files read: version bytes 0x02, 0x03, 0x83, 0x8B, 0xF5, 0x30, 0x31, 0x32 and
 // other dBASE/FoxPro variants with a consistent header; field types
 // C N F D L I Y T B M G (G and binary memo blocks read as bytes; Visual
-// FoxPro's hidden _NullFlags column is skipped). Memo fields are read from
-// the .dbt (dBASE) or .fpt (FoxPro) file beside the table; a table with memo
-// fields is read-only here. Texts of tables marked with IBM code page 437
-// (mark 0x01) or 850 (0x02) are turned into Latin-1 on reading and back on
-// writing; other marks are taken as Windows ANSI / Latin-1 bytes. A header
-// that counts more records than the file holds reads the whole ones.
+// FoxPro's hidden _NullFlags column is skipped: a null value reads as the
+// bytes stored for it, and a value written clears the field's null bit).
+// Memo fields are read from the .dbt (dBASE) or .fpt (FoxPro) file beside
+// the table; a table with memo fields is read-only here. Texts of tables
+// marked with IBM code page 437 (mark 0x01) or 850 (0x02) are turned into
+// Latin-1 on reading and back on writing; other marks are taken as Windows
+// ANSI / Latin-1 bytes. A header that counts more records than the file
+// holds reads the whole ones.
 // Files written: version 0x03 (0x30 when a field is I, Y, T or B), code page
 // mark 0x03 (Windows ANSI; texts are stored as their Latin-1 bytes), header
 // and records as the published layout, the end-of-file byte 0x1A after the

@@ -160,6 +160,7 @@ Layout parseHeader(std::string_view bytes, std::uint64_t file_size, const std::s
   if (l.record_length < 1) damaged(name, "largo de registro 0");
 
   std::size_t offset = 1;
+  int nullable_fields = 0;
   bool terminated = false;
   for (std::size_t pos = kHeaderSize; pos < l.header_length; pos += kDescriptorSize) {
     if (bytes[pos] == kTerminator) {
@@ -210,10 +211,18 @@ Layout parseHeader(std::string_view bytes, std::uint64_t file_size, const std::s
     }
     if (f.type != 'N' && f.type != 'F' && f.type != 'B' && f.type != 'Y') f.decimals = 0;
     if (isMemoField(f.type, width)) l.has_memo = true;
+    // Visual FoxPro's field flag 0x02: the field may be null; nullable
+    // fields take the bits of _NullFlags in field order.
+    const bool nullable = l.version >= 0x30 && l.version <= 0x32 && (d[18] & 0x02) != 0;
+    if (nullable) {
+      l.null_bits.resize(l.fields.size(), -1);
+      l.null_bits.push_back(nullable_fields++);
+    }
     l.offsets.push_back(offset);
     offset += width;
     l.fields.push_back(std::move(f));
   }
+  if (!l.null_bits.empty()) l.null_bits.resize(l.fields.size(), -1);
   if (!terminated && l.fields.empty()) damaged(name, "sin campos");
   if (offset > l.record_length) damaged(name, std::string("campos más largos que el registro"_l1));
   const std::uint64_t room = file_size > l.header_length ? file_size - l.header_length : 0;

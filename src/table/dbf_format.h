@@ -46,6 +46,9 @@ struct Layout {
   // set for a null value), width 0 when there is none.
   std::size_t null_flags_offset = 0;
   std::size_t null_flags_width = 0;
+  // Per visible field, its bit in _NullFlags, or -1 (not nullable); empty
+  // when the table has no nullable field.
+  std::vector<int> null_bits;
   Charset charset = Charset::kLatin1;
 };
 

@@ -351,6 +351,28 @@ TEST(DbfFile, WrittenRecordsClearTheNullFlags) {
   EXPECT_EQ(bytes.substr(header, 15), std::string(" new\0 xyz\0 add\0", 15));
 }
 
+// Replacing one value of a nullable field clears that field's null bit and
+// leaves the others.
+TEST(DbfFile, ReplacedValuesAreNoLongerNull) {
+  TempDir dir;
+  const auto path = dir / "vfp.dbf";
+  const auto nullable = [](std::string d) {
+    d[18] = 0x02;
+    return d;
+  };
+  const std::string fields = nullable(descriptor("COD", 'C', 3)) + descriptor("DES", 'C', 2) +
+                             nullable(descriptor("NUM", 'C', 1)) + descriptor("_NullFlags", '0', 1);
+  writeBytes(path, handMadeTable(0x30, fields, 8, std::string(" abcxyz\x03 abcxyz\x03", 16)));
+  {
+    DbfFile t = DbfFile::open(path, OpenMode::kExclusive);
+    t.replace(0, 2, Value("q"));   // NUM: its bit, the second
+    t.replace(0, 1, Value("zz"));  // DES is not nullable
+    t.replace(1, 0, Value("new"));
+  }
+  const std::string bytes = readFile(path);
+  EXPECT_EQ(bytes.substr(le16(bytes, 8), 16), std::string(" abczzq\x01 newxyz\x02", 16));
+}
+
 TEST(DbfFile, AppendsTheLinesOfAFixedWidthTextFile) {
   TempDir dir;
   const auto path = dir / "reloj.dbf";
