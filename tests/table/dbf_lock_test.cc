@@ -1,61 +1,16 @@
 // Table locks seen by a second process: a child process opens the table
 // and holds it until the parent tells it to close.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "base/error.h"
+#include "support/table_held_elsewhere.h"
 #include "support/test_support.h"
 #include "table/dbf_file.h"
 
 namespace kex::table {
 namespace {
 
-class Holder {
- public:
-  // `append`: a value the other process appends once it holds the table.
-  Holder(const std::filesystem::path& path, OpenMode mode, const char* append = nullptr) {
-    int ready[2], done[2];
-    EXPECT_EQ(::pipe(ready), 0);
-    EXPECT_EQ(::pipe(done), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(done[1]);
-      char ok = 'y';
-      try {
-        DbfFile t = DbfFile::open(path, mode);
-        if (append) t.append({Value(append)});
-        (void)!::write(ready[1], &ok, 1);
-        char c;
-        (void)!::read(done[0], &c, 1);  // until the parent closes its end
-      } catch (...) {
-        ok = 'n';
-        (void)!::write(ready[1], &ok, 1);
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(done[0]);
-    done_ = done[1];
-    char c = 0;
-    EXPECT_EQ(::read(ready[0], &c, 1), 1);
-    EXPECT_EQ(c, 'y') << "the other process could not open the table";
-    ::close(ready[0]);
-  }
-  void release() {
-    if (pid_ <= 0) return;
-    ::close(done_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-  ~Holder() { release(); }
-
- private:
-  pid_t pid_ = -1;
-  int done_ = -1;
-};
+using Holder = kex::test::TableHeldElsewhere;
 
 ErrorKind openError(const std::filesystem::path& p, OpenMode mode) {
   try {

@@ -5,8 +5,11 @@
 #include <filesystem>
 
 #include "base/error.h"
+#include "runtime/error_handler.h"
 #include "runtime/registry.h"
+#include "runtime/scripted_ui.h"
 #include "support/procedure_call.h"
+#include "support/table_held_elsewhere.h"
 #include "support/test_support.h"
 #include "table/dbf_file.h"
 #include "worktable/work_session.h"
@@ -124,6 +127,41 @@ TEST_F(TableFileTest, UseOpensTheFileAndWritesChangesBack) {
 TEST_F(TableFileTest, UseOfAMissingFileIsAnErrorAndKeepsTheTable) {
   EXPECT_THROW(callProcedure("xuse", {(dir_ / "none.dbf").string()}), Error);
   EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));
+}
+
+// The error handler's wait on a busy file, played by a user who presses no
+// key: the other process lets the table go at the handler's second wait.
+class ReleasingUi : public ui::ScriptedUi {
+ public:
+  explicit ReleasingUi(test::TableHeldElsewhere& other) : other_(other) {}
+  std::optional<int> waitKey(std::chrono::milliseconds timeout) override {
+    if (++waits == 2) other_.release();
+    return ScriptedUi::waitKey(timeout);
+  }
+  int waits = 0;
+
+ private:
+  test::TableHeldElsewhere& other_;
+};
+
+TEST_F(TableFileTest, XuseOfATableHeldByAnotherProcessWaitsUntilItIsFree) {
+  callProcedure("xuse");
+  test::TableHeldElsewhere other(file_, table::OpenMode::kExclusive);
+  auto owned = std::make_unique<ReleasingUi>(other);
+  ReleasingUi& screen = *owned;
+  auto previous = ui::install(std::move(owned));
+
+  withErrorHandler([&] { callProcedure("xuse", {file_}); });
+
+  EXPECT_EQ(screen.waits, 2);
+  ASSERT_EQ(screen.messageWindowTexts().size(), 2u);
+  for (const std::string& text : screen.messageWindowTexts()) {
+    EXPECT_NE(text.find("en uso"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(screen.messages().empty());
+  EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));
+  callProcedure("xuse");
+  ui::install(std::move(previous));
 }
 
 }  // namespace
