@@ -53,12 +53,11 @@ double roundDecimals(double n, int decimals) {
   const double whole = std::trunc(scaled);
   const double fraction = std::fabs(scaled - whole);
   const double tolerance = std::min(0.25, std::fabs(scaled) * 4 * DBL_EPSILON);
-  if (std::fabs(fraction - 0.5) <= tolerance)
-    return (whole + std::copysign(1.0, scaled)) / scale;
+  if (std::fabs(fraction - 0.5) <= tolerance) return (whole + std::copysign(1.0, scaled)) / scale;
   return std::round(scaled) / scale;
 }
 
-Column::Column(ColumnSpec spec) : spec_(std::move(spec)), kind_(kindOf(spec_.type)) {
+Column::Column(ColumnSpec definition) : spec_(std::move(definition)), kind_(kindOf(spec_.type)) {
   if (spec_.name.empty()) throw Error(ErrorKind::kArgument, "Column without a name");
   switch (spec_.type) {
     case 'C':
@@ -308,8 +307,8 @@ void Column::add(std::size_t row, const Value& v) {
     case CellKind::kText:
     case CellKind::kMemo:
       if (!v.isText()) mismatch(spec_.name);
-      setText(row, std::string(kind_ == CellKind::kText ? trimRight(text(row)) : text(row)) +
-                       v.text());
+      setText(row,
+              std::string(kind_ == CellKind::kText ? trimRight(text(row)) : text(row)) + v.text());
       return;
     case CellKind::kLogical:
       mismatch(spec_.name);

@@ -11,8 +11,8 @@
 // without a fixed width, D date, T date-time, L logical, M memo.
 #pragma once
 
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,9 +43,9 @@ class Column {
   // Checks the definition (known type, width and decimals in range) and
   // normalises the widths of the fixed types (D 8, L 1, T 8, I 4, Y 8, B 8).
   // Throws kex::Error(kArgument) for an invalid one.
-  explicit Column(ColumnSpec spec);
+  explicit Column(ColumnSpec definition);
 
-  const ColumnSpec& spec() const { return spec_; }
+  const ColumnSpec& definition() const { return spec_; }
   const std::string& name() const { return spec_.name; }
   char type() const { return spec_.type; }
   int width() const { return spec_.width; }

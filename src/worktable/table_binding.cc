@@ -55,8 +55,9 @@ class DbfBinding final : public TableBinding {
   // appended, columns added become fields.
   void writeBack(const WorkTable& table) {
     for (std::size_t c = file_.fields().size(); c < table.columnCount(); ++c) {
-      const auto& spec = table.column(c).spec();
-      file_.addField(table::Field{spec.name, spec.type, spec.width, spec.decimals});
+      const auto& definition = table.column(c).definition();
+      file_.addField(
+          table::Field{definition.name, definition.type, definition.width, definition.decimals});
     }
     std::vector<Value> stored;
     std::vector<Value> now(table.columnCount());

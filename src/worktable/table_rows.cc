@@ -14,10 +14,11 @@ std::vector<table::Field> schemaOf(const WorkTable& table) {
 }
 
 std::unique_ptr<WorkTable> tableWithFields(const std::vector<table::Field>& fields) {
-  std::vector<ColumnSpec> specs;
-  specs.reserve(fields.size());
-  for (const auto& f : fields) specs.push_back(ColumnSpec{f.name, f.type, f.width, f.decimals});
-  return std::make_unique<WorkTable>(specs);
+  std::vector<ColumnSpec> definitions;
+  definitions.reserve(fields.size());
+  for (const auto& f : fields)
+    definitions.push_back(ColumnSpec{f.name, f.type, f.width, f.decimals});
+  return std::make_unique<WorkTable>(definitions);
 }
 
 }  // namespace kex::worktable

@@ -86,12 +86,12 @@ void WorkSession::addAttribute(const std::string& name, const std::string& type,
 void WorkSession::end() {
   auto& d = requireDescriptions();
   if (d.mitope == 0) return;
-  std::vector<ColumnSpec> specs;
+  std::vector<ColumnSpec> definitions;
   for (int i = 0; i < d.mitope; ++i) {
     const auto& def = d.definition(i);
-    specs.push_back(specOf(def.name, def.type, def.width, def.decimals));
+    definitions.push_back(specOf(def.name, def.type, def.width, def.decimals));
   }
-  auto table = std::make_unique<WorkTable>(specs);
+  auto table = std::make_unique<WorkTable>(definitions);
   installTable(std::move(table));
 }
 
@@ -215,8 +215,8 @@ void WorkSession::appendFrom(const util::GridObject& grid) {
     throw Error(ErrorKind::kOther, "Cannot update the work table: it is read-only");
   }
   const long rows = std::min(grid.tope(), grid.rows());
-  const auto columns = static_cast<std::size_t>(
-      std::min<long>(grid.columns(), static_cast<long>(t.columnCount())));
+  const auto columns =
+      static_cast<std::size_t>(std::min<long>(grid.columns(), static_cast<long>(t.columnCount())));
   // Check every cell first, so that a bad one appends nothing.
   for (long r = 1; r <= rows; ++r) {
     for (std::size_t c = 0; c < columns; ++c) {
@@ -224,8 +224,8 @@ void WorkSession::appendFrom(const util::GridObject& grid) {
       const Column& col = t.column(c);
       if (v.isLogical() && !v.logical() && col.kind() != CellKind::kLogical) continue;
       if (!fits(col, v)) {
-        throw Error(ErrorKind::kArgument, "Data type mismatch in column " + col.name() +
-                                              " at row " + std::to_string(r));
+        throw Error(ErrorKind::kArgument,
+                    "Data type mismatch in column " + col.name() + " at row " + std::to_string(r));
       }
     }
   }

@@ -8,9 +8,9 @@
 #include "base/latin1.h"
 
 namespace kex::worktable {
-WorkTable::WorkTable(const std::vector<ColumnSpec>& specs) {
-  columns_.reserve(specs.size());
-  for (const auto& spec : specs) addColumn(spec);
+WorkTable::WorkTable(const std::vector<ColumnSpec>& definitions) {
+  columns_.reserve(definitions.size());
+  for (const auto& definition : definitions) addColumn(definition);
 }
 
 std::optional<std::size_t> WorkTable::findColumn(std::string_view name) const {
@@ -151,12 +151,12 @@ Column& WorkTable::mutableColumn(std::size_t column) {
   return columns_[column];
 }
 
-void WorkTable::addColumn(const ColumnSpec& spec) {
+void WorkTable::addColumn(const ColumnSpec& definition) {
   checkWritable();
-  if (findColumn(spec.name)) {
-    throw Error(ErrorKind::kArgument, "Field name is a duplicate: " + upper(spec.name));
+  if (findColumn(definition.name)) {
+    throw Error(ErrorKind::kArgument, "Field name is a duplicate: " + upper(definition.name));
   }
-  Column c(spec);
+  Column c(definition);
   c.appendEmpty(rows_);
   columns_.push_back(std::move(c));
   touch();

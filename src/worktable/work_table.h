@@ -41,7 +41,7 @@ class WorkTable {
   static constexpr std::size_t kEof = static_cast<std::size_t>(-1);
 
   // Column names must be unique without regard to case.
-  explicit WorkTable(const std::vector<ColumnSpec>& specs);
+  explicit WorkTable(const std::vector<ColumnSpec>& definitions);
 
   std::size_t columnCount() const { return columns_.size(); }
   const Column& column(std::size_t i) const { return columns_[i]; }
@@ -88,7 +88,7 @@ class WorkTable {
   Column& mutableColumn(std::size_t column);
 
   // Adds a column after the last one; existing rows get its empty value.
-  void addColumn(const ColumnSpec& spec);
+  void addColumn(const ColumnSpec& definition);
 
   bool readOnly() const { return read_only_; }
   void setReadOnly(bool read_only) { read_only_ = read_only; }

@@ -73,7 +73,7 @@ TEST_F(TableFileTest, StructureOnlyGivesAnEmptyWritableTable) {
   ASSERT_TRUE(callProcedure("xDBFtoCursor", {file_, "codigo = 10", true}).logical());
   EXPECT_EQ(table().rowCount(), 0u);
   ASSERT_EQ(table().columnCount(), 3u);
-  EXPECT_EQ(table().column(1).spec().name, "NOMBRE");
+  EXPECT_EQ(table().column(1).definition().name, "NOMBRE");
   EXPECT_EQ(table().column(1).width(), 10);
   callProcedure("xappe");
   callProcedure("xreplace", {"codigo", 7});

@@ -135,23 +135,23 @@ Answer QtUi::message(const MessageBox& box) {
   dialog.setText(fromLatin1(box.text));
   dialog.setTextFormat(Qt::PlainText);
   dialog.setIcon(qtIcon(box.icon));
-  const std::vector<ButtonSpec> specs = buttonsOf(box.buttons);
+  const std::vector<ButtonSpec> choices = buttonsOf(box.buttons);
   std::vector<std::pair<QAbstractButton*, Answer>> shown;
-  for (const ButtonSpec& spec : specs) {
-    QPushButton* button = dialog.addButton(spec.standard);
-    button->setText(QString::fromUtf8(spec.caption));
-    shown.emplace_back(button, spec.answer);
+  for (const ButtonSpec& choice : choices) {
+    QPushButton* button = dialog.addButton(choice.standard);
+    button->setText(QString::fromUtf8(choice.caption));
+    shown.emplace_back(button, choice.answer);
   }
   const auto default_index = static_cast<std::size_t>(box.default_button - 1);
-  const std::size_t chosen = default_index < specs.size() ? default_index : 0;
+  const std::size_t chosen = default_index < choices.size() ? default_index : 0;
   dialog.setDefaultButton(static_cast<QPushButton*>(shown[chosen].first));
   dialog.exec();
   for (const auto& [button, answer] : shown) {
     if (dialog.clickedButton() == button) return answer;
   }
   // Closed without a button: the answer of Esc, Cancel where there is one.
-  for (const ButtonSpec& spec : specs) {
-    if (spec.answer == Answer::kCancel) return Answer::kCancel;
+  for (const ButtonSpec& choice : choices) {
+    if (choice.answer == Answer::kCancel) return Answer::kCancel;
   }
   return shown[chosen].second;
 }
