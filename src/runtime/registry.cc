@@ -21,8 +21,13 @@ Registry& Registry::global() {
   return registry;
 }
 
-void Registry::add(std::string_view name, Procedure procedure) {
-  by_upper_name_[upper(name)] = Entry{std::string(name), std::move(procedure)};
+void Registry::add(std::string_view name, Procedure procedure, ProcedureDoc doc) {
+  by_upper_name_[upper(name)] = Entry{std::string(name), std::move(procedure), doc};
+}
+
+ProcedureDoc Registry::doc(std::string_view name) const {
+  const auto it = by_upper_name_.find(upper(name));
+  return it == by_upper_name_.end() ? ProcedureDoc{} : it->second.doc;
 }
 
 const Procedure* Registry::find(std::string_view name) const {

@@ -7,9 +7,15 @@
 // slot, which the caller (the kex script, for one) copies back to its
 // variable. Each subsystem registers its own procedures at load time:
 //
-//   KEX_PROCEDURE(msgnw) { return msgnw(args[0]); }
+//   KEX_PROCEDURE(msgnw, "text C -> L", "Shows a message without waiting.") {
+//     return msgnw(args[0]);
+//   }
 //
-// registers "msgnw" with a body that sees `Args& args`.
+// registers "msgnw" with a body that sees `Args& args`, its signature and one
+// line of help. The signature lists the arguments, separated by commas, each
+// as `name KIND` (KIND: a Value kind letter C N D T L O U, or X for any);
+// `[name KIND]` is optional, `@name KIND` is by reference; `-> KIND` gives
+// the result. `kex help NAME` prints both.
 #pragma once
 
 #include <functional>
@@ -43,13 +49,21 @@ class Args {
 
 using Procedure = std::function<Value(Args&)>;
 
+// What `kex help` shows of a procedure: its signature and one line.
+struct ProcedureDoc {
+  std::string_view signature;
+  std::string_view summary;
+};
+
 class Registry {
  public:
   // The process-wide registry that KEX_PROCEDURE fills.
   static Registry& global();
 
   // Adds or replaces a procedure.
-  void add(std::string_view name, Procedure procedure);
+  void add(std::string_view name, Procedure procedure, ProcedureDoc doc = {});
+  // The documentation registered with a procedure (empty texts when none).
+  ProcedureDoc doc(std::string_view name) const;
   // The procedure of that name (any case), or nullptr.
   const Procedure* find(std::string_view name) const;
   // Calls a procedure; throws kex::Error(kArgument) for an unknown name.
@@ -61,13 +75,14 @@ class Registry {
   struct Entry {
     std::string name;
     Procedure procedure;
+    ProcedureDoc doc;
   };
   std::map<std::string, Entry> by_upper_name_;
 };
 
 struct ProcedureRegistrar {
-  ProcedureRegistrar(std::string_view name, Procedure procedure) {
-    Registry::global().add(name, std::move(procedure));
+  ProcedureRegistrar(std::string_view name, Procedure procedure, ProcedureDoc doc = {}) {
+    Registry::global().add(name, std::move(procedure), doc);
   }
 };
 
@@ -75,9 +90,11 @@ struct ProcedureRegistrar {
 
 #define KEX_PROCEDURE_CONCAT2(a, b) a##b
 #define KEX_PROCEDURE_CONCAT(a, b) KEX_PROCEDURE_CONCAT2(a, b)
-// Defines and registers a procedure under the given name.
-#define KEX_PROCEDURE(name)                                                               \
+// Defines and registers a procedure under the given name, optionally with its
+// signature and one line of help: KEX_PROCEDURE(name, "signature", "help").
+#define KEX_PROCEDURE(name, ...)                                                          \
   static ::kex::Value KEX_PROCEDURE_CONCAT(kexProc_, name)(::kex::Args & args);           \
   static const ::kex::ProcedureRegistrar KEX_PROCEDURE_CONCAT(kexReg_, name)(             \
-      #name, &KEX_PROCEDURE_CONCAT(kexProc_, name));                                      \
+      #name, &KEX_PROCEDURE_CONCAT(kexProc_, name)                                        \
+          __VA_OPT__(, ::kex::ProcedureDoc{__VA_ARGS__}));                                \
   static ::kex::Value KEX_PROCEDURE_CONCAT(kexProc_, name)([[maybe_unused]] ::kex::Args & args)
