@@ -103,8 +103,7 @@ std::string slurp(const fs::path& file) {
 }
 
 // Runs the SheetJS script; milliseconds per book type.
-std::map<std::string, double> sheetjs(std::size_t rows, std::size_t wk1_rows,
-                                      const fs::path& dir) {
+std::map<std::string, double> sheetjs(std::size_t rows, std::size_t wk1_rows, const fs::path& dir) {
   std::map<std::string, double> out;
   const char* prefix = std::getenv("SHEET2CSV_NODE_PREFIX");
   const std::string modules =
@@ -127,7 +126,8 @@ int main(int argc, char** argv) {
   const std::size_t rows = argc > 1 ? std::stoul(argv[1]) : 1000000;
   const std::size_t sheet_rows = argc > 2 ? std::stoul(argv[2]) : 16000;
   const std::size_t wk1_rows = std::min<std::size_t>(sheet_rows, 8191);
-  const fs::path dir = fs::temp_directory_path() / ("kex-bench-worktable-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("kex-bench-worktable-" + std::to_string(getpid()));
   fs::create_directories(dir);
 
   declare();
@@ -162,12 +162,14 @@ int main(int argc, char** argv) {
       durable = std::min(durable, timeOneWrite(dir / "limit.sync", bytes, true));
       cached = std::min(cached, timeOneWrite(dir / "limit.cache", bytes, false));
     }
-    std::printf("%s: %.3f s for %.1f MB; one write of the same bytes: %.3f s with fsync, "
-                "%.3f s without\n",
-                code, t, static_cast<double>(bytes.size()) / 1e6, durable, cached);
-    std::printf("RATIO %s / one-write limit (with fsync): %.2f (goal <= 3); against the "
-                "page-cache one: %.2f\n",
-                code, t / durable, t / cached);
+    std::printf(
+        "%s: %.3f s for %.1f MB; one write of the same bytes: %.3f s with fsync, "
+        "%.3f s without\n",
+        code, t, static_cast<double>(bytes.size()) / 1e6, durable, cached);
+    std::printf(
+        "RATIO %s / one-write limit (with fsync): %.2f (goal <= 3); against the "
+        "page-cache one: %.2f\n",
+        code, t / durable, t / cached);
   }
 
   // An index kept while rows come in: a report that adds up per key seeks
@@ -200,9 +202,10 @@ int main(int argc, char** argv) {
     }
     s.indexOn("descrip", false);
     const double once = secondsSince(start);
-    std::printf("index kept over %zu seeks and %zu appends: %.3f s; appends then one index: "
-                "%.3f s\n",
-                2 * keys, keys, kept, once);
+    std::printf(
+        "index kept over %zu seeks and %zu appends: %.3f s; appends then one index: "
+        "%.3f s\n",
+        2 * keys, keys, kept, once);
     std::printf("RATIO kept index / built once: %.1f\n", kept / once);
   }
 
@@ -211,7 +214,8 @@ int main(int argc, char** argv) {
     const char* code;
     const char* book_type;
     std::size_t rows;
-  } sheets[] = {{"XLS", "biff2", sheet_rows}, {"XL5", "biff5", sheet_rows}, {"WK1", "wk1", wk1_rows}};
+  } sheets[] = {
+      {"XLS", "biff2", sheet_rows}, {"XL5", "biff5", sheet_rows}, {"WK1", "wk1", wk1_rows}};
   for (const auto& s : sheets) {
     declare();
     fill(s.rows);

@@ -65,7 +65,8 @@ void Config::ensureLoaded() const {
   if (loaded_) return;
   auto* self = const_cast<Config*>(this);
   const char* named = std::getenv("KORVANE_CONF");
-  self->load(named && *named ? std::filesystem::path(named) : std::filesystem::path("korvane.conf"));
+  self->load(named && *named ? std::filesystem::path(named)
+                             : std::filesystem::path("korvane.conf"));
 }
 
 std::optional<std::string> Config::get(std::string_view key) const {

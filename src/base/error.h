@@ -13,17 +13,17 @@
 namespace kex {
 
 enum class ErrorKind {
-  kFileInUse,         // file in use, also by another user
-  kRecordInUse,       // record in use by another user
-  kFileCannotOpen,    // file cannot be opened
-  kFileCannotLock,    // file cannot be locked
-  kAccessDenied,      // file access denied
+  kFileInUse,       // file in use, also by another user
+  kRecordInUse,     // record in use by another user
+  kFileCannotOpen,  // file cannot be opened
+  kFileCannotLock,  // file cannot be locked
+  kAccessDenied,    // file access denied
   kPrinterNotReady,
-  kIndexMissing,      // a table's index file is missing
-  kSyntax,            // a malformed expression, script line or format code
-  kArgument,          // a wrong argument: unknown column, wrong kind, too large
-  kFormatLimit,       // a table too large for a file format
-  kIo,                // any other input/output failure
+  kIndexMissing,  // a table's index file is missing
+  kSyntax,        // a malformed expression, script line or format code
+  kArgument,      // a wrong argument: unknown column, wrong kind, too large
+  kFormatLimit,   // a table too large for a file format
+  kIo,            // any other input/output failure
   kOther,
 };
 

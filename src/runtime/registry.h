@@ -92,9 +92,9 @@ struct ProcedureRegistrar {
 #define KEX_PROCEDURE_CONCAT(a, b) KEX_PROCEDURE_CONCAT2(a, b)
 // Defines and registers a procedure under the given name, optionally with its
 // signature and one line of help: KEX_PROCEDURE(name, "signature", "help").
-#define KEX_PROCEDURE(name, ...)                                                          \
-  static ::kex::Value KEX_PROCEDURE_CONCAT(kexProc_, name)(::kex::Args & args);           \
-  static const ::kex::ProcedureRegistrar KEX_PROCEDURE_CONCAT(kexReg_, name)(             \
-      #name, &KEX_PROCEDURE_CONCAT(kexProc_, name)                                        \
-          __VA_OPT__(, ::kex::ProcedureDoc{__VA_ARGS__}));                                \
+#define KEX_PROCEDURE(name, ...)                                                             \
+  static ::kex::Value KEX_PROCEDURE_CONCAT(kexProc_, name)(::kex::Args & args);              \
+  static const ::kex::ProcedureRegistrar KEX_PROCEDURE_CONCAT(kexReg_, name)(                \
+      #name,                                                                                 \
+      &KEX_PROCEDURE_CONCAT(kexProc_, name) __VA_OPT__(, ::kex::ProcedureDoc{__VA_ARGS__})); \
   static ::kex::Value KEX_PROCEDURE_CONCAT(kexProc_, name)([[maybe_unused]] ::kex::Args & args)

@@ -81,9 +81,7 @@ class Biff2Sheet {
   }
 
  private:
-  std::uint16_t lastRowPlusOne() const {
-    return static_cast<std::uint16_t>(view_.rowCount() + 1);
-  }
+  std::uint16_t lastRowPlusOne() const { return static_cast<std::uint16_t>(view_.rowCount() + 1); }
 
   std::uint8_t formatIndex(const std::string& code) {
     for (std::size_t i = 0; i < formats_.size(); ++i) {

@@ -37,9 +37,9 @@ struct Descriptions {
   std::string mitxtcell;  // comment on one cell
   int mirow = 0;          // 1-based row and column of that cell, 0 when not given
   int micol = 0;
-  std::string mipie;              // footer
+  std::string mipie;                 // footer
   std::optional<std::string> mitot;  // totals position "C", "P", "" or not set
-  bool magic = false;             // value-pair mode
+  bool magic = false;                // value-pair mode
 
   // The declared columns: the first mitope rows of miarray / miarrayx.
   const ColumnDefinition& definition(int i) const { return miarray[static_cast<std::size_t>(i)]; }

@@ -93,7 +93,8 @@ void exportWorkTable(std::string_view file, std::string_view code, std::string_v
     const ExportView view(table, session.descriptions(), fields);
     ui::current().browse(browseRequest(view));
   } else {
-    throw Error(ErrorKind::kSyntax, std::string("Formato de exportación desconocido: "_l1) + std::string(code));
+    throw Error(ErrorKind::kSyntax,
+                std::string("Formato de exportación desconocido: "_l1) + std::string(code));
   }
 }
 

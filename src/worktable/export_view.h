@@ -15,7 +15,7 @@ namespace kex::worktable {
 struct ExportColumn {
   std::size_t index = 0;  // in the work table
   const Column* column = nullptr;
-  std::string format;     // display number format ("" when none)
+  std::string format;  // display number format ("" when none)
 };
 
 class ExportView {
@@ -24,8 +24,7 @@ class ExportView {
   // are ignored); an unknown name is kex::Error(kArgument). Descriptions may
   // be null (a table loaded from a file has none): N columns then get the
   // format of their decimals.
-  ExportView(const WorkTable& table, const Descriptions* descriptions,
-             std::string_view field_list);
+  ExportView(const WorkTable& table, const Descriptions* descriptions, std::string_view field_list);
 
   const WorkTable& table() const { return table_; }
   const std::vector<ExportColumn>& columns() const { return columns_; }

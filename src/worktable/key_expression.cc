@@ -8,8 +8,8 @@
 namespace kex::worktable {
 
 IndexKey compileKey(const WorkTable& table, std::string_view expression) {
-  auto key = std::make_shared<table::Expression>(table::Expression::compile(expression,
-                                                                            schemaOf(table)));
+  auto key =
+      std::make_shared<table::Expression>(table::Expression::compile(expression, schemaOf(table)));
   const char type = key->type();
   IndexKey k;
   k.append = [key](const WorkTable& t, std::size_t row, std::string& out) {

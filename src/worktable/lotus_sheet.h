@@ -19,10 +19,10 @@
 namespace kex::worktable {
 
 struct LotusRelease {
-  const char* format_name;      // for the row-limit error
-  std::uint16_t bof_version;    // 0x0404 release 1A, 0x0406 release 2
-  std::size_t max_sheet_rows;   // 2048 or 8192
-  std::uint8_t date_format;     // format byte of date cells
+  const char* format_name;     // for the row-limit error
+  std::uint16_t bof_version;   // 0x0404 release 1A, 0x0406 release 2
+  std::size_t max_sheet_rows;  // 2048 or 8192
+  std::uint8_t date_format;    // format byte of date cells
   // Latin-1 byte -> the file's character set.
   const std::array<std::uint8_t, 256>* charset;
 };

@@ -14,8 +14,8 @@ namespace kex::worktable {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path, int err) {
-  const ErrorKind kind = (err == EACCES || err == EPERM || err == EROFS) ? ErrorKind::kAccessDenied
-                                                                          : ErrorKind::kIo;
+  const ErrorKind kind =
+      (err == EACCES || err == EPERM || err == EROFS) ? ErrorKind::kAccessDenied : ErrorKind::kIo;
   throw Error(kind, what + " " + path.string() + ": " + std::strerror(err));
 }
 

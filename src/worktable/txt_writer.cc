@@ -66,8 +66,7 @@ char* putCell(char* p, const Column& c, std::size_t row, DateCache& cache) {
 
 }  // namespace
 
-void writeDelimitedText(const ExportView& view, const std::filesystem::path& file,
-                        char separator) {
+void writeDelimitedText(const ExportView& view, const std::filesystem::path& file, char separator) {
   OutputFile out(file);
   const auto& columns = view.columns();
   std::vector<DateCache> dates(columns.size());

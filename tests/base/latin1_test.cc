@@ -10,7 +10,9 @@ using namespace kex::literals;
 TEST(Latin1, LiteralsAreConvertedAtCompileTime) {
   constexpr std::string_view q = "¿Cancela"_l1;
   static_assert(q.size() == 8);
-  EXPECT_EQ(q, "\xBF" "Cancela");
+  EXPECT_EQ(q,
+            "\xBF"
+            "Cancela");
   EXPECT_EQ("Confirmación"_l1, "Confirmaci\xF3n");
 }
 
@@ -21,9 +23,11 @@ TEST(Latin1, Utf8RoundTripAndBadInput) {
     return s;
   }();
   EXPECT_EQ(utf8ToLatin1(latin1ToUtf8(all)), all);
-  EXPECT_EQ(utf8ToLatin1("a\xE2\x82\xAC" "b"), "a?b");  // euro sign is not Latin-1
-  EXPECT_EQ(utf8ToLatin1("a\xC3"), "a?");                // cut sequence
-  EXPECT_EQ(utf8ToLatin1("\x80x"), "?x");                // stray continuation
+  EXPECT_EQ(utf8ToLatin1("a\xE2\x82\xAC"
+                         "b"),
+            "a?b");                        // euro sign is not Latin-1
+  EXPECT_EQ(utf8ToLatin1("a\xC3"), "a?");  // cut sequence
+  EXPECT_EQ(utf8ToLatin1("\x80x"), "?x");  // stray continuation
 }
 
 TEST(Latin1, CaseMappingKeepsAccents) {

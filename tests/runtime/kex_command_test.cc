@@ -21,9 +21,9 @@ TEST(KexCommand, RunsTheRuntimeProcedures) {
                                   "? msgnw 5\n"
                                   "? HL2 7\n";
   std::string out;
-  const int status = test::runCommand("cd '" + dir.path().string() + "' && '" KEX_CLI_PATH
-                                      "' run s.kex 2>err.txt </dev/null",
-                                      &out);
+  const int status = test::runCommand(
+      "cd '" + dir.path().string() + "' && '" KEX_CLI_PATH "' run s.kex 2>err.txt </dev/null",
+      &out);
   EXPECT_EQ(status, 0) << test::readFile(dir / "err.txt");
   EXPECT_EQ(out, "01-07-2025\n01/07/25\n1940/07/01\n2\nLPT2\nX = Y\n0\n.F.\n");
   // The status line of a run without a terminal: one line on stderr.

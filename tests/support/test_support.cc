@@ -1,10 +1,9 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
@@ -61,9 +60,9 @@ std::string execOdbc(const std::string& connection_string, const std::string& sq
     SQLGetDiagRec(type, h, 1, state, &native, text, sizeof text, &len);
     return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
   };
-  SQLRETURN rc = SQLDriverConnect(dbc, nullptr,
-                                  reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection_string.c_str())),
-                                  SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc = SQLDriverConnect(
+      dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection_string.c_str())),
+      SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
     error = "connect: " + diag(SQL_HANDLE_DBC, dbc);
   } else {
@@ -82,7 +81,8 @@ std::string withDatabase(std::string cs, const std::string& database) {
   const auto pos = cs.find("Database=");
   if (pos == std::string::npos) return cs + ";Database=" + database + ";";
   const auto end = cs.find(';', pos);
-  return cs.replace(pos, (end == std::string::npos ? cs.size() : end) - pos, "Database=" + database);
+  return cs.replace(pos, (end == std::string::npos ? cs.size() : end) - pos,
+                    "Database=" + database);
 }
 
 }  // namespace

@@ -27,12 +27,12 @@ class TempDir {
 // KEX_REQUIRE_DB is set (the test script sets it), where it fails.
 std::optional<std::string> postgresConnectionString();
 // Skips or fails the current test as above when there is no PostgreSQL.
-#define KEX_REQUIRE_POSTGRES(var)                                               \
-  auto var##_opt = ::kex::test::postgresConnectionString();                     \
-  if (!var##_opt) {                                                             \
-    if (::kex::test::databaseRequired()) FAIL() << "KEX_TEST_PG is not set";    \
-    GTEST_SKIP() << "no PostgreSQL (KEX_TEST_PG)";                              \
-  }                                                                             \
+#define KEX_REQUIRE_POSTGRES(var)                                            \
+  auto var##_opt = ::kex::test::postgresConnectionString();                  \
+  if (!var##_opt) {                                                          \
+    if (::kex::test::databaseRequired()) FAIL() << "KEX_TEST_PG is not set"; \
+    GTEST_SKIP() << "no PostgreSQL (KEX_TEST_PG)";                           \
+  }                                                                          \
   const std::string var = *var##_opt
 bool databaseRequired();
 

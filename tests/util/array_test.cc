@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "base/error.h"
-#include "support/procedure_call.h"
 #include "runtime/error_handler.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_fixture.h"
+#include "support/procedure_call.h"
 #include "util/kex_array.h"
 
 namespace kex::util {

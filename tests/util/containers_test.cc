@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "support/procedure_call.h"
 #include "runtime/registry.h"
+#include "support/procedure_call.h"
 #include "util/array.h"
 #include "util/collection.h"
 #include "util/stack.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "support/procedure_call.h"
 #include "runtime/registry.h"
+#include "support/procedure_call.h"
 #include "util/array.h"
 #include "util/periods.h"
 

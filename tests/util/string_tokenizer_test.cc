@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/procedure_call.h"
 #include "runtime/registry.h"
+#include "support/procedure_call.h"
 
 namespace kex::util {
 namespace {

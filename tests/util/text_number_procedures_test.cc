@@ -8,10 +8,10 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "support/procedure_call.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_fixture.h"
 #include "runtime/scripted_ui.h"
+#include "support/procedure_call.h"
 #include "util/array.h"
 
 namespace kex {

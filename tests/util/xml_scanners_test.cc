@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/procedure_call.h"
 #include "runtime/registry.h"
+#include "support/procedure_call.h"
 
 namespace kex::util {
 namespace {
