@@ -3,7 +3,7 @@
 #include "runtime/registry.h"
 
 // EP0: the end of a run on the default data store, its one commit.
-KEX_PROCEDURE(EP0) {
+KEX_PROCEDURE(EP0, "", "Ends the run: commits its transaction on the default data store.") {
   kex::data::endOfRun();
   return kex::Value();
 }

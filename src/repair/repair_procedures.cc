@@ -10,14 +10,20 @@
 
 namespace kex::repair {
 
-KEX_PROCEDURE(AfixCDL1) { return Value(afixCdl1()); }
+KEX_PROCEDURE(AfixCDL1, "-> N",
+              "Runs the log-date repair on the default data store and commits it; the number of "
+              "repaired lines.") {
+  return Value(afixCdl1());
+}
 
 // Called from another program: the environment settings are applied again
 // first. A caller that has not connected the default data store (a `kex`
 // script) gets it connected here, once per process; the procedure itself
 // neither connects nor commits. Returns nothing; unchanged by-reference
 // arguments say "not found".
-KEX_PROCEDURE(PcGetAsoc) {
+KEX_PROCEDURE(PcGetAsoc, "type C, number N, supplier N, @asocType C, @asocNumber N, @status N",
+              "Finds the document that a purchase document is associated with; the results stay "
+              "untouched when none is found.") {
   applyEnvironment();
   if (!data::isConnected()) data::connectDefaultStore();
   args.ref(5);  // grows the list once, so that the three references stay valid

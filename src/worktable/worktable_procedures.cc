@@ -41,86 +41,107 @@ Value declare(const Args& args, F&& f) {
 
 }  // namespace
 
-KEX_PROCEDURE(xbegin) {
+KEX_PROCEDURE(xbegin, "[magic X], [totals C] -> L",
+              "Starts a new declaration of the work table: value pairs when magic is not empty, "
+              "totals position C, P or blank.") {
   session().begin(args[0], args[1]);
   return Value(true);
 }
 
-KEX_PROCEDURE(xheader) {
+KEX_PROCEDURE(xheader, "text C -> L", "Sets the work table's header.") {
   session().setHeader(textArg(args, 0));
   return Value(true);
 }
 
-KEX_PROCEDURE(xtitle) {
+KEX_PROCEDURE(xtitle, "text C -> L", "Sets the work table's title.") {
   session().setTitle(textArg(args, 0));
   return Value(true);
 }
 
-KEX_PROCEDURE(xcomment) {
+KEX_PROCEDURE(xcomment, "text C -> L", "Sets the work table's comment.") {
   session().setComment(textArg(args, 0));
   return Value(true);
 }
 
-KEX_PROCEDURE(xcommentOnCell) {
+KEX_PROCEDURE(xcommentOnCell, "text C, row N, column N -> L",
+              "Sets the work table's cell comment and the cell it starts in.") {
   session().setCellComment(textArg(args, 0), intArg(args, 1), intArg(args, 2));
   return Value(true);
 }
 
-KEX_PROCEDURE(xfoot) {
+KEX_PROCEDURE(xfoot, "text C -> L", "Sets the work table's footer.") {
   session().setFooter(textArg(args, 0));
   return Value(true);
 }
 
-KEX_PROCEDURE(xnewatt) {
+KEX_PROCEDURE(xnewatt, "name C, type C, width N, [decimals N], [operation C], [freeze X] -> L",
+              "Declares one more column of the work table.") {
   return declare(args, [](auto&&... a) { session().newAttribute(a...); });
 }
 
-KEX_PROCEDURE(xaddatt) {
+KEX_PROCEDURE(
+    xaddatt, "name C, type C, width N, [decimals N], [operation C], [freeze X] -> L",
+    "Adds a column to the live work table (existing rows get its empty value) and declares it.") {
   return declare(args, [](auto&&... a) { session().addAttribute(a...); });
 }
 
-KEX_PROCEDURE(xend) {
+KEX_PROCEDURE(xend, "-> L", "Creates the empty work table from the declared columns.") {
   session().end();
   return Value(true);
 }
 
-KEX_PROCEDURE(xindexon) {
+KEX_PROCEDURE(
+    xindexon, "key C, [descending N] -> L",
+    "Orders the work table by a key expression over its columns (descending when not 0).") {
   session().indexOn(nameArg(args, 0), args[1].isNumber() && args[1].number() != 0);
   return Value(true);
 }
 
-KEX_PROCEDURE(xseek) { return Value(session().seek(args[0])); }
+KEX_PROCEDURE(xseek, "key X -> L",
+              "Moves to the first row in index order whose key matches (a text by its beginning); "
+              "true when found.") {
+  return Value(session().seek(args[0]));
+}
 
-KEX_PROCEDURE(xgoTop) {
+KEX_PROCEDURE(xgoTop, "-> L", "Moves to the first row of the work table.") {
   session().goTop();
   return Value(true);
 }
 
-KEX_PROCEDURE(xskip) {
+KEX_PROCEDURE(xskip, "-> L", "Moves to the next row of the work table.") {
   session().skip();
   return Value(true);
 }
 
-KEX_PROCEDURE(xeof) { return Value(session().eof()); }
+KEX_PROCEDURE(xeof, "-> L", "True when the work table is at its end.") {
+  return Value(session().eof());
+}
 
-KEX_PROCEDURE(xappe) {
+KEX_PROCEDURE(xappe, "-> L",
+              "Appends an empty row to the work table and makes it the current row.") {
   session().append();
   return Value(true);
 }
 
-KEX_PROCEDURE(xvalue) { return session().value(nameArg(args, 0)); }
+KEX_PROCEDURE(xvalue, "column C -> X", "The value of the column in the current row.") {
+  return session().value(nameArg(args, 0));
+}
 
-KEX_PROCEDURE(xreplace) {
+KEX_PROCEDURE(xreplace, "column C, value X -> L",
+              "Stores the value in the column of the current row.") {
   session().replace(nameArg(args, 0), args[1]);
   return Value(true);
 }
 
-KEX_PROCEDURE(xaddrepl) {
+KEX_PROCEDURE(xaddrepl, "column C, value X -> L",
+              "Adds the value to the column of the current row (days to a date).") {
   session().addReplace(nameArg(args, 0), args[1]);
   return Value(true);
 }
 
-KEX_PROCEDURE(xDBFtoCursor) {
+KEX_PROCEDURE(xDBFtoCursor, "file C, [condition C], [structureOnly X] -> L",
+              "Loads a table file into the work table (the rows that meet the condition); false on "
+              "any failure.") {
   if (!args[0].isText() || args[0].empty()) return Value(false);
   std::filesystem::path file;
   try {
@@ -131,13 +152,19 @@ KEX_PROCEDURE(xDBFtoCursor) {
   return Value(session().loadTable(file, textArg(args, 1), !args[2].empty()));
 }
 
-KEX_PROCEDURE(findAtt) { return Value(session().findAttribute(textArg(args, 0))); }
+KEX_PROCEDURE(findAtt, "pattern C -> C",
+              "The first column whose name contains the pattern (any case), or the empty text.") {
+  return Value(session().findAttribute(textArg(args, 0)));
+}
 
-KEX_PROCEDURE(assertAtt) {
+KEX_PROCEDURE(assertAtt, "name C, [type C] -> L",
+              "True when the work table has a column of that name (any case) and type code.") {
   return Value(session().assertAttribute(textArg(args, 0), textArg(args, 1)));
 }
 
-KEX_PROCEDURE(xuse) {
+KEX_PROCEDURE(
+    xuse, "[file C] -> L",
+    "Closes the work table, or opens the table file as the work table; drops the descriptions.") {
   if (args[0].isText() && !args[0].empty()) {
     session().use(kex::worktable::exportPath(args[0].text(), "dbf"));
   } else {
@@ -146,16 +173,22 @@ KEX_PROCEDURE(xuse) {
   return Value(true);
 }
 
-KEX_PROCEDURE(xAppendFrom) {
+KEX_PROCEDURE(xAppendFrom, "array O -> L",
+              "Appends one row to the work table for each row in use of the array.") {
   auto grid = args[0].as<kex::util::GridObject>();
   if (!grid) throw kex::Error(kex::ErrorKind::kArgument, "xAppendFrom needs an array");
   session().appendFrom(*grid);
   return Value(true);
 }
 
-KEX_PROCEDURE(xSelect) { return Value(session().select()); }
+KEX_PROCEDURE(xSelect, "-> N",
+              "Makes the work table current; its area number, 0 when it is not open.") {
+  return Value(session().select());
+}
 
-KEX_PROCEDURE(xexport) {
+KEX_PROCEDURE(xexport, "file C, [code C], [fields C] -> L",
+              "Writes the work table to a file in the format of the code (TXT, TXB, DBF, XLS, XL5, "
+              "WK1 ...).") {
   kex::worktable::exportWorkTable(textArg(args, 0), textArg(args, 1), textArg(args, 2));
   return Value(true);
 }
