@@ -2,6 +2,11 @@
 # Installs every Debian 12 package that the build, the tests and the demo
 # need. Non-interactive and idempotent: packages already present are skipped.
 # Usage: scripts/install-deps.sh [--no-readers]
+#   --no-readers  leaves out the outside readers of the conformance tests
+# The readers (tests/tools/sheetread drives them): LibreOffice Calc headless,
+# Gnumeric, xlrd, openpyxl and dbfread from Debian; SheetJS and dbffile from
+# npm, at fixed versions, into $KEX_READERS_DIR/node (default
+# ${XDG_CACHE_HOME:-~/.cache}/kex-readers/node), never a global folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -17,12 +22,20 @@ packages=(
   cups-daemon
   # files, XML, crypto, network
   libxml2-dev libssl-dev libcurl4-openssl-dev libzip-dev
-  # test readers of our own
-  python3 python3-dbfread
+  # the conformance tests' reader script
+  python3
   # time-zone rules: the ISO moment is tested under named local zones
   tzdata
 )
-# benchmark baselines: SheetJS runs on node; take Debian's only when there is none
+with_readers=1
+[ "${1:-}" = "--no-readers" ] && with_readers=0
+if [ "$with_readers" = 1 ]; then
+  packages+=(gnumeric python3-xlrd python3-openpyxl python3-dbfread libreoffice-base-drivers)
+  # Calc without the desktop parts, unless the full one is there already
+  dpkg-query -W -f='${Status}' libreoffice-calc 2>/dev/null | grep -q 'install ok installed' ||
+    packages+=(libreoffice-calc-nogui)
+fi
+# SheetJS and dbffile (readers, benchmark baseline) run on node; Debian's only when there is none
 command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
@@ -37,16 +50,28 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold "${missing[@]}"
 fi
 
 "$here/odbc-drivers.sh"
 
-if [ "${1:-}" != "--no-readers" ]; then
-  shared=${KEX_SHARED:-"$here/../../shared"}
-  if [ -x "$shared/tools/install-readers" ]; then
-    "${sudo_cmd[@]}" bash "$shared/tools/install-readers"
-  else
-    echo "note: $shared/tools/install-readers not found; conformance tests will fail" >&2
+if [ "$with_readers" = 1 ]; then
+  node_dir=${KEX_READERS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kex-readers}/node
+  npm_wanted=(xlsx@0.18.5 dbffile@1.13.0)
+  npm_missing=()
+  for spec in "${npm_wanted[@]}"; do
+    name=${spec%@*} version=${spec##*@}
+    grep -qs "\"version\": *\"$version\"" "$node_dir/node_modules/$name/package.json" ||
+      npm_missing+=("$spec")
+  done
+  if [ ${#npm_missing[@]} -gt 0 ]; then
+    echo "installing into $node_dir: ${npm_missing[*]}"
+    mkdir -p "$node_dir"
+    [ -f "$node_dir/package.json" ] || echo '{ "name": "kex-readers", "private": true }' >"$node_dir/package.json"
+    npm install --prefix "$node_dir" --no-audit --no-fund --save-exact --loglevel=error "${npm_missing[@]}"
   fi
+  for reader in libreoffice gnumeric sheetjs xlrd openpyxl dbfread dbffile; do
+    "$here/../tests/tools/sheetread" --check "$reader"
+  done
 fi

@@ -22,7 +22,7 @@ port=${KEX_PG_PORT:-54329}
 "$root/scripts/pg-cluster.sh" start "$pgdir" "$port"
 trap '"$root/scripts/pg-cluster.sh" stop "$pgdir"' EXIT
 set -a; . "$pgdir/env"; set +a
-export KEX_REQUIRE_DB=1
+export KEX_REQUIRE_DB=1 KEX_REQUIRE_READERS=1
 export QT_QPA_PLATFORM=offscreen
 
 ctest --preset release -j "$jobs"

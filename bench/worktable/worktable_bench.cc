@@ -105,9 +105,15 @@ std::string slurp(const fs::path& file) {
 // Runs the SheetJS script; milliseconds per book type.
 std::map<std::string, double> sheetjs(std::size_t rows, std::size_t wk1_rows, const fs::path& dir) {
   std::map<std::string, double> out;
-  const char* prefix = std::getenv("SHEET2CSV_NODE_PREFIX");
+  // The npm readers' folder of scripts/install-deps.sh.
+  const char* readers = std::getenv("KEX_READERS_DIR");
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
   const std::string modules =
-      std::string(prefix ? prefix : "/usr/local/lib/sheet2csv-node") + "/node_modules";
+      (readers && *readers ? std::string(readers)
+       : cache && *cache   ? std::string(cache) + "/kex-readers"
+                           : std::string(home ? home : "") + "/.cache/kex-readers") +
+      "/node/node_modules";
   const std::string cmd = "NODE_PATH=" + modules + " node " KEX_SHEETJS_SCRIPT " " +
                           std::to_string(rows) + " " + std::to_string(wk1_rows) + " '" +
                           dir.string() + "'";

@@ -4,6 +4,7 @@
 
 #include "base/latin1.h"
 #include "repair_fixture.h"
+#include "support/sheet_reader.h"
 
 namespace kex::test {
 namespace {
@@ -37,7 +38,8 @@ class RepairExport : public ::testing::Test {
 };
 
 TEST_F(RepairExport, RowsInRepairOrder) {
-  const auto rows = normalised(readSheet(file_, "xlrd"));
+  KEX_REQUIRE_READER("xlrd");
+  const auto rows = normalised(readSheetRows(file_, "xlrd"));
   ASSERT_EQ(rows.size(), 8u);
   std::vector<std::string> heading;
   for (const auto& c : rows[0]) heading.push_back(lower(c));
@@ -59,7 +61,8 @@ TEST_F(RepairExport, RowsInRepairOrder) {
 }
 
 TEST_F(RepairExport, QuantitiesShowThreeDecimals) {
-  const auto rows = readSheet(file_, "libreoffice", "-f");
+  KEX_REQUIRE_READER("libreoffice");
+  const auto rows = readSheetRows(file_, "libreoffice", "-f");
   ASSERT_EQ(rows.size(), 8u);
   std::vector<std::string> quantities;
   for (std::size_t i = 1; i < rows.size(); ++i) quantities.push_back(rows[i].at(7));
@@ -70,12 +73,13 @@ TEST_F(RepairExport, QuantitiesShowThreeDecimals) {
 // Esc answered Yes in the middle of D4: the file lists exactly the repairs
 // made so far, as the commit holds them.
 TEST(RepairExportCancelled, FileHoldsTheRepairsSoFar) {
+  KEX_REQUIRE_READER("xlrd");
   RepairDatabase db(Backend::kSqlite);
   HookUi ui;
   ui.pressKeyAfterPolls(9, ui::kKeyEsc);
   ui.answer(ui::Answer::kYes);
   ASSERT_EQ(runRepair(db, ui).count, 4);
-  const auto rows = normalised(readSheet(db.folder() / "malos5.xls", "xlrd"));
+  const auto rows = normalised(readSheetRows(db.folder() / "malos5.xls", "xlrd"));
   ASSERT_EQ(rows.size(), 5u);
   std::vector<std::string> listed;
   for (std::size_t i = 1; i < rows.size(); ++i) listed.push_back(rows[i][2] + "/" + rows[i][4]);

@@ -192,37 +192,4 @@ RunResult runRepair(const RepairDatabase& db, ui::Ui& ui, const std::function<vo
   return result;
 }
 
-std::vector<std::vector<std::string>> readSheet(const std::filesystem::path& file,
-                                                const std::string& reader,
-                                                const std::string& options) {
-  const std::string tool = (sharedDir() / "tools" / "sheet2csv").string();
-  std::string out;
-  const int rc =
-      runCommand("'" + tool + "' " + options + " '" + file.string() + "' " + reader, &out);
-  if (rc != 0) throw std::runtime_error("sheet2csv failed on " + file.string());
-  // The cells we write hold no commas, quotes or line breaks except where a
-  // test says so; a plain split is enough for them.
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::string cell;
-    bool quoted = false;
-    for (char c : line) {
-      if (c == '"') {
-        quoted = !quoted;
-      } else if (c == ',' && !quoted) {
-        cells.push_back(cell);
-        cell.clear();
-      } else {
-        cell += c;
-      }
-    }
-    cells.push_back(cell);
-    rows.push_back(cells);
-  }
-  return rows;
-}
-
 }  // namespace kex::test

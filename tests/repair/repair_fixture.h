@@ -111,10 +111,4 @@ struct RunResult {
 RunResult runRepair(const RepairDatabase& db, ui::Ui& ui,
                     const std::function<void()>& afterwards = {});
 
-// Rows of a spreadsheet as an outside reader sees them (sheet2csv -t),
-// one vector of cells per row.
-std::vector<std::vector<std::string>> readSheet(const std::filesystem::path& file,
-                                                const std::string& reader,
-                                                const std::string& options = "-t");
-
 }  // namespace kex::test

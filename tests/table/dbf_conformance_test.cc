@@ -1,5 +1,5 @@
 // DBF files checked against programs we did not write: our files read back
-// by dbfread, dbffile and LibreOffice (through the shared sheet2csv tool);
+// by dbfread, dbffile and LibreOffice (through tests/tools/sheetread);
 // files written by LibreOffice and by dbffile read by our engine.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/latin1.h"
+#include "support/sheet_reader.h"
 #include "support/test_support.h"
 #include "table/dbf_file.h"
 #include "table/dbf_writer.h"
@@ -16,21 +17,11 @@ namespace kex::table {
 namespace {
 
 using namespace kex::literals;
+using kex::test::readSheet;
 using kex::test::runCommand;
 using kex::test::TempDir;
 
 std::string quote(const std::string& s) { return "'" + s + "'"; }
-
-std::string sheet2csv(const std::filesystem::path& file, const std::string& reader,
-                      const std::string& options = "-t") {
-  const auto tool = kex::test::sharedDir() / "tools" / "sheet2csv";
-  std::string out;
-  const int rc = runCommand(
-      quote(tool.string()) + " " + options + " " + quote(file.string()) + " " + reader + " 2>&1",
-      &out);
-  EXPECT_EQ(rc, 0) << reader << ": " << out;
-  return out;
-}
 
 const Date kJuly1 = Date::fromCivil(2025, 7, 1);
 
@@ -57,6 +48,7 @@ const char* const kExpected =
     "s:  dos,n:-0.5,n:0,,b:FALSE\n";
 
 TEST(DbfConformance, OurFilesReadBackInOtherReaders) {
+  for (const char* reader : {"dbfread", "dbffile", "libreoffice"}) KEX_REQUIRE_READER(reader);
   TempDir dir;
   const auto bulk = dir / "bulk.dbf";
   auto rows = sampleRows();
@@ -73,14 +65,16 @@ TEST(DbfConformance, OurFilesReadBackInOtherReaders) {
   }
   for (const auto& file : {bulk, appended}) {
     for (const char* reader : {"dbfread", "dbffile", "libreoffice"}) {
-      EXPECT_EQ(sheet2csv(file, reader), kExpected) << reader << " " << file;
+      EXPECT_EQ(readSheet(file, reader), kExpected) << reader << " " << file;
     }
   }
-  EXPECT_EQ(sheet2csv(bulk, "dbfread", "--fields"),
+  EXPECT_EQ(readSheet(bulk, "dbfread", "--fields"),
             "NOMBRE,C,20,0\nIMPORTE,N,12,2\nNEG,N,7,0\nFECHA_LOG1,D,8,0\nACTIVO,L,1,0\n");
 }
 
 TEST(DbfConformance, AddedFieldAndEmptiedTableStayReadable) {
+  KEX_REQUIRE_READER("dbfread");
+  KEX_REQUIRE_READER("dbffile");
   TempDir dir;
   const auto path = dir / "t.dbf";
   {
@@ -89,12 +83,14 @@ TEST(DbfConformance, AddedFieldAndEmptiedTableStayReadable) {
     t.addField({"SALDO", 'N', 8, 2});
     t.append({Value("b"), Value(-1.5)});
   }
-  EXPECT_EQ(sheet2csv(path, "dbfread"), "s:COD,s:SALDO\ns:a,n:0\ns:b,n:-1.5\n");
+  EXPECT_EQ(readSheet(path, "dbfread"), "s:COD,s:SALDO\ns:a,n:0\ns:b,n:-1.5\n");
   DbfFile::open(path, OpenMode::kExclusive).zap();
-  EXPECT_EQ(sheet2csv(path, "dbffile"), "s:COD,s:SALDO\n");
+  EXPECT_EQ(readSheet(path, "dbffile"), "s:COD,s:SALDO\n");
 }
 
 TEST(DbfConformance, FoxProTypesReadBack) {
+  KEX_REQUIRE_READER("dbfread");
+  KEX_REQUIRE_READER("libreoffice");
   TempDir dir;
   const auto path = dir / "vfp.dbf";
   {
@@ -108,7 +104,7 @@ TEST(DbfConformance, FoxProTypesReadBack) {
     t.append({});
   }
   for (const char* reader : {"dbfread", "libreoffice"}) {
-    EXPECT_EQ(sheet2csv(path, reader),
+    EXPECT_EQ(readSheet(path, reader),
               "s:ENTERO,s:MONEDA,s:MOMENTO,s:DOBLE,s:TEXTO\n"
               "n:-7,n:12.3456,d:2025-07-01 14:05:09,n:1.5,s:ñu\n"
               "n:0,n:0,,n:0,\n")
@@ -151,6 +147,7 @@ void checkForeignTable(const std::filesystem::path& p) {
 }
 
 TEST(DbfConformance, ReadsATableWrittenByLibreOffice) {
+  KEX_REQUIRE_READER("libreoffice");
   TempDir dir;
   {
     std::ofstream csv(dir / "t.csv", std::ios::binary);
@@ -171,6 +168,7 @@ TEST(DbfConformance, ReadsATableWrittenByLibreOffice) {
 }
 
 TEST(DbfConformance, ReadsATableWrittenByDbffile) {
+  KEX_REQUIRE_READER("dbffile");
   TempDir dir;
   {
     std::ofstream js(dir / "write.js");
@@ -187,9 +185,7 @@ TEST(DbfConformance, ReadsATableWrittenByDbffile) {
 })().catch((e) => { console.error(e); process.exit(1); });
 )";
   }
-  const char* prefix = std::getenv("SHEET2CSV_NODE_PREFIX");
-  const std::string modules =
-      std::string(prefix && *prefix ? prefix : "/usr/local/lib/sheet2csv-node") + "/node_modules";
+  const std::string modules = kex::test::readerNodeModules();
   std::string out;
   ASSERT_EQ(runCommand("TZ=UTC NODE_PATH=" + quote(modules) + " node " +
                            quote((dir / "write.js").string()) + " " +

@@ -1,5 +1,5 @@
 // Files written by xexport, read back by readers we did not write
-// (shared/tools/sheet2csv): every cell must come back with its value and
+// (through tests/tools/sheetread): every cell must come back with its value and
 // its kind. The same table goes to every format.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "base/latin1.h"
 #include "runtime/registry.h"
 #include "support/procedure_call.h"
+#include "support/sheet_reader.h"
 #include "support/test_support.h"
 #include "worktable/work_session.h"
 
@@ -24,13 +25,7 @@ using test::callProcedure;
 // The typed CSV a reader gives for a file, or the reason it gave none.
 std::string readBack(const fs::path& file, const std::string& reader,
                      const std::string& options = "") {
-  const fs::path tool = test::sharedDir() / "tools" / "sheet2csv";
-  std::string out;
-  const int rc = test::runCommand(
-      "'" + tool.string() + "' -t " + options + " '" + file.string() + "' " + reader + " 2>&1",
-      &out);
-  if (rc != 0) return "sheet2csv failed (" + std::to_string(rc) + "): " + out;
-  return out;
+  return test::readSheet(file, reader, "-t " + options);
 }
 
 class ConformanceTest : public ::testing::Test {
@@ -78,6 +73,8 @@ class ConformanceTest : public ::testing::Test {
 };
 
 TEST_F(ConformanceTest, Biff2ReadByFourReaders) {
+  for (const char* reader : {"xlrd", "gnumeric", "libreoffice", "sheetjs"})
+    KEX_REQUIRE_READER(reader);
   const fs::path file = exportAs("XLS", "t.xls");
   EXPECT_EQ(readBack(file, "xlrd"), sheet("s:", "b:TRUE", "b:FALSE"));
   EXPECT_EQ(readBack(file, "gnumeric"), sheet("s:", "b:TRUE", "b:FALSE"));
@@ -86,6 +83,8 @@ TEST_F(ConformanceTest, Biff2ReadByFourReaders) {
 }
 
 TEST_F(ConformanceTest, Biff5ReadByFourReaders) {
+  for (const char* reader : {"xlrd", "gnumeric", "libreoffice", "sheetjs"})
+    KEX_REQUIRE_READER(reader);
   const fs::path file = exportAs("XL5", "t5.xls");
   EXPECT_EQ(readBack(file, "xlrd"), sheet("s:", "b:TRUE", "b:FALSE"));
   EXPECT_EQ(readBack(file, "gnumeric"), sheet("s:", "b:TRUE", "b:FALSE"));
@@ -101,6 +100,7 @@ TEST_F(ConformanceTest, EmptyCodeWritesAnExcel5Workbook) {
 // 1-2-3 holds logical values as the numbers 1 and 0. WK1 texts are LICS
 // (ISO-8859-1 in its upper half): SheetJS reads that, LibreOffice when told.
 TEST_F(ConformanceTest, Wk1ReadByTwoReaders) {
+  for (const char* reader : {"sheetjs", "libreoffice"}) KEX_REQUIRE_READER(reader);
   const fs::path file = exportAs("WK1", "t.wk1");
   EXPECT_EQ(readBack(file, "sheetjs"), sheet("s:", "n:1", "n:0"));
   EXPECT_EQ(readBack(file, "libreoffice", "-e 12"), sheet("s:", "n:1", "n:0"));
@@ -108,12 +108,14 @@ TEST_F(ConformanceTest, Wk1ReadByTwoReaders) {
 
 // WKS texts are IBM 850: Gnumeric reads that, LibreOffice when told.
 TEST_F(ConformanceTest, WksReadByTwoReaders) {
+  for (const char* reader : {"gnumeric", "libreoffice"}) KEX_REQUIRE_READER(reader);
   const fs::path file = exportAs("WKS", "t.wks");
   EXPECT_EQ(readBack(file, "gnumeric"), sheet("s:", "n:1", "n:0"));
   EXPECT_EQ(readBack(file, "libreoffice", "-e IBMPC_850"), sheet("s:", "n:1", "n:0"));
 }
 
 TEST_F(ConformanceTest, DbfReadByThreeReaders) {
+  for (const char* reader : {"dbfread", "dbffile", "libreoffice"}) KEX_REQUIRE_READER(reader);
   const fs::path file = exportAs("DBF", "t.dbf");
   const std::string heading = "s:NOMBRE_LAR,s:IMPORTE,s:CANT,s:FECHA,s:ACTIVO\n";
   const std::string expected = sheet("s:", "b:TRUE", "b:FALSE");
@@ -127,6 +129,7 @@ TEST_F(ConformanceTest, DbfReadByThreeReaders) {
 
 // A sheet filled to its last row comes back whole: no reader drops rows.
 TEST(FullSheet, EveryRowComesBack) {
+  for (const char* reader : {"xlrd", "gnumeric", "sheetjs"}) KEX_REQUIRE_READER(reader);
   test::TempDir dir;
   struct Case {
     const char* code;
@@ -159,6 +162,7 @@ TEST(FullSheet, EveryRowComesBack) {
 // 60 number columns by 16383 rows make a Book stream of 17 MB: more FAT
 // sectors than the compound file's header lists, so the DIFAT is needed.
 TEST(FullSheet, LargeWorkbookThroughTheDifat) {
+  for (const char* reader : {"xlrd", "sheetjs"}) KEX_REQUIRE_READER(reader);
   test::TempDir dir;
   callProcedure("xuse");
   callProcedure("xbegin");
@@ -181,6 +185,7 @@ TEST(FullSheet, LargeWorkbookThroughTheDifat) {
 // A table written by another program (the npm package dbffile), with one
 // record then marked deleted as dBASE marks it.
 TEST(ForeignDbf, LoadsWithoutDeletedRowsAndWithTheCondition) {
+  KEX_REQUIRE_READER("dbffile");
   test::TempDir dir;
   const fs::path script = dir / "make.js";
   const fs::path file = dir / "ajena.dbf";
@@ -202,7 +207,7 @@ const {DBFFile} = require('dbffile');
 })().catch(e => { console.error(e); process.exit(1); });
 )";
   std::string out;
-  const std::string modules = "/usr/local/lib/sheet2csv-node/node_modules";
+  const std::string modules = test::readerNodeModules();
   ASSERT_EQ(test::runCommand("NODE_PATH=" + modules + " node '" + script.string() + "' '" +
                                  file.string() + "' 2>&1",
                              &out),
