@@ -26,6 +26,8 @@ packages=(
   python3
   # time-zone rules: the ISO moment is tested under named local zones
   tzdata
+  # locale definitions: the regional separators are tested under locales compiled by the test
+  locales
 )
 with_readers=1
 [ "${1:-}" = "--no-readers" ] && with_readers=0

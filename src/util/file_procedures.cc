@@ -1,0 +1,114 @@
+// The file, temporary-file, directory and program-file procedures by name.
+#include <string>
+
+#include "base/error.h"
+#include "runtime/registry.h"
+#include "util/commands.h"
+#include "util/dir_listing.h"
+#include "util/files.h"
+#include "util/print_output.h"
+#include "util/program_file.h"
+#include "util/regional_settings.h"
+#include "util/temp_files.h"
+#include "util/value_grid.h"
+
+using kex::Value;
+namespace util = kex::util;
+
+namespace {
+
+// A text argument; any other kind reads as the empty text.
+std::string textArg(const kex::Args& args, std::size_t i) {
+  return args[i].isText() ? args[i].text() : std::string();
+}
+
+}  // namespace
+
+KEX_PROCEDURE(WriteFileFromString, "path C, text C -> N",
+              "Writes the text into the file byte for byte; the bytes written, 0 on failure.") {
+  return util::WriteFileFromString(textArg(args, 0), textArg(args, 1));
+}
+
+KEX_PROCEDURE(ReadStringfromFile, "path C -> C",
+              "The whole file as one text; the empty text when it cannot be read.") {
+  return util::ReadStringfromFile(textArg(args, 0));
+}
+
+KEX_PROCEDURE(getTempDir, "-> C", "The temporary folder, ending in \"/\".") {
+  return util::getTempDir();
+}
+
+KEX_PROCEDURE(getprogramname, "-> C", "The running program's name, lower case, no extension.") {
+  return util::getprogramname();
+}
+
+KEX_PROCEDURE(getTempFile, "extension C -> C",
+              "A free temporary file name of the program; the empty text when all 100 are taken.") {
+  return util::getTempFile(textArg(args, 0));
+}
+
+KEX_PROCEDURE(cleanTempFiles, "-> L", "Deletes the program's temporary files.") {
+  util::cleanTempFiles();
+  return Value(true);
+}
+
+KEX_PROCEDURE(copyfile, "source C, destination C -> N",
+              "Copies a file over the destination; 0 on success, 1 on failure.") {
+  return util::copyfile(textArg(args, 0), textArg(args, 1));
+}
+
+KEX_PROCEDURE(xrename, "path C -> N",
+              "Renames the file to the same name with the extension \".bak\"; 1 when done.") {
+  return util::xrename(textArg(args, 0));
+}
+
+KEX_PROCEDURE(ChkParms, "@path C -> L",
+              "True for an existing \".rtf\" file; a bare file name is made absolute in place.") {
+  if (!args[0].isText()) return Value(false);
+  std::string name = args[0].text();
+  const bool ok = util::ChkParms(name);
+  args.ref(0) = Value(name);
+  return Value(ok);
+}
+
+KEX_PROCEDURE(xShellOpen, "path C -> N",
+              "Opens an existing file with the desktop's application for it; 1 when done.") {
+  return util::xShellOpen(textArg(args, 0));
+}
+
+KEX_PROCEDURE(xrun, "command C -> N",
+              "Runs a program with its arguments (no shell) and waits; its exit status.") {
+  return util::xrun(textArg(args, 0));
+}
+
+KEX_PROCEDURE(outputfile, "[document C], [format C] -> N",
+              "Sets the document name and format (\"RTF\" or the report format) of the next "
+              "printout.") {
+  return util::outputfile(textArg(args, 0), textArg(args, 1));
+}
+
+KEX_PROCEDURE(xadir, "pattern C, array O -> N",
+              "Lists the files matching * and ? into the array: name, size, date, time.") {
+  auto grid = args[1].as<util::GridObject>();
+  if (!grid) throw kex::Error(kex::ErrorKind::kArgument, "xadir: the second argument is no array");
+  return util::xadir(textArg(args, 0), *grid);
+}
+
+KEX_PROCEDURE(xdir, "-> O", "A 1-by-5 array with the directory entry of the program's file.") {
+  return Value(kex::ObjectRef(util::xdir()));
+}
+
+KEX_PROCEDURE(xGetVersion, "-> C", "The program's version.") { return util::xGetVersion(); }
+
+KEX_PROCEDURE(xGetExeDate, "-> C", "Date and time of last change of the program's file.") {
+  return util::xGetExeDate();
+}
+
+KEX_PROCEDURE(regionalSettings, "@decimal C, @thousands C -> L",
+              "The locale's monetary decimal and thousands separators (\",\" and \".\" when it "
+              "has none).") {
+  const util::Separators separators = util::regionalSettings();
+  args.ref(0) = Value(separators.decimal);
+  args.ref(1) = Value(separators.thousands);
+  return Value(true);
+}

@@ -1,0 +1,54 @@
+// Whole files read into and written from one text, copying, the ".bak"
+// rename and the check of an RTF document's path.
+//
+// The suite-named routines take file names as the suite writes them (Latin-1,
+// "\" or "/" between folders, drive letters through DRIVE_X; see
+// runtime/suite_path.h) and report through their results only; the
+// path-based functions beside them are for the library's own callers.
+//
+// A file is never written in place: the new content goes to a temporary file
+// in the same folder, is flushed to disk and renamed over the old one, so a
+// write that fails half-way (a full disk, a missing folder) leaves the old
+// file whole. A replaced file keeps its permissions; a symbolic link at the
+// path is followed, so that the file it names gets the new content.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kex::util {
+
+// The whole content of a file, byte for byte; none when it cannot be read (a
+// missing file, a folder, no access).
+std::optional<std::string> readFileBytes(const std::filesystem::path& path);
+// Replaces the file's content with `bytes` as described above; false (the
+// old file untouched) on any failure.
+bool writeFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes the text byte for byte into the named file (an existing one is
+// replaced); the number of bytes written, 0 when it cannot be written (an
+// empty text gives an empty file and 0 too).
+int WriteFileFromString(std::string_view name, std::string_view text);
+// The whole content of the named file; the empty text when it cannot be read.
+std::string ReadStringfromFile(std::string_view name);
+
+// Copies a file over the destination (an existing one is replaced, as
+// above); 0 on success, 1 on any failure.
+int copyfile(std::string_view source, std::string_view destination);
+
+// The name the file gets from xrename: the extension after the last "." of
+// the file name replaced by ".bak", or ".bak" added to a name without one
+// (a "." in a folder name does not count).
+std::string backupName(std::string_view name);
+// Renames the file to its backupName(), replacing an older backup of that
+// name; 1 when the rename worked and the new file exists, else 0.
+int xrename(std::string_view name);
+
+// True when the name ends in ".rtf" (in lower case) and the file exists. A
+// name without any folder separator is first made absolute with the working
+// folder, and `name` is updated to it.
+bool ChkParms(std::string& name);
+
+}  // namespace kex::util
