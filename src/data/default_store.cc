@@ -1,5 +1,8 @@
 #include "data/default_store.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "base/config.h"
 #include "base/latin1.h"
 #include "data/connection_string.h"
@@ -65,6 +68,15 @@ void connectDefaultStore() {
   connectTried() = true;
 
   const DataStoreSettings settings = defaultStoreSettings();
+  if (settings.data_source.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(kEmbeddedDatabase, ec)) {
+      fatalStop("Database not found: " +
+                utf8ToLatin1(
+                    std::filesystem::absolute(kEmbeddedDatabase, ec).lexically_normal().string()) +
+                ".");
+    }
+  }
   registerSecret(settings.password);
   if (auto pwd = connectionStringValue(settings.data_source, "PWD")) registerSecret(*pwd);
   if (auto pwd = connectionStringValue(settings.data_source, "Password")) registerSecret(*pwd);

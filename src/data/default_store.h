@@ -4,7 +4,8 @@
 //   DefaultDataSource  an ODBC data source name or a full connection string;
 //                      not set or empty: the embedded default, the SQLite
 //                      database korvane.db in the working folder through the
-//                      SQLite ODBC driver "SQLite3"
+//                      SQLite ODBC driver "SQLite3"; it must exist (the
+//                      run never creates an empty one)
 //   DefaultUser, DefaultPassword  the login, if the data source needs one
 // None has a built-in value, and the password never shows in a message.
 #pragma once
@@ -25,7 +26,10 @@ struct DataStoreSettings {
 };
 
 inline constexpr const char* kDefaultStoreName = "Default";
-inline constexpr const char* kEmbeddedDataSource = "Driver=SQLite3;Database=korvane.db;";
+// The embedded default; NoCreat keeps the driver from creating a missing
+// file.
+inline constexpr const char* kEmbeddedDatabase = "korvane.db";
+inline constexpr const char* kEmbeddedDataSource = "Driver=SQLite3;Database=korvane.db;NoCreat=1;";
 inline constexpr const char* kNoWaitStatement = "SET LOCK MODE TO NOT WAIT";
 
 // The settings of "Default", read from the configuration in the order the
@@ -37,7 +41,9 @@ std::string connectionStringOf(const DataStoreSettings& settings);
 
 // Connects the default data store once per process: connect, the no-wait
 // statement and open, each inside the lock-retry loop. A failure shows the
-// driver's message and stops (kex::FatalStop).
+// driver's message and stops (kex::FatalStop); so does a missing korvane.db
+// for the embedded default, named with its folder ("Database not found:
+// /srv/suite/korvane.db.").
 void connectDefaultStore();
 // Whether connectDefaultStore() has run in this process.
 bool defaultStoreConnectTried();

@@ -1,8 +1,11 @@
 #include "repair/afixcdl1.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "base/latin1.h"
 #include "data/data_access.h"
@@ -13,7 +16,9 @@
 #include "runtime/environment.h"
 #include "runtime/error_handler.h"
 #include "runtime/final_message.h"
+#include "runtime/program_settings.h"
 #include "runtime/status_line.h"
+#include "worktable/biff2_writer.h"
 #include "worktable/export.h"
 #include "worktable/work_session.h"
 
@@ -46,6 +51,50 @@ void declareWorkTable() {
   });
 }
 
+// Rows of the list in one file: the rows of an Excel 2.x sheet less its
+// heading row.
+constexpr std::size_t kRowsPerFile = worktable::kBiffMaxSheetRows - 1;
+
+// The n-th file of the list (from 1): malos5.xls, malos5-2.xls, ...
+std::string listFileName(std::size_t n) {
+  if (n == 1) return std::string(kRepairFile);
+  const std::filesystem::path file(kRepairFile);
+  return file.stem().string() + "-" + std::to_string(n) + file.extension().string();
+}
+
+// Removes the list's files from the n-th on, as far as they go.
+void removeListFiles(std::size_t from) {
+  std::error_code ignored;
+  for (std::size_t n = from; std::filesystem::remove(listFileName(n), ignored); ++n) {
+  }
+}
+
+// Exports the list of repaired lines in repair order, each file with its
+// heading row: the first kRowsPerFile lines to malos5.xls, the next to
+// malos5-2.xls, and so on. Files beyond these, left by a longer list of an
+// earlier run, are removed: they would read as part of this one. When a
+// file cannot be written, those written so far go too, since the run will
+// commit nothing. Returns the names written.
+std::vector<std::string> exportRepairList() {
+  const std::size_t rows = worktable::WorkSession::global().requireTable().rowCount();
+  const std::size_t files = std::max<std::size_t>(1, (rows + kRowsPerFile - 1) / kRowsPerFile);
+  std::vector<std::string> written;
+  try {
+    for (std::size_t n = 1; n <= files; ++n) {
+      const std::string name = listFileName(n);
+      withErrorHandler([&] {
+        worktable::exportWorkTableRows(name, kRepairFormat, (n - 1) * kRowsPerFile, kRowsPerFile);
+      });
+      written.push_back(name);
+    }
+  } catch (...) {
+    if (!written.empty()) removeListFiles(1);
+    throw;
+  }
+  removeListFiles(files + 1);
+  return written;
+}
+
 // One run: the document scan with its line loop, then the count, the
 // export and the closing of the list. The statements are declared on first
 // use and found again on the connection by a later run.
@@ -56,30 +105,63 @@ class LogDateRepair {
   long run() {
     const Date start = repairStartDate();
     declareWorkTable();
-    scanDocuments(start);
+    {
+      ProgressCleared progress(progress_shown_);
+      scanDocuments(start);
+    }
     finalMessage(Value("Malos: " + padLeft(std::to_string(count_), 8)));
-    withErrorHandler([] {
-      worktable::exportWorkTable(kRepairFile, kRepairFormat);
-      worktable::WorkSession::global().use();
-    });
+    const std::vector<std::string> files = exportRepairList();
+    if (files.size() > 1) {
+      showStatus(Value("Lista en " + std::to_string(files.size()) + " archivos: " + files.front() +
+                       " a " + files.back()));
+    }
+    withErrorHandler([] { worktable::WorkSession::global().use(); });
     return count_;
   }
 
  private:
+  // The progress on the status line is cleared when the scan ends, however
+  // it ends (a scan that showed none leaves the line alone).
+  class ProgressCleared {
+   public:
+    explicit ProgressCleared(const bool& shown) : shown_(shown) {}
+    ProgressCleared(const ProgressCleared&) = delete;
+    ProgressCleared& operator=(const ProgressCleared&) = delete;
+    ~ProgressCleared() {
+      if (shown_) showStatus(Value(""));
+    }
+
+   private:
+    const bool& shown_;
+  };
+
+  // A table (or other object) of the run that is missing, status 105: the
+  // classifier has shown its message, and the run stops as at a fatal
+  // error with that message, committing nothing. Going on would treat the
+  // failed fetch as a row, read from a result that never opened, and in the
+  // end report a scan that did not happen as done.
+  static int needed(int status) {
+    if (status == data::kStatusNotFound) {
+      data::fatalStop(data::errorMessage(data::errorNumber(), data::errorText()));
+    }
+    return status;
+  }
+
   // Every document emitted on or after `start`, in emission-date order;
   // the lines of those with a status of 0 or more. Esc between two
   // documents (or in the line loop) ends the scan.
   void scanDocuments(Date start) {
     declareDocumentScan();
     data::setParameter(documents_, 1, start);
-    int scan_status = data::fetchFirst(documents_);
+    int scan_status = needed(data::fetchFirst(documents_));
     readDocument();
     while (scan_status != kStatusEndOfData) {
       showStatus(Value(dateText(emitted_) + padLeft(std::to_string(count_), 5)));
+      progress_shown_ = true;
       if (doc_status_ >= 0) processLines();
       cancelPoll(kCancelQuestion, kCancelNotice, cancelled_);
       if (cancelled_) break;
-      scan_status = data::fetchNext(documents_);
+      scan_status = needed(data::fetchNext(documents_));
       readDocument();
     }
     data::markClosable(documents_);
@@ -92,7 +174,7 @@ class LogDateRepair {
     declareLineStatements();
     setDocumentKey(line_list_, 1, doc_tip_, doc_nro_, doc_acreed_);
     setDocumentKey(line_list_, 4, doc_tip_, doc_nro_, doc_acreed_);
-    int list_status = data::fetchFirst(line_list_);
+    int list_status = needed(data::fetchFirst(line_list_));
     readListedLine();
     while (list_status != kStatusEndOfData) {
       if (readLineForUpdate() != kStatusEndOfData) processLine();
@@ -100,7 +182,7 @@ class LogDateRepair {
       data::close(line_);
       cancelPoll(kCancelQuestion, kCancelNotice, cancelled_);
       if (cancelled_) break;
-      list_status = data::fetchNext(line_list_);
+      list_status = needed(data::fetchNext(line_list_));
       readListedLine();
     }
     data::markClosable(line_list_);
@@ -178,7 +260,7 @@ class LogDateRepair {
   int readLineForUpdate() {
     setDocumentKey(line_, 1, doc_tip_, doc_nro_, doc_acreed_);
     data::setParameter(line_, 4, listed_line_);
-    const int status = data::fetchFirst(line_);
+    const int status = needed(data::fetchFirst(line_));
     data::getColumn(line_, 1, line_tip_);
     data::getColumn(line_, 2, line_nro_);
     data::getColumn(line_, 3, line_acreed_);
@@ -199,7 +281,7 @@ class LogDateRepair {
     // A code without a product row lists a blank description, never the
     // previous product's.
     description_.assign(kDescriptionWidth, ' ');
-    data::fetchFirst(product_);
+    needed(data::fetchFirst(product_));
     data::getColumn(product_, 1, description_);
   }
 
@@ -214,7 +296,7 @@ class LogDateRepair {
     data::setParameter(update_, 1, log_date_);
     setDocumentKey(update_, 2, doc_tip_, doc_nro_, doc_acreed_);
     data::setParameter(update_, 5, line_number_);
-    data::execute(update_);
+    needed(data::execute(update_));
     data::markClosable(update_);
   }
 
@@ -236,6 +318,7 @@ class LogDateRepair {
   const int conn_;
   long count_ = 0;
   bool cancelled_ = false;
+  bool progress_shown_ = false;
 
   // Statement handles, found again on the connection at a later run.
   int documents_ = -1;  // P36522
@@ -279,6 +362,9 @@ Date repairStartDate() { return dateFromText("DMY", "01/07/25"); }
 long runLogDateRepair() { return LogDateRepair(data::defaultHandle()).run(); }
 
 long afixCdl1() {
+  // The settings first: a settings file that is refused stops the run
+  // before anything depends on it.
+  withErrorHandler(loadProgramSettings);
   applyEnvironment();
   // Once per process: a caller of the suite has connected already, and then
   // this finds the connection made.
@@ -303,8 +389,7 @@ long afixCdl1() {
   } catch (const FatalStop&) {
     // The commit failed and nothing was kept: the list just written would
     // name repairs that never happened.
-    std::error_code ignored;
-    std::filesystem::remove(std::string(kRepairFile), ignored);
+    removeListFiles(1);
     throw;
   }
   return count;

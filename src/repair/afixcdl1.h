@@ -9,12 +9,16 @@
 // description from PRODUC. Every line read is written back; a line left
 // empty gets the empty date, which travels as 0001-01-01. The run then shows
 // "Malos: " and the count, exports the list to malos5.xls ("XLS") and
-// commits, once. Esc between two lines or documents, answered Yes, stops the
-// scan; what was repaired so far is still listed, exported and committed.
+// commits, once. A list longer than an Excel 2.x sheet holds (16,383 lines
+// under the heading row) goes on in malos5-2.xls, malos5-3.xls, ... in
+// repair order, and the status line says how many files it took. Esc between two lines or
+// documents, answered Yes, stops the scan; what was repaired so far is still listed, exported and
+// committed.
 //
 // A fatal database error stops the program (kex::FatalStop) before the
-// message, the export and the commit: nothing of the run is kept. When the
-// commit itself fails, the malos5.xls just written is removed with it.
+// message, the export and the commit: nothing of the run is kept; so does a
+// table of the run that is missing. When the commit itself fails, the list
+// just written is removed with it.
 #pragma once
 
 #include <string_view>

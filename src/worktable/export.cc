@@ -46,21 +46,33 @@ std::filesystem::path exportPath(std::string_view file, std::string_view default
   return *path;
 }
 
-void exportWorkTable(std::string_view file, std::string_view code, std::string_view fields) {
+namespace {
+
+constexpr std::size_t kAllRows = static_cast<std::size_t>(-1);
+
+void exportRows(std::string_view file, std::string_view code, std::string_view fields,
+                std::size_t first, std::size_t count) {
   CurrentTableGuard keep;
   auto& session = WorkSession::global();
   std::string c = upper(trim(code));
   if (c.empty()) c = "XL5";
 
   if (auto it = branches().find(c); it != branches().end()) {
+    if (first != 0 || count != kAllRows) {
+      throw Error(ErrorKind::kArgument, "El formato " + c + " exporta la tabla entera");
+    }
     it->second(file, c, fields);
     return;
   }
   const WorkTable& table = session.requireTable();
   session.select();
+  const auto viewOf = [&] {
+    ExportView view(table, session.descriptions(), fields);
+    view.limitRows(first, count);
+    return view;
+  };
   auto write = [&](const char* extension, auto writer) {
-    const ExportView view(table, session.descriptions(), fields);
-    writer(view, exportPath(file, extension));
+    writer(viewOf(), exportPath(file, extension));
   };
   if (c == "TXT" || c == "TXB") {
     const char separator = c == "TXT" ? '\t' : ' ';
@@ -78,7 +90,7 @@ void exportWorkTable(std::string_view file, std::string_view code, std::string_v
   } else if (c == "WKS") {
     write("wks", writeWks);
   } else if (c == "PRN") {
-    const ExportView view(table, session.descriptions(), fields);
+    const ExportView view = viewOf();
     const auto printer = ui::current().printDialog();
     if (!printer) return;  // cancelled: nothing is printed
     const std::vector<std::string> lines = listingLines(view);
@@ -90,12 +102,23 @@ void exportWorkTable(std::string_view file, std::string_view code, std::string_v
       }
     });
   } else if (c == "SCR") {
-    const ExportView view(table, session.descriptions(), fields);
+    const ExportView view = viewOf();
     ui::current().browse(browseRequest(view));
   } else {
     throw Error(ErrorKind::kSyntax,
                 std::string("Formato de exportación desconocido: "_l1) + std::string(code));
   }
+}
+
+}  // namespace
+
+void exportWorkTable(std::string_view file, std::string_view code, std::string_view fields) {
+  exportRows(file, code, fields, 0, kAllRows);
+}
+
+void exportWorkTableRows(std::string_view file, std::string_view code, std::size_t first,
+                         std::size_t count, std::string_view fields) {
+  exportRows(file, code, fields, first, count);
 }
 
 }  // namespace kex::worktable

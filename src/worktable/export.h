@@ -9,6 +9,7 @@
 // The caller's current table is current again afterwards.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@
 namespace kex::worktable {
 
 void exportWorkTable(std::string_view file, std::string_view code, std::string_view fields = {});
+// As exportWorkTable, for `count` rows of the current order from the
+// `first` (0-based) on, for a list longer than one sheet holds. A code of a
+// later layer's branch ("MSE") is kex::Error(kArgument).
+void exportWorkTableRows(std::string_view file, std::string_view code, std::size_t first,
+                         std::size_t count, std::string_view fields = {});
 
 // The path a file argument names (suitePath: "\" between folders, drive
 // letters through DRIVE_<X>), with the default extension when it has none.

@@ -2,6 +2,7 @@
 // (all columns without one), and its rows in the current order.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -28,16 +29,36 @@ class ExportView {
 
   const WorkTable& table() const { return table_; }
   const std::vector<ExportColumn>& columns() const { return columns_; }
-  std::size_t rowCount() const { return table_.rowCount(); }
+  // Keeps only `count` rows of the current order, from the `first` (0-based)
+  // on: a part of a table too long for one sheet.
+  void limitRows(std::size_t first, std::size_t count) {
+    first_ = first;
+    count_ = count;
+  }
+  std::size_t rowCount() const {
+    const std::size_t rows = table_.rowCount();
+    return first_ >= rows ? 0 : std::min(count_, rows - first_);
+  }
   // Rows in the current order.
   template <class F>
   void forEachRow(F&& f) const {
-    table_.forEachRow(std::forward<F>(f));
+    if (first_ == 0 && count_ >= table_.rowCount()) {
+      table_.forEachRow(std::forward<F>(f));
+      return;
+    }
+    const std::size_t end = first_ + rowCount();
+    std::size_t position = 0;
+    table_.forEachRow([&](std::size_t r) {
+      if (position >= first_ && position < end) f(r);
+      ++position;
+    });
   }
 
  private:
   const WorkTable& table_;
   std::vector<ExportColumn> columns_;
+  std::size_t first_ = 0;
+  std::size_t count_ = static_cast<std::size_t>(-1);
 };
 
 // A cell's text for the text formats and listings: texts without trailing

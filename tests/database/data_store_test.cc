@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -75,7 +76,7 @@ TEST_F(StoreTest, UnknownDriverInConnectionStringKeepsItsPasswordHidden) {
 TEST_F(StoreTest, ProgramWithMissingDataSourceExitsNonZeroWithoutPassword) {
   std::string output;
   const int status = runCommand(
-      "KORVANE_CONF=/nonexistent KORVANE_DEFAULTDATASOURCE=KexNoSuchSource "
+      "KORVANE_CONF=/dev/null KORVANE_DEFAULTDATASOURCE=KexNoSuchSource "
       "KORVANE_DEFAULTUSER=ana KORVANE_DEFAULTPASSWORD=Env-Pw-31337 " KEX_CONNECT_PROBE
       " </dev/null 2>&1",
       &output);
@@ -93,7 +94,7 @@ TEST_F(StoreTest, ProgramConnectsAndCommits) {
   // The connection string (with its password) goes through the environment,
   // never on a command line that `ps` or a shell error could show.
   ::setenv("KORVANE_DEFAULTDATASOURCE", connectionString().c_str(), 1);
-  const int status = runCommand("KORVANE_CONF=/nonexistent " KEX_CONNECT_PROBE
+  const int status = runCommand("KORVANE_CONF=/dev/null " KEX_CONNECT_PROBE
                                 " 'INSERT INTO t VALUES (7)' </dev/null 2>&1",
                                 &output);
   ::unsetenv("KORVANE_DEFAULTDATASOURCE");
@@ -283,6 +284,11 @@ TEST_F(StoreTest, EmbeddedDefaultIsKorvaneDbInTheWorkingFolder) {
   const auto before = std::filesystem::current_path();
   std::filesystem::current_path(dir_->path());
   Config::global().clear();
+  // A folder without the database: it is named, and not created.
+  EXPECT_THROW(connectDefaultStore(), FatalStop);
+  EXPECT_FALSE(std::filesystem::exists(dir_->path() / "korvane.db"));
+  resetDefaultStore();
+  { std::ofstream empty(dir_->path() / "korvane.db"); }
   connectDefaultStore();
   Connection* c = connection(defaultHandle());
   ASSERT_NE(c, nullptr);

@@ -197,7 +197,7 @@ TEST(ConnectionString, SettingsInOrder) {
   EXPECT_EQ(connectionStringValue("Driver={PostgreSQL ANSI};Pwd={a;b}", "pwd"), "a;b");
   EXPECT_EQ(connectionStringValue("DSN=x", "UID"), std::nullopt);
   DataStoreSettings s;
-  EXPECT_EQ(connectionStringOf(s), "Driver=SQLite3;Database=korvane.db;CB=1");
+  EXPECT_EQ(connectionStringOf(s), "Driver=SQLite3;Database=korvane.db;NoCreat=1;CB=1");
   s.data_source = "Korvane";
   s.user = "ana";
   s.password = "p;w";

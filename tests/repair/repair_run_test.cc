@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "base/error.h"
+#include "base/latin1.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
 #include "demo_db.h"
@@ -79,11 +80,12 @@ TEST(RepairRun, RepairsQualifyingEmptyDatesAndWritesBackTheRest) {
   EXPECT_EQ(r.count, kFixtureRepairs);
   EXPECT_EQ(db.logDates(), fixtureAfterFullRun(kBackend));
 
-  // One status line per scanned document: its date and the count so far.
+  // One status line per scanned document: its date and the count so far;
+  // the progress is cleared when the scan ends.
   EXPECT_EQ(ui.statuses(),
             (std::vector<std::string>{"01/07/25    0", "02/07/25    2", "03/07/25    2",
                                       "04/07/25    5", "05/07/25    5", "06/07/25    5",
-                                      "07/07/25    6", "08/07/25    7"}));
+                                      "07/07/25    6", "08/07/25    7", ""}));
   ASSERT_EQ(ui.messages().size(), 1u);
   EXPECT_EQ(ui.messages()[0].box.text, kFinalFull);
   EXPECT_EQ(ui.messages()[0].box.title, "Korvane");
@@ -297,6 +299,32 @@ TEST(RepairRun, StopFromOutsideTheDatabaseLeavesNothingToCommit) {
     EXPECT_EQ(db.logDates(), fixtureBefore(kBackend));
     EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5.xls"));
     EXPECT_FALSE(worktable::WorkSession::global().isOpen());
+  }
+}
+
+// A table of the run that is missing ends it as a fatal error would: the
+// driver's message, then the stop naming the table; nothing is committed and
+// no list is written.
+TEST(RepairRun, MissingTableStopsNamingIt) {
+  REQUIRE_BACKEND();
+  for (const char* table : {"CDOCUM", "CDOCUL", "PRODUC"}) {
+    SCOPED_TRACE(table);
+    RepairDatabase db(kBackend);
+    const LogDates before = db.logDates();
+    db.connect()->exec(std::string("DROP TABLE ") + table +
+                       (kBackend == Backend::kPostgres ? " CASCADE" : ""));
+    HookUi ui;
+    const RunResult r = runRepair(db, ui);
+    ASSERT_TRUE(r.fatal);
+    ASSERT_FALSE(ui.messages().empty());
+    EXPECT_LE(ui.messages().size(), 2u);
+    const std::string last = lower(ui.messages().back().box.text);
+    EXPECT_NE(last.find(lower(table)), std::string::npos) << last;
+    EXPECT_TRUE(last.ends_with(" aborting.")) << last;
+    if (std::string(table) != "CDOCUL") {
+      EXPECT_EQ(db.logDates(), before);
+    }
+    EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5.xls"));
   }
 }
 
