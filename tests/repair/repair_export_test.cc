@@ -2,6 +2,9 @@
 // descriptions cut at 30 characters, quantities with 3 decimals.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+
 #include "base/latin1.h"
 #include "repair_fixture.h"
 #include "support/sheet_reader.h"
@@ -87,6 +90,62 @@ TEST(RepairExportCancelled, FileHoldsTheRepairsSoFar) {
   const LogDates dates = db.logDates();
   EXPECT_EQ(dates.at("D4L2"), "2025-07-03");
   EXPECT_EQ(dates.at("D4L3"), "NULL");
+}
+
+// More repaired lines than one Excel 2.x sheet holds: the list goes on in
+// malos5-2.xls and malos5-3.xls, each with its heading row, every line in
+// exactly one file and in repair order; the repairs are committed, and a
+// file left by a longer list of an earlier run is gone.
+TEST(RepairExportLong, ListGoesOnInFurtherFiles) {
+  RepairDatabase db(Backend::kSqlite);
+  constexpr int kDocuments = 3400, kLines = 10;  // 34,000 lines more to repair
+  {
+    auto c = db.connect();
+    const std::string numbers =
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < " +
+        std::to_string(kDocuments - 1) + ")";
+    c->exec(numbers +
+            " INSERT INTO CDOCUM SELECT 'FC     ', 1000 + i, 20, date('2025-08-01', '+' || i || "
+            "' days'), 0, '       ', 0 FROM n");
+    c->exec(numbers + ", l(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM l WHERE j < " +
+            std::to_string(kLines) +
+            ") INSERT INTO CDOCUL SELECT 'FC     ', 1000 + i, 20, j, NULL, 1002, j FROM n, l");
+  }
+  std::ofstream(db.folder() / "malos5-4.xls") << "an earlier run's";
+  HookUi ui;
+  const long want = kFixtureRepairs + kDocuments * kLines;
+  ASSERT_EQ(runRepair(db, ui).count, want);
+  EXPECT_EQ(ui.statuses().back(), "Lista en 3 archivos: malos5.xls a malos5-3.xls");
+  EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5-4.xls"));
+
+  std::vector<std::vector<std::string>> listed;
+  std::vector<std::size_t> sizes;
+  for (const char* name : {"malos5.xls", "malos5-2.xls", "malos5-3.xls"}) {
+    SCOPED_TRACE(name);
+    const auto rows = readSheet(db.folder() / name, "xlrd");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(lower(rows[0][0]), "s:fecha");
+    sizes.push_back(rows.size() - 1);
+    listed.insert(listed.end(), rows.begin() + 1, rows.end());
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{16383, 16383, want - 2 * 16383}));
+  // The fixture's seven lines first, then the new documents in emission
+  // order, each of their lines once.
+  ASSERT_EQ(listed.size(), static_cast<std::size_t>(want));
+  std::set<std::pair<std::string, std::string>> seen;
+  std::string previous_date;
+  for (const auto& row : listed) {
+    EXPECT_TRUE(seen.insert({row[2], row[4]}).second) << row[2] << "/" << row[4];
+    EXPECT_LE(previous_date, row[0]);
+    previous_date = row[0];
+  }
+  EXPECT_EQ(listed[kFixtureRepairs - 1][2], "n:8");
+  EXPECT_EQ(listed[kFixtureRepairs][2], "n:1000");
+  EXPECT_EQ(listed.back()[2], "n:" + std::to_string(1000 + kDocuments - 1));
+  EXPECT_EQ(db.connect()->scalar("SELECT COUNT(*) FROM CDOCUL WHERE Nro_acreed = 20 AND "
+                                 "CLogFecha IS NULL"),
+            "0");
 }
 
 }  // namespace
