@@ -18,7 +18,6 @@
 #include "runtime/final_message.h"
 #include "runtime/program_settings.h"
 #include "runtime/status_line.h"
-#include "worktable/biff2_writer.h"
 #include "worktable/export.h"
 #include "worktable/work_session.h"
 
@@ -51,10 +50,6 @@ void declareWorkTable() {
   });
 }
 
-// Rows of the list in one file: the rows of an Excel 2.x sheet less its
-// heading row.
-constexpr std::size_t kRowsPerFile = worktable::kBiffMaxSheetRows - 1;
-
 // The n-th file of the list (from 1): malos5.xls, malos5-2.xls, ...
 std::string listFileName(std::size_t n) {
   if (n == 1) return std::string(kRepairFile);
@@ -70,20 +65,21 @@ void removeListFiles(std::size_t from) {
 }
 
 // Exports the list of repaired lines in repair order, each file with its
-// heading row: the first kRowsPerFile lines to malos5.xls, the next to
+// heading row: the first lines a sheet holds (16,383) to malos5.xls, the next to
 // malos5-2.xls, and so on. Files beyond these, left by a longer list of an
 // earlier run, are removed: they would read as part of this one. When a
 // file cannot be written, those written so far go too, since the run will
 // commit nothing. Returns the names written.
 std::vector<std::string> exportRepairList() {
   const std::size_t rows = worktable::WorkSession::global().requireTable().rowCount();
-  const std::size_t files = std::max<std::size_t>(1, (rows + kRowsPerFile - 1) / kRowsPerFile);
+  const std::size_t rows_per_file = *worktable::sheetDataRows(kRepairFormat);
+  const std::size_t files = std::max<std::size_t>(1, (rows + rows_per_file - 1) / rows_per_file);
   std::vector<std::string> written;
   try {
     for (std::size_t n = 1; n <= files; ++n) {
       const std::string name = listFileName(n);
       withErrorHandler([&] {
-        worktable::exportWorkTableRows(name, kRepairFormat, (n - 1) * kRowsPerFile, kRowsPerFile);
+        worktable::exportWorkTableRows(name, kRepairFormat, (n - 1) * rows_per_file, rows_per_file);
       });
       written.push_back(name);
     }

@@ -112,6 +112,16 @@ void exportRows(std::string_view file, std::string_view code, std::string_view f
 
 }  // namespace
 
+std::optional<std::size_t> sheetDataRows(std::string_view code) {
+  std::string c = upper(trim(code));
+  if (c.empty()) c = "XL5";
+  // The first row of each sheet holds the headings.
+  if (c == "XLS" || c == "XL5") return kBiffMaxSheetRows - 1;
+  if (c == "WK1") return kWk1MaxSheetRows - 1;
+  if (c == "WKS") return kWksMaxSheetRows - 1;
+  return std::nullopt;
+}
+
 void exportWorkTable(std::string_view file, std::string_view code, std::string_view fields) {
   exportRows(file, code, fields, 0, kAllRows);
 }

@@ -11,12 +11,17 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kex::worktable {
 
 void exportWorkTable(std::string_view file, std::string_view code, std::string_view fields = {});
+// How many work-table rows one file of a sheet format holds under its
+// heading row (XLS and XL5 16,383, WK1 8,191, WKS 2,047); none for the
+// other formats.
+std::optional<std::size_t> sheetDataRows(std::string_view code);
 // As exportWorkTable, for `count` rows of the current order from the
 // `first` (0-based) on, for a list longer than one sheet holds. A code of a
 // later layer's branch ("MSE") is kex::Error(kArgument).

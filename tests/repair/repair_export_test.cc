@@ -97,6 +97,7 @@ TEST(RepairExportCancelled, FileHoldsTheRepairsSoFar) {
 // exactly one file and in repair order; the repairs are committed, and a
 // file left by a longer list of an earlier run is gone.
 TEST(RepairExportLong, ListGoesOnInFurtherFiles) {
+  KEX_REQUIRE_READER("xlrd");
   RepairDatabase db(Backend::kSqlite);
   constexpr int kDocuments = 3400, kLines = 10;  // 34,000 lines more to repair
   {
@@ -123,7 +124,7 @@ TEST(RepairExportLong, ListGoesOnInFurtherFiles) {
   std::vector<std::size_t> sizes;
   for (const char* name : {"malos5.xls", "malos5-2.xls", "malos5-3.xls"}) {
     SCOPED_TRACE(name);
-    const auto rows = readSheet(db.folder() / name, "xlrd");
+    const auto rows = readSheetRows(db.folder() / name, "xlrd");
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(lower(rows[0][0]), "s:fecha");
     sizes.push_back(rows.size() - 1);
