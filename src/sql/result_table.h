@@ -1,0 +1,44 @@
+// A result set of an ODBC statement read into a work table: one column per
+// result column, of the type that fits its SQL type, one row per result row.
+//
+//   SQL type                         work-table column
+//   CHAR, VARCHAR (and wide) <= 254  C of the column's size
+//   longer or unbounded texts        M (memo)
+//   SMALLINT, INTEGER, BIGINT        N 6, 11, 20 without decimals
+//   DECIMAL, NUMERIC (p, s)          N p + 2 with s decimals (at most 20 wide)
+//   REAL, FLOAT, DOUBLE              B with 4 decimals
+//   DATE / TIMESTAMP                 D / T
+//   BIT, BOOLEAN                     L
+//   TIME and anything else           C of the shown size (M when longer)
+//
+// Column names are the result's, made fit for a table: characters other than
+// letters, digits and "_" become "_", a column without a name is "exp_<n>",
+// and a name met before (without regard to case) gets "_<n>" added. A null
+// reads as the column's empty value.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "worktable/work_table.h"
+
+namespace kex::sql {
+
+// The columns of the statement's current result set; empty when it has none.
+// Throws kex::Error(kIo) with the driver's text when a column cannot be
+// described.
+std::vector<worktable::ColumnSpec> resultColumns(SQLHSTMT statement);
+
+// Reads every row of the current result set into a new table of those
+// columns. Throws kex::Error(kIo) with the driver's text on a fetch error.
+std::unique_ptr<worktable::WorkTable> readResult(SQLHSTMT statement);
+
+// The first diagnostic of a statement handle, as "STATE: message" with
+// passwords removed.
+std::string statementError(SQLHSTMT statement);
+
+}  // namespace kex::sql
