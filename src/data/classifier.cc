@@ -108,7 +108,10 @@ int classify(int rc, int conn, bool lock_action) {
     fatalStop("Could not get DBMS information.(" + message + sql_state +
               numberText(error.native, 10) + numberText(rc, 10) + ")");
   }
-  const int status = statusOfError(*dbms, error.native, sql_state, message);
+  // A failure the connection could not roll back alone has taken the
+  // transaction with it: going on would commit only what followed.
+  const int status =
+      c->transactionLost() ? kStatusFatal : statusOfError(*dbms, error.native, sql_state, message);
   if (status == kStatusFatal) {
     s.repeat = Repeat::kFatal;
     fatalStop(errorMessage(s.error_number, s.error_text));

@@ -154,7 +154,72 @@ int Connection::open(SQLULEN isolation, bool transaction_integrity) {
     recordError(SQL_HANDLE_DBC, dbc_);
     return kRcError;
   }
+  autocommit_ = false;
   return kRcOk;
+}
+
+namespace {
+
+// psqlODBC's connection attribute that switches its server-side cursors
+// (declare and fetch in rounds) for the statements prepared and executed
+// after it.
+constexpr SQLINTEGER kPsqlOdbcUseDeclareFetch = 65539;
+
+constexpr const char* kSavepoint = "SAVEPOINT kex_statement";
+// One savepoint at a time: the previous one merged into the transaction and
+// a new one taken, in one round trip.
+constexpr const char* kNextSavepoint = "RELEASE SAVEPOINT kex_statement; SAVEPOINT kex_statement";
+constexpr const char* kRollbackToSavepoint = "ROLLBACK TO SAVEPOINT kex_statement";
+
+}  // namespace
+
+bool Connection::guardsStatements() const {
+  return connected_ && !autocommit_ && dbms_ == Dbms::kPostgres;
+}
+
+void Connection::useServerCursor(bool on) {
+  if (!connected_ || dbms_ != Dbms::kPostgres || server_cursor_ == static_cast<int>(on)) return;
+  SQLSetConnectAttr(dbc_, kPsqlOdbcUseDeclareFetch, reinterpret_cast<SQLPOINTER>(on ? 1 : 0), 0);
+  server_cursor_ = on ? 1 : 0;
+}
+
+int Connection::guardStatement(bool leaves_state, bool ran_before, bool& guarded) {
+  guarded = false;
+  if (!guardsStatements() || !unprotected_ || (!leaves_state && ran_before)) return kRcOk;
+  if (const int rc = execDirect(savepoint_taken_ ? kNextSavepoint : kSavepoint); rc != kRcOk)
+    return rc;
+  savepoint_taken_ = true;
+  unprotected_ = false;
+  guarded = true;
+  return kRcOk;
+}
+
+void Connection::statementSucceeded(bool leaves_state) {
+  if (leaves_state && guardsStatements()) unprotected_ = true;
+}
+
+void Connection::statementFailed(bool guarded) {
+  if (!guardsStatements()) return;
+  const Diagnostic error = error_;
+  if (guarded || !unprotected_) {
+    // Back to just before the statement (or to a point with nothing since):
+    // the rest of the transaction stays.
+    if (savepoint_taken_) {
+      execDirect(kRollbackToSavepoint);
+    } else {
+      SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+      transactionEnded();
+    }
+  } else {
+    transaction_lost_ = true;
+  }
+  error_ = error;
+}
+
+void Connection::transactionEnded() {
+  ++transaction_serial_;
+  unprotected_ = false;
+  savepoint_taken_ = false;
 }
 
 int Connection::beginWork() {
@@ -177,6 +242,7 @@ int Connection::commit() {
     return rc;
   }
   const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
+  transactionEnded();
   if (!SQL_SUCCEEDED(rc)) {
     recordError(SQL_HANDLE_DBC, dbc_);
     return kRcError;
@@ -193,6 +259,8 @@ int Connection::rollback() {
     return execDirect("ROLLBACK");
   }
   const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+  transactionEnded();
+  transaction_lost_ = false;
   if (!SQL_SUCCEEDED(rc)) {
     recordError(SQL_HANDLE_DBC, dbc_);
     return kRcError;
@@ -209,6 +277,10 @@ void Connection::disconnect() {
   else
     SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
   in_transaction_ = false;
+  transactionEnded();
+  transaction_lost_ = false;
+  autocommit_ = true;
+  server_cursor_ = -1;
   SQLDisconnect(dbc_);
   connected_ = false;
 }

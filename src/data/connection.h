@@ -57,6 +57,30 @@ class Connection {
   // Before every statement: starts the transaction where the layer does it
   // itself (SQLite).
   int beginWork();
+
+  // Statement-level rollback where the system itself has none (PostgreSQL
+  // aborts the whole transaction at any error). A statement is guarded by a
+  // savepoint taken just before it when the transaction holds something a
+  // failure could lose (a change, a row lock, an open server cursor) and
+  // the statement can fail in a way the run goes on from: a write, a read
+  // for update, or any statement on its first execution in the transaction
+  // (a missing table, a table lock). A plain read that ran before in the
+  // same transaction holds its tables' locks and needs none.
+  // Returns the layer's code; `guarded` tells whether a savepoint was taken.
+  int guardStatement(bool leaves_state, bool ran_before, bool& guarded);
+  // After the statement: success records whether it left something behind;
+  // failure rolls back to the savepoint, keeping the statement's error.
+  void statementSucceeded(bool leaves_state);
+  void statementFailed(bool guarded);
+  // Counts the transactions ended on this connection, so that a statement
+  // knows whether it ran in the current one.
+  unsigned transactionSerial() const { return transaction_serial_; }
+  // True after a failure that could not be rolled back alone: the
+  // transaction is lost and the classifier stops.
+  bool transactionLost() const { return transaction_lost_; }
+  // PostgreSQL: results of the next statements read through a server-side
+  // cursor in rounds (on) or whole (off).
+  void useServerCursor(bool on);
   int commit();
   int rollback();
   void disconnect();
@@ -86,10 +110,18 @@ class Connection {
 
  private:
   int driverConnect(const std::string& connection_string);
+  void transactionEnded();
+  bool guardsStatements() const;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
   bool connected_ = false;
   bool own_transactions_ = false;  // SQLite: BEGIN IMMEDIATE / COMMIT by hand
   bool in_transaction_ = false;
+  bool autocommit_ = true;
+  unsigned transaction_serial_ = 0;
+  bool unprotected_ = false;      // something a failure could lose since the last savepoint
+  bool savepoint_taken_ = false;  // in the current transaction
+  bool transaction_lost_ = false;
+  int server_cursor_ = -1;  // the driver's setting as last sent; -1 unknown
   std::string dbms_name_;
   std::optional<Dbms> dbms_;
   Diagnostic error_;

@@ -158,13 +158,22 @@ std::string connectAttributes(Dbms dbms, std::string_view connection_string) {
   };
   switch (dbms) {
     case Dbms::kPostgres:
-      add("UseDeclareFetch", "1");
+      // Results fetched whole; the statements declared for block fetch
+      // switch the driver's server cursor on for themselves (rounds of
+      // Fetch= rows), so that a large scan does not load its whole result.
+      add("UseDeclareFetch", "0");
       add("Fetch", "100");
-      // Statement-level rollback, whatever the data source says: with
-      // "7.4-1" psqlODBC rolls back the whole transaction at any error and
-      // the run would go on to commit only what followed it. The last
-      // Protocol= of a connection string wins.
-      extra += "Protocol=7.4-2;";
+      // Parameters bound to statements prepared on the server: each planned
+      // once per run, not parsed again with its values written in.
+      add("UseServerSidePrepare", "1");
+      // The layer rolls back a failed statement alone itself, taking a
+      // savepoint only where a failure could lose something (see
+      // Connection::guardStatement); the driver must neither roll back the
+      // whole transaction ("7.4-1", after which the run would go on to
+      // commit only what followed the error) nor add a savepoint of its own
+      // before every statement ("7.4-2"). The last Protocol= of a
+      // connection string wins.
+      extra += "Protocol=7.4-0;";
       break;
     case Dbms::kSqlite:
       add("Timeout", "1");

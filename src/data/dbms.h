@@ -44,9 +44,10 @@ int statusOfError(Dbms dbms, long native_code, std::string_view sql_state,
 std::string adaptSql(Dbms dbms, std::string_view sql);
 
 // Connection-string attributes the layer needs on that system, appended
-// when the data source does not give them. psqlODBC: fetch through a server cursor in rounds of
-// `fetch_rows`, so that a large scan does not load its whole result; SQLite: a busy timeout of 1
-// ms, so that a lock conflict fails at once.
+// when the data source does not give them. psqlODBC: results fetched whole except through the
+// server cursor of a block-fetch statement, statements prepared on the server, no rollback of its
+// own (the layer's savepoints do it); SQLite: a busy timeout of 1 ms, so that a lock conflict fails
+// at once.
 std::string connectAttributes(Dbms dbms, std::string_view connection_string);
 
 // Statements run once right after connecting, outside any transaction

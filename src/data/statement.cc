@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <regex>
 
 #include "base/latin1.h"
 
@@ -65,6 +66,17 @@ T narrow(double v) {
   if (r < static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
   if (r > static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
   return static_cast<T>(r);
+}
+
+// A SELECT that neither locks nor changes rows: it leaves nothing behind in
+// the transaction. Anything else (a write, a read for update or share, a
+// WITH that may hide a write) counts as leaving something.
+bool isPlainRead(std::string_view sql) {
+  static const std::regex select(R"(^[\s(]*SELECT\b)", std::regex::icase);
+  static const std::regex locking(R"(\bFOR\s+(UPDATE|SHARE|NO\s+KEY\s+UPDATE|KEY\s+SHARE)\b)",
+                                  std::regex::icase);
+  const std::string text(sql);
+  return std::regex_search(text, select) && !std::regex_search(text, locking);
 }
 
 }  // namespace
@@ -189,12 +201,14 @@ int Statement::sequenceError(std::string_view what) {
 int Statement::setCommandText(std::string_view sql) {
   if (prepared_) return sequenceError("Statement text already fixed: " + id_);
   sql_ = adaptSql(connection_.dbms().value_or(Dbms::kOther), sql);
+  plain_read_ = isPlainRead(sql);
   return kRcOk;
 }
 
 int Statement::setFetchSize(int rows) {
   if (prepared_ || rows < 1) return sequenceError("Invalid fetch size for " + id_);
   fetch_size_ = static_cast<SQLULEN>(rows);
+  block_fetch_ = true;
   return kRcOk;
 }
 
@@ -316,6 +330,8 @@ SqlBinding sqlBindingOf(SqlType sql_type, int precision, int scale, int width, D
 int Statement::prepare() {
   if (prepared_) return kRcOk;
   if (stmt_ == SQL_NULL_HSTMT) return sequenceError("Statement not declared");
+  // The driver decides at prepare and bind time how it will execute.
+  connection_.useServerCursor(block_fetch_);
   if (!SQL_SUCCEEDED(SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(sql_.data()),
                                 static_cast<SQLINTEGER>(sql_.size()))))
     return fail();
@@ -379,7 +395,11 @@ int Statement::fetchBlock() {
     connection_.recordNoData();
     return kRcNoData;
   }
-  if (!SQL_SUCCEEDED(rc)) return fail();
+  if (!SQL_SUCCEEDED(rc)) {
+    const int failed = fail();
+    connection_.statementFailed(false);
+    return failed;
+  }
   row_ = 0;
   if (rows_fetched_ == 0) {
     at_end_ = true;
@@ -391,13 +411,43 @@ int Statement::fetchBlock() {
   return kRcOk;
 }
 
-int Statement::fetchFirst() {
-  if (const int rc = prepare(); rc != kRcOk) return rc;
+// Executes with the current parameters inside the connection's statement
+// guard: prepared on first use, the savepoint taken where one is needed, and
+// a failure rolled back alone.
+int Statement::run() {
   if (const int rc = connection_.beginWork(); rc != kRcOk) return rc;
   closeResult();
-  if (!SQL_SUCCEEDED(SQLExecute(stmt_))) {
-    const int rc = fail();
-    SQLFreeStmt(stmt_, SQL_CLOSE);
+  bool guarded = false;
+  const bool ran_before = ran_in_ == connection_.transactionSerial() + 1;
+  if (const int rc = connection_.guardStatement(leavesState(), ran_before, guarded); rc != kRcOk)
+    return rc;
+  int rc = prepare();
+  if (rc == kRcOk) {
+    connection_.useServerCursor(block_fetch_);
+    const SQLRETURN sql_rc = SQLExecute(stmt_);
+    if (sql_rc == SQL_NO_DATA) {
+      rc = kRcNoData;
+    } else if (!SQL_SUCCEEDED(sql_rc)) {
+      rc = fail();
+      SQLFreeStmt(stmt_, SQL_CLOSE);
+    }
+  }
+  if (rc == kRcError) {
+    connection_.statementFailed(guarded);
+    return rc;
+  }
+  connection_.statementSucceeded(leavesState());
+  ran_in_ = connection_.transactionSerial() + 1;
+  return rc;
+}
+
+int Statement::fetchFirst() {
+  const int rc = run();
+  if (rc != kRcOk) {
+    if (rc == kRcNoData) {
+      at_end_ = true;
+      connection_.recordNoData();
+    }
     return rc;
   }
   open_ = true;
@@ -421,19 +471,12 @@ int Statement::fetchNext() {
 }
 
 int Statement::execute() {
-  if (const int rc = prepare(); rc != kRcOk) return rc;
-  if (const int rc = connection_.beginWork(); rc != kRcOk) return rc;
-  closeResult();
-  const SQLRETURN rc = SQLExecute(stmt_);
-  if (rc == SQL_NO_DATA) {
+  const int rc = run();
+  if (rc == kRcNoData) {
     connection_.recordNoData();
     return kRcNoData;
   }
-  if (!SQL_SUCCEEDED(rc)) {
-    const int failed = fail();
-    SQLFreeStmt(stmt_, SQL_CLOSE);
-    return failed;
-  }
+  if (rc != kRcOk) return rc;
   open_ = true;  // a result, if the statement has one, stays until closed
   connection_.clearError();
   return kRcOk;

@@ -279,6 +279,48 @@ TEST_F(StoreTest, PostgresScansThroughAServerCursor) {
   }
   EXPECT_EQ(expected, 2500);
 }
+
+// The savepoints the layer takes itself: a statement that fails in the
+// middle of a scan through a server cursor (a missing table on its first
+// run, a duplicate key on a write) is rolled back alone; the scan goes on
+// and the changes before the failures are committed.
+TEST_F(StoreTest, PostgresFailuresInTheMiddleOfAScanLeaveTheRestInPlace) {
+  if (skipped()) return;
+  setupSql(
+      "CREATE TABLE big AS SELECT i FROM generate_series(1, 300) AS i;"
+      "CREATE TABLE seen (i integer PRIMARY KEY)");
+  connect();
+  const int conn = defaultHandle();
+  int scan = declare(conn, "TEST", "T_BIG", "", 0);
+  setCommandText(scan, "SELECT i FROM big ORDER BY i");
+  setFetchSize(scan, 10);
+  bindColumn(scan, 1, CType::kLong);
+  int insert = declare(conn, "TEST", "T_SEEN", "", 1);
+  setCommandText(insert, "INSERT INTO seen VALUES (?)");
+  bindParameter(insert, 1, CType::kLong, SqlType::kNumeric, 5);
+  int missing = declare(conn, "TEST", "T_MISSING", "", 0);
+  setCommandText(missing, "SELECT a FROM no_such_table WHERE a = ?");
+  bindColumn(missing, 1, CType::kLong);
+  bindParameter(missing, 1, CType::kLong, SqlType::kNumeric, 5);
+
+  std::int32_t i = 0, rows = 0;
+  for (int st = fetchFirst(scan); st != kStatusEndOfData; st = fetchNext(scan)) {
+    getColumn(scan, 1, i);
+    ++rows;
+    setParameter(insert, 1, i);
+    ASSERT_EQ(execute(insert), kStatusOk);
+    if (i == 150) {
+      EXPECT_EQ(execute(insert), kStatusDuplicate);
+      setParameter(missing, 1, i);
+      EXPECT_EQ(fetchFirst(missing), kStatusNotFound);
+    }
+  }
+  EXPECT_EQ(rows, 300);
+  EXPECT_EQ(ui().messages().size(), 1u);  // the missing table's box
+  endOfRun();
+  RawOdbc other(connectionString());
+  EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM seen"), "300");
+}
 #else
 TEST_F(StoreTest, EmbeddedDefaultIsKorvaneDbInTheWorkingFolder) {
   const auto before = std::filesystem::current_path();
