@@ -1,0 +1,154 @@
+#include "report/part_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "base/error.h"
+
+namespace kex::report {
+
+namespace {
+
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// "_x" followed by four hex digits and "_": the ST_Xstring escape form.
+bool looksLikeEscape(std::string_view s, std::size_t i) {
+  return i + 6 < s.size() && s[i] == '_' && s[i + 1] == 'x' && isHex(s[i + 2]) &&
+         isHex(s[i + 3]) && isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == '_';
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+void appendEscaped(std::string& out, std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {  // Latin-1 is the first 256 code points: two UTF-8 bytes
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      continue;
+    }
+    switch (c) {
+      case '&':
+        out.append("&amp;");
+        break;
+      case '<':
+        out.append("&lt;");
+        break;
+      case '>':
+        out.append("&gt;");
+        break;
+      case '"':
+        out.append("&quot;");
+        break;
+      case '\t':
+      case '\n':
+      case '\r':
+        out.push_back(static_cast<char>(c));
+        break;
+      case '_':
+        if (looksLikeEscape(s, i)) out.append("_x005F_");
+        out.push_back('_');
+        break;
+      default:
+        if (c < 0x20) {
+          out.append("_x00");
+          out.push_back(kHexDigits[c >> 4]);
+          out.push_back(kHexDigits[c & 15]);
+          out.push_back('_');
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+}
+
+PartStream::PartStream(std::filesystem::path spool) : spool_(std::move(spool)) {
+  fd_ = ::open(spool_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    throw Error(ErrorKind::kIo,
+                "No se puede crear " + spool_.string() + ": " + std::strerror(errno));
+  }
+  buffer_.reserve(kSpillAt);
+}
+
+PartStream::PartStream(PartStream&& other) noexcept
+    : head_(std::move(other.head_)),
+      buffer_(std::move(other.buffer_)),
+      spool_(std::move(other.spool_)),
+      fd_(other.fd_),
+      spilled_(other.spilled_) {
+  other.fd_ = -1;
+  other.spool_.clear();
+}
+
+PartStream::~PartStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void PartStream::spill() {
+  if (fd_ < 0) return;  // in memory, or finished: the buffer just grows
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Error(ErrorKind::kIo,
+                  "No se puede escribir " + spool_.string() + ": " + std::strerror(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  spilled_ += buffer_.size();
+  buffer_.clear();
+}
+
+void PartStream::finish() {
+  if (fd_ < 0) return;
+  spill();
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void PartStream::text(std::string_view latin1) {
+  if (buffer_.size() + latin1.size() * 6 > kSpillAt) spill();
+  appendEscaped(buffer_, latin1);
+}
+
+void PartStream::attribute(std::string_view name, std::string_view latin1_value) {
+  raw(' ');
+  raw(name);
+  raw("=\"");
+  text(latin1_value);
+  raw('"');
+}
+
+void PartStream::attribute(std::string_view name, long long value) {
+  raw(' ');
+  raw(name);
+  raw("=\"");
+  integer(value);
+  raw('"');
+}
+
+void PartStream::number(double value) {
+  if (!std::isfinite(value)) value = 0;  // a cell cannot hold NaN or infinity
+  char digits[32];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  raw(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+}
+
+void PartStream::integer(long long value) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  raw(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+}
+
+}  // namespace kex::report
