@@ -55,8 +55,12 @@ void appendEscaped(std::string& out, std::string_view s) {
         out.push_back(static_cast<char>(c));
         break;
       case '_':
-        if (looksLikeEscape(s, i)) out.append("_x005F_");
-        out.push_back('_');
+        // The underscore of a text that reads as an escape is itself escaped.
+        if (looksLikeEscape(s, i)) {
+          out.append("_x005F_");
+        } else {
+          out.push_back('_');
+        }
         break;
       default:
         if (c < 0x20) {

@@ -139,6 +139,8 @@ void Workbook::save(const std::filesystem::path& destination) {
   int pivot_number = 0;
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     Sheet& s = sheets_[i];
+    s.part->setTabSelected(s.id == active_);
+    s.part->finish();
     const std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
     sheet_ids.push_back(book.add(ooxml::kRelWorksheet, "worksheets/sheet" + std::to_string(i + 1) + ".xml"));
     if (!s.pivot_tables.empty()) {

@@ -64,7 +64,8 @@ class Workbook {
   // A path in the spool folder for a new spooled part.
   std::filesystem::path spoolPath(std::string_view stem);
 
-  // Writes the package; sheets must be finished.
+  // Finishes the sheets that are not (the active one shown selected) and
+  // writes the package.
   void save(const std::filesystem::path& destination);
 
  private:

@@ -279,6 +279,8 @@ void WorksheetPart::writeHead() {
 }
 
 void WorksheetPart::finish() {
+  if (finished_) return;
+  finished_ = true;
   if (open_row_ != 0) endRow();
   flushPendingBelow(kMaxRows + 1);
   writeHead();

@@ -74,8 +74,10 @@ class WorksheetPart {
   // The relationship id of the pivot table on this sheet ("" for none) is
   // the workbook's business; the part only needs the pane and cells.
 
-  // Writes what is still waiting and the head; the part is then complete.
+  // Writes what is still waiting and the head; the part is then complete
+  // (a second call does nothing).
   void finish();
+  bool finished() const { return finished_; }
   PartStream& stream() { return out_; }
   // The highest row written (0 for none).
   int lastRow() const { return last_row_; }
@@ -117,6 +119,7 @@ class WorksheetPart {
   int freeze_row_ = 0, freeze_column_ = 0;
   int select_row_ = 0, select_column_ = 0;
   bool tab_selected_ = false;
+  bool finished_ = false;
   CellRange auto_filter_{};
   std::vector<std::pair<int, int>> groups_;
   std::vector<int> row_breaks_;

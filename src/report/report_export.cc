@@ -1,0 +1,75 @@
+#include "report/report_export.h"
+
+#include <system_error>
+
+#include "base/error.h"
+#include "base/latin1.h"
+#include "runtime/status_line.h"
+#include "runtime/ui.h"
+#include "report/spreadsheet_app.h"
+#include "report/workbook_part.h"
+#include "worktable/work_session.h"
+
+namespace kex::report {
+
+using namespace kex::literals;
+
+namespace {
+
+void cannotOpen() {
+  ui::MessageBox box;
+  box.text = std::string("Imposible abrir aplicación Microsoft Excel"_l1);
+  box.title = "KEX";
+  box.icon = ui::Icon::kInformation;
+  box.buttons = ui::Buttons::kOk;
+  ui::current().message(box);
+}
+
+}  // namespace
+
+ReportLayout writeReportWorkbook(const std::filesystem::path& file, std::string_view sheet_name) {
+  auto& session = worktable::WorkSession::global();
+  const worktable::WorkTable& table = session.requireTable();
+  session.select();
+  const ReportSource source(table, session.descriptions());
+  const std::filesystem::path spool = file.parent_path().empty() ? "." : file.parent_path();
+  Workbook book(spool);
+  ReportLayout layout = buildReportSheet(book, source, session.descriptions(), sheet_name);
+  book.save(file);
+  return layout;
+}
+
+std::optional<std::filesystem::path> toExcelOld(std::string_view sheet_name, std::string_view) {
+  showStatus(Value(std::string("Enviando información a Microsoft Excel..."_l1)));
+  const std::filesystem::path folder = privateWorkbookFolder();
+  const std::filesystem::path file = folder / "Libro1.xlsx";
+  try {
+    writeReportWorkbook(file, sheet_name);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    showStatus(Value(std::string()));
+    throw;
+  }
+  const bool opened = openWorkbook(file);
+  showStatus(Value(std::string()));
+  if (!opened) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    cannotOpen();
+    return std::nullopt;
+  }
+  return file;
+}
+
+std::optional<std::filesystem::path> toExcel(std::string_view sheet_name,
+                                             std::string_view fields) {
+  showStatus(Value(std::string("Intentando abrir Microsoft Excel...")));
+  if (!spreadsheetReachable()) {
+    cannotOpen();
+    return std::nullopt;
+  }
+  return toExcelOld(sheet_name, fields);
+}
+
+}  // namespace kex::report
