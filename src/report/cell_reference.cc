@@ -21,7 +21,9 @@ std::string columnLetters(int column) {
   return s;
 }
 
-std::string cellReference(int row, int column) { return columnLetters(column) + std::to_string(row); }
+std::string cellReference(int row, int column) {
+  return columnLetters(column) + std::to_string(row);
+}
 
 std::string rangeReference(int first_row, int first_column, int last_row, int last_column,
                            bool absolute) {

@@ -11,9 +11,9 @@ namespace kex::report {
 
 // How a number format shows numbers, for measuring them.
 struct ShownNumber {
-  int decimals = -1;          // digits after the point; -1: General (shortest form)
-  bool thousands = false;     // "," groups of three
-  int fixed_length = 0;       // a date or time format: its shown length
+  int decimals = -1;       // digits after the point; -1: General (shortest form)
+  bool thousands = false;  // "," groups of three
+  int fixed_length = 0;    // a date or time format: its shown length
   static ShownNumber of(std::string_view format_code);
 };
 

@@ -89,8 +89,7 @@ zip_int64_t partCallback(void* userdata, void* data, zip_uint64_t len, zip_sourc
       return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                            -1);
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
       zip_error_set(&r->error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
@@ -153,8 +152,7 @@ void PackageWriter::addPart(std::string name, std::string_view content_type, std
 }
 
 void PackageWriter::addRelationships(std::string_view source_part, const Relationships& rels) {
-  addPart(source_part.empty() ? "_rels/.rels" : relationshipsPartName(source_part), "",
-          rels.xml());
+  addPart(source_part.empty() ? "_rels/.rels" : relationshipsPartName(source_part), "", rels.xml());
 }
 
 std::string PackageWriter::contentTypes() const {
@@ -224,8 +222,8 @@ void PackageWriter::commit() {
   std::filesystem::rename(temporary, destination_, ec);
   if (ec) {
     std::filesystem::remove(temporary);
-    throw Error(ErrorKind::kIo, "No se puede escribir " + destination_.string() + ": " +
-                                    ec.message());
+    throw Error(ErrorKind::kIo,
+                "No se puede escribir " + destination_.string() + ": " + ec.message());
   }
 }
 

@@ -20,8 +20,8 @@ bool isHex(char c) {
 
 // "_x" followed by four hex digits and "_": the ST_Xstring escape form.
 bool looksLikeEscape(std::string_view s, std::size_t i) {
-  return i + 6 < s.size() && s[i] == '_' && s[i + 1] == 'x' && isHex(s[i + 2]) &&
-         isHex(s[i + 3]) && isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == '_';
+  return i + 6 < s.size() && s[i] == '_' && s[i + 1] == 'x' && isHex(s[i + 2]) && isHex(s[i + 3]) &&
+         isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == '_';
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";

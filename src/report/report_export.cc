@@ -4,10 +4,10 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "runtime/status_line.h"
-#include "runtime/ui.h"
 #include "report/spreadsheet_app.h"
 #include "report/workbook_part.h"
+#include "runtime/status_line.h"
+#include "runtime/ui.h"
 #include "worktable/work_session.h"
 
 namespace kex::report {
@@ -62,8 +62,7 @@ std::optional<std::filesystem::path> toExcelOld(std::string_view sheet_name, std
   return file;
 }
 
-std::optional<std::filesystem::path> toExcel(std::string_view sheet_name,
-                                             std::string_view fields) {
+std::optional<std::filesystem::path> toExcel(std::string_view sheet_name, std::string_view fields) {
   showStatus(Value(std::string("Intentando abrir Microsoft Excel...")));
   if (!spreadsheetReachable()) {
     cannotOpen();

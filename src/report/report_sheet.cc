@@ -182,10 +182,10 @@ ReportLayout buildReportSheet(Workbook& book, const ReportSource& source,
       if (col.numeric) s.number_format = col.number_format;
       const int style = book.style(s);
       if (col.aggregate != 0) {
-        sheet.putFormula(layout.totals_row, c + 1,
-                         totalsFormula(col.aggregate, c + 1, layout.first_data_row,
-                                       layout.last_data_row),
-                         std::nullopt, style);
+        sheet.putFormula(
+            layout.totals_row, c + 1,
+            totalsFormula(col.aggregate, c + 1, layout.first_data_row, layout.last_data_row),
+            std::nullopt, style);
       } else {
         sheet.putBlank(layout.totals_row, c + 1, style);
       }
@@ -233,8 +233,8 @@ ReportLayout buildReportSheet(Workbook& book, const ReportSource& source,
 
   if (rows > 0 && layout.heading_row <= kMaxRows && shown_columns > 0) {
     layout.has_range = true;
-    const std::string range = rangeReference(layout.heading_row, 1, layout.last_data_row,
-                                             shown_columns, true);
+    const std::string range =
+        rangeReference(layout.heading_row, 1, layout.last_data_row, shown_columns, true);
     book.defineName("rango_tabla", layout.sheet_id, range);
     sheet.setAutoFilter({layout.heading_row, 1, layout.last_data_row, shown_columns});
     // The application keeps an autofilter's range in this hidden name.

@@ -28,7 +28,7 @@ struct ReportLayout {
   int last_data_row = 0;   // the heading row itself when the table is empty
   int totals_row = 0;      // 0 without a totals row
   int footer_row = 0;
-  int columns = 0;  // heading columns
+  int columns = 0;         // heading columns
   bool has_range = false;  // "rango_tabla" was defined (the table has rows)
 };
 

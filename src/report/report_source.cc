@@ -15,8 +15,7 @@ double spreadsheetSerial(DateTime t) {
   return spreadsheetSerial(t.date()) + t.secondsOfDay() / 86400.0;
 }
 
-ReportSource::ReportSource(const worktable::WorkTable& table,
-                           const worktable::Descriptions* d)
+ReportSource::ReportSource(const worktable::WorkTable& table, const worktable::Descriptions* d)
     : table_(table) {
   const int n = static_cast<int>(table.columnCount());
   value_pair_ = d && d->magic && n >= 2;

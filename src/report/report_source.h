@@ -25,7 +25,7 @@ struct SourceCell {
 };
 
 struct SourceColumn {
-  std::string heading;  // Latin-1
+  std::string heading;    // Latin-1
   int table_column = -1;  // in the work table; -1 for "Valor"
   bool numeric = false;
   std::string number_format;  // the column's display format ("" none)

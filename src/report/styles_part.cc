@@ -12,9 +12,9 @@ namespace {
 // The number formats that SpreadsheetML defines without a numFmt element
 // (ECMA-376 Part 1, 18.8.30).
 const std::map<std::string, int>& builtInFormats() {
-  static const std::map<std::string, int> formats = {
-      {"General", 0}, {"0", 1}, {"0.00", 2}, {"#,##0", 3}, {"#,##0.00", 4}, {"0%", 9},
-      {"0.00%", 10},  {"@", 49}};
+  static const std::map<std::string, int> formats = {{"General", 0}, {"0", 1},        {"0.00", 2},
+                                                     {"#,##0", 3},   {"#,##0.00", 4}, {"0%", 9},
+                                                     {"0.00%", 10},  {"@", 49}};
   return formats;
 }
 
@@ -46,8 +46,8 @@ void borderSide(std::string& out, const char* side, BorderWeight w) {
     out += std::string("<") + side + "/>";
     return;
   }
-  out += std::string("<") + side + " style=\"" + name + "\"><color rgb=\"FF000000\"/></" + side +
-         ">";
+  out +=
+      std::string("<") + side + " style=\"" + name + "\"><color rgb=\"FF000000\"/></" + side + ">";
 }
 
 std::string number(double d) {
@@ -137,9 +137,9 @@ std::string StylesPart::xml() const {
       "borderId=\"0\"/></cellStyleXfs>";
   out += "<cellXfs count=\"" + std::to_string(xfs_.size()) + "\">";
   for (const Xf& x : xfs_) {
-    out += "<xf numFmtId=\"" + std::to_string(x.format) + "\" fontId=\"" +
-           std::to_string(x.font) + "\" fillId=\"" + std::to_string(x.fill) + "\" borderId=\"" +
-           std::to_string(x.border) + "\" xfId=\"0\"";
+    out += "<xf numFmtId=\"" + std::to_string(x.format) + "\" fontId=\"" + std::to_string(x.font) +
+           "\" fillId=\"" + std::to_string(x.fill) + "\" borderId=\"" + std::to_string(x.border) +
+           "\" xfId=\"0\"";
     if (x.format != 0) out += " applyNumberFormat=\"1\"";
     if (x.font != 0) out += " applyFont=\"1\"";
     if (x.fill != 0) out += " applyFill=\"1\"";

@@ -16,7 +16,13 @@ namespace kex::report {
 
 // Line weights as the spreadsheet application numbers them: hairline 1,
 // thin 2, medium 3, thick 4 (0: no line).
-enum class BorderWeight : std::uint8_t { kNone = 0, kHairline = 1, kThin = 2, kMedium = 3, kThick = 4 };
+enum class BorderWeight : std::uint8_t {
+  kNone = 0,
+  kHairline = 1,
+  kThin = 2,
+  kMedium = 3,
+  kThick = 4
+};
 
 enum class HorizontalAlign : std::uint8_t { kGeneral, kLeft, kCenter, kRight };
 
@@ -51,9 +57,7 @@ struct CellStyle {
   BorderStyle border;
   HorizontalAlign align = HorizontalAlign::kGeneral;
   std::string number_format;  // the application's format code; "" is General
-  auto key() const {
-    return std::tie(font, filled, fill_color, border, align, number_format);
-  }
+  auto key() const { return std::tie(font, filled, fill_color, border, align, number_format); }
   bool operator<(const CellStyle& o) const { return key() < o.key(); }
 };
 

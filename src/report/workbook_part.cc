@@ -24,9 +24,12 @@ std::filesystem::path Workbook::spoolPath(std::string_view stem) {
 
 int Workbook::addSheet(int place) {
   const int id = next_sheet_++;
-  Sheet s{id, "Hoja" + std::to_string(id),
-          std::make_unique<WorksheetPart>(spoolPath("sheet"), strings_, styles_), {}};
-  if (place < 0 || place > static_cast<int>(sheets_.size())) place = static_cast<int>(sheets_.size());
+  Sheet s{id,
+          "Hoja" + std::to_string(id),
+          std::make_unique<WorksheetPart>(spoolPath("sheet"), strings_, styles_),
+          {}};
+  if (place < 0 || place > static_cast<int>(sheets_.size()))
+    place = static_cast<int>(sheets_.size());
   sheets_.insert(sheets_.begin() + place, std::move(s));
   if (active_ < 0) active_ = id;
   return id;
@@ -96,8 +99,8 @@ std::string Workbook::workbookXml(const std::vector<std::string>& sheet_rel_ids,
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     out += "<sheet name=\"";
     appendEscaped(out, sheets_[i].name);
-    out += "\" sheetId=\"" + std::to_string(sheets_[i].id) + "\" r:id=\"" + sheet_rel_ids[i] +
-           "\"/>";
+    out +=
+        "\" sheetId=\"" + std::to_string(sheets_[i].id) + "\" r:id=\"" + sheet_rel_ids[i] + "\"/>";
   }
   out += "</sheets>";
   if (!names_.empty()) {
@@ -142,7 +145,8 @@ void Workbook::save(const std::filesystem::path& destination) {
     s.part->setTabSelected(s.id == active_);
     s.part->finish();
     const std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-    sheet_ids.push_back(book.add(ooxml::kRelWorksheet, "worksheets/sheet" + std::to_string(i + 1) + ".xml"));
+    sheet_ids.push_back(
+        book.add(ooxml::kRelWorksheet, "worksheets/sheet" + std::to_string(i + 1) + ".xml"));
     if (!s.pivot_tables.empty()) {
       Relationships sheet_rels;
       for (auto& [table, cache_id] : s.pivot_tables) {
@@ -164,11 +168,10 @@ void Workbook::save(const std::filesystem::path& destination) {
     cache_ids.push_back(book.add(ooxml::kRelPivotCacheDefinition, definition));
     Relationships cache_rels;
     cache_rels.add(ooxml::kRelPivotCacheRecords, "pivotCacheRecords" + n + ".xml");
-    package.addPart("xl/" + definition, ooxml::kTypePivotCacheDefinition,
-                    std::move(*c.definition));
+    package.addPart("xl/" + definition, ooxml::kTypePivotCacheDefinition, std::move(*c.definition));
     package.addRelationships("xl/" + definition, cache_rels);
-    package.addPart("xl/pivotCache/pivotCacheRecords" + n + ".xml",
-                    ooxml::kTypePivotCacheRecords, std::move(*c.records));
+    package.addPart("xl/pivotCache/pivotCacheRecords" + n + ".xml", ooxml::kTypePivotCacheRecords,
+                    std::move(*c.records));
   }
   book.add(ooxml::kRelStyles, "styles.xml");
   book.add(ooxml::kRelSharedStrings, "sharedStrings.xml");

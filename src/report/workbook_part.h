@@ -51,8 +51,8 @@ class Workbook {
 
   // A name for a range: global (sheet_id < 0) or local to a sheet; the
   // reference is written after the sheet's quoted name ('Hoja1'!$A$1:$B$2).
-  void defineName(std::string name, int sheet_id, std::string absolute_range,
-                  bool local = false, bool hidden = false);
+  void defineName(std::string name, int sheet_id, std::string absolute_range, bool local = false,
+                  bool hidden = false);
   // The text a defined name refers to, for the pivot cache source.
   std::string qualifiedRange(int sheet_id, const std::string& absolute_range) const;
 

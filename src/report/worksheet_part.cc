@@ -159,8 +159,9 @@ void WorksheetPart::putBlank(int row, int column, int style) {
 void WorksheetPart::putFormula(int row, int column, std::string a1_formula,
                                std::optional<double> cached, int style) {
   if (row <= last_row_) throw std::logic_error("worksheet cell above the rows written");
-  pending_[row][column] = {PendingCell::Kind::kFormula, style, cached.value_or(0), 0,
-                           std::move(a1_formula), cached.has_value()};
+  pending_[row][column] = {PendingCell::Kind::kFormula, style,
+                           cached.value_or(0),          0,
+                           std::move(a1_formula),       cached.has_value()};
 }
 
 void WorksheetPart::writePending(int row, const std::map<int, PendingCell>& cells) {
@@ -183,8 +184,8 @@ void WorksheetPart::writePending(int row, const std::map<int, PendingCell>& cell
         blank(column, c.style);
         break;
       case PendingCell::Kind::kFormula:
-        formula(column, c.formula,
-                c.has_cached ? std::optional<double>(c.number) : std::nullopt, c.style);
+        formula(column, c.formula, c.has_cached ? std::optional<double>(c.number) : std::nullopt,
+                c.style);
         break;
     }
   }
@@ -261,15 +262,17 @@ void WorksheetPart::writeHead() {
     for (const auto& [c, w] : widths) cols[c] = {w, false};
     for (const auto& [c, x] : hidden) {
       auto it = cols.find(c);
-      if (it == cols.end()) cols[c] = {kDefaultColumnWidth, true};
-      else it->second.second = true;
+      if (it == cols.end())
+        cols[c] = {kDefaultColumnWidth, true};
+      else
+        it->second.second = true;
     }
     h += "<cols>";
     for (const auto& [c, wh] : cols) {
       char w[32];
       std::snprintf(w, sizeof w, "%.8g", wh.first);
-      h += "<col min=\"" + std::to_string(c) + "\" max=\"" + std::to_string(c) + "\" width=\"" +
-           w + "\"";
+      h += "<col min=\"" + std::to_string(c) + "\" max=\"" + std::to_string(c) + "\" width=\"" + w +
+           "\"";
       if (wh.second) h += " hidden=\"1\"";
       h += " customWidth=\"1\"/>";
     }

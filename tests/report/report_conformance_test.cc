@@ -1,0 +1,183 @@
+// Report workbooks read back by programs we did not write: openpyxl for the
+// structure (fonts, fills, borders, number formats, panes, names, filter),
+// LibreOffice and Gnumeric for the values, the totals formulas computed by
+// them against sums the test makes itself.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "report/report_export.h"
+#include "report/report_fixture.h"
+#include "report/workbook_description.h"
+#include "support/procedure_call.h"
+#include "support/sheet_reader.h"
+#include "support/test_support.h"
+
+namespace kex::report {
+namespace {
+
+using kex::test::callProcedure;
+using kex::test::entry;
+namespace fs = std::filesystem;
+
+class ReportConformanceTest : public ::testing::Test {
+ protected:
+  void TearDown() override { callProcedure("xuse"); }
+  fs::path build(const std::string& sheet_name = "Reporte") {
+    const fs::path file = dir_ / "libro.xlsx";
+    writeReportWorkbook(file, sheet_name);
+    return file;
+  }
+  void declareWorkedExample(const char* totals) {
+    test::declareSales(test::threeRows(), Value(totals));
+    callProcedure("xheader", {"Cabecera"});
+    callProcedure("xtitle", {"Titulo"});
+    callProcedure("xcomment", {"primera\r\nsegunda"});
+    callProcedure("xfoot", {"Pie"});
+  }
+  kex::test::TempDir dir_;
+};
+
+// The worked example with the totals at the top, as the readers show it:
+// LibreOffice and Gnumeric compute the SUBTOTAL formulas themselves (the
+// file holds no result for them); openpyxl sees no value there.
+TEST_F(ReportConformanceTest, WorkedExampleWithTotalsAtTheTop) {
+  KEX_REQUIRE_READER("libreoffice");
+  KEX_REQUIRE_READER("gnumeric");
+  declareWorkedExample("C");
+  const fs::path file = build();
+  const double sum = 10.5 + 1000 - 2.25, average = (3 + 5 + 7) / 3.0;
+  char totals[80];
+  std::snprintf(totals, sizeof totals, ",n:%g,n:%g,", sum, average);
+  const std::string expected = std::string("s:Cabecera,,,\n,,,\ns:Titulo,,,\n,,,\n") +
+                               "s:primera,,,\ns:segunda,,,\n,,,\n" + totals + "\n,,,\n" +
+                               "s:NOMBRE,s:IMPORTE,s:CANT,s:FECHA\n" +
+                               "s:uno,n:10.5,n:3,d:2025-07-01\n" + "s:dos,n:1000,n:5,\n" +
+                               "s:tres,n:-2.25,n:7,d:1999-12-31\n" + "s:Pie,,,\n";
+  EXPECT_EQ(kex::test::readSheet(file, "libreoffice"), expected);
+  EXPECT_EQ(kex::test::readSheet(file, "gnumeric"), expected);
+}
+
+TEST_F(ReportConformanceTest, WorkedExampleWithTotalsAtTheBottom) {
+  KEX_REQUIRE_READER("libreoffice");
+  declareWorkedExample("P");
+  const auto rows = kex::test::readSheetRows(build(), "libreoffice");
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(rows[7][0], "s:NOMBRE");
+  EXPECT_EQ(rows[10][0], "s:tres");
+  EXPECT_EQ(rows[11][1], "n:1008.25");
+  EXPECT_EQ(rows[11][2], "n:5");
+  EXPECT_EQ(rows[12], (std::vector<std::string>{"", "", "", ""}));
+  EXPECT_EQ(rows[13][0], "s:Pie");
+}
+
+// What openpyxl sees of the formatting: fonts of the texts, the black
+// headings with their lines, the data cells' alignment and formats, the
+// medium line under the last row, the totals formulas, panes, the name and
+// the filter.
+TEST_F(ReportConformanceTest, FormattingAsOpenpyxlSeesIt) {
+  KEX_REQUIRE_READER("openpyxl");
+  declareWorkedExample("C");
+  callProcedure("xnewatt", {"x", "C", 1});  // a description beyond the table is ignored
+  const fs::path file = build();
+  const auto d = kex::test::describeWorkbook(file);
+  ASSERT_EQ(d.count("error"), 0u) << entry(d, "error");
+  // The totals row: white on black, formulas over the data rows.
+  EXPECT_EQ(kex::test::formulaCell(file, "Reporte", "A8"), "None|General|true|FFFFFFFF|FF000000");
+  EXPECT_EQ(kex::test::formulaCell(file, "Reporte", "B8"),
+            "=SUBTOTAL(9,B11:B13)|#,##0.00|true|FFFFFFFF|FF000000");
+  EXPECT_EQ(kex::test::formulaCell(file, "Reporte", "C8"),
+            "=SUBTOTAL(1,C11:C13)|0|true|FFFFFFFF|FF000000");
+  const std::pair<const char*, const char*> expected[] = {
+      {"order", "Reporte"},
+      {"Reporte.cells.A1.font.size", "10.0"},
+      {"Reporte.cells.A1.font.bold", "false"},
+      {"Reporte.cells.A1.font.name", "Arial"},
+      {"Reporte.cells.A3.font.size", "11.0"},
+      {"Reporte.cells.A3.font.bold", "true"},
+      {"Reporte.cells.A5.font.size", "9.0"},
+      {"Reporte.cells.A6.value", "segunda"},
+      {"Reporte.cells.A10.value", "NOMBRE"},
+      {"Reporte.cells.D10.font.bold", "true"},
+      {"Reporte.cells.D10.font.color", "FFFFFFFF"},
+      {"Reporte.cells.D10.fill.type", "solid"},
+      {"Reporte.cells.D10.fill.fg", "FF000000"},
+      {"Reporte.cells.D10.border.top", "medium"},
+      {"Reporte.cells.D10.border.bottom", "thin"},
+      {"Reporte.cells.A11.align", "left"},
+      {"Reporte.cells.B11.align", "right"},
+      {"Reporte.cells.B11.number_format", "#,##0.00"},
+      {"Reporte.cells.C11.number_format", "0"},
+      {"Reporte.cells.D11.number_format", "dd/mm/yyyy"},
+      {"Reporte.cells.D11.align", "left"},
+      {"Reporte.cells.A13.border.bottom", "medium"},
+      {"Reporte.cells.D13.border.bottom", "medium"},
+      {"Reporte.cells.A14.value", "Pie"},
+      {"Reporte.freeze_panes", "A11"},
+      {"Reporte.auto_filter", "A10:D13"},
+      {"names.rango_tabla", "'Reporte'!$A$10:$D$13"},
+  };
+  for (const auto& [key, value] : expected) EXPECT_EQ(entry(d, key), value) << key;
+  // Widths fitted to the range only: the long texts above do not widen A.
+  EXPECT_LT(std::stod(entry(d, "Reporte.col_widths.A")), 10.0);
+  EXPECT_GT(std::stod(entry(d, "Reporte.col_widths.B")), 8.0);
+}
+
+TEST_F(ReportConformanceTest, FreezeFlagKeepsColumnsInView) {
+  KEX_REQUIRE_READER("openpyxl");
+  test::declareSales(test::threeRows());
+  callProcedure("xuse");
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"a", "C", 5});
+  callProcedure("xnewatt", {"b", "C", 5, Value(), Value(), true});
+  callProcedure("xnewatt", {"c", "C", 5, Value(), Value(), true});
+  callProcedure("xend");
+  callProcedure("xappe");
+  const auto d = kex::test::describeWorkbook(build());
+  EXPECT_EQ(entry(d, "Reporte.freeze_panes"), "C2");
+}
+
+// The edge cases: an empty table (no range, no filter, panes frozen all the
+// same), a name the application refuses (a path), value-pair mode with a
+// totals position (the row reserved, nothing written in it).
+TEST_F(ReportConformanceTest, EmptyTableRefusedNameAndValuePairs) {
+  KEX_REQUIRE_READER("openpyxl");
+  KEX_REQUIRE_READER("libreoffice");
+  test::declareSales({}, Value("C"));
+  auto d = kex::test::describeWorkbook(build("c:\\datos\\ventas.xls"));
+  EXPECT_EQ(entry(d, "order"), "Hoja1");
+  EXPECT_EQ(entry(d, "Hoja1.freeze_panes"), "A4");
+  EXPECT_EQ(entry(d, "Hoja1.auto_filter"), "");
+  EXPECT_EQ(d.count("names.rango_tabla"), 0u);
+  EXPECT_EQ(entry(d, "Hoja1.cells.A3.value"), "NOMBRE");
+  EXPECT_EQ(d.count("Hoja1.cells.B1.value"), 0u);
+
+  // Value pairs: importe if not empty (0 is), else cant, else nothing.
+  test::declareSales({{" uno ", 12.5, 3, Date()}, {"dos", 0, 4, Date()}}, Value("P"), Value(true));
+  callProcedure("xuse");
+  callProcedure("xbegin", {Value(true), Value("P")});
+  callProcedure("xnewatt", {"nombre", "C", 10});
+  callProcedure("xnewatt", {"texto", "C", 10});
+  callProcedure("xnewatt", {"numero", "N", 10, 2, "S"});
+  callProcedure("xend");
+  const std::pair<const char*, Value> rows[][3] = {
+      {{"nombre", " uno "}, {"texto", "  a "}, {"numero", 1.5}},
+      {{"nombre", "dos"}, {"texto", ""}, {"numero", 2.5}},
+      {{"nombre", "tres"}, {"texto", ""}, {"numero", 0}},
+  };
+  for (const auto& row : rows) {
+    callProcedure("xappe");
+    for (const auto& [column, value] : row) callProcedure("xreplace", {column, value});
+  }
+  const fs::path file = build();
+  EXPECT_EQ(kex::test::readSheet(file, "libreoffice"),
+            "s:NOMBRE,s:Valor\ns:uno,s:a\ns:dos,n:2.5\ns:tres,\n");
+  d = kex::test::describeWorkbook(file);
+  EXPECT_EQ(entry(d, "Reporte.cells.B3.align"), "right");
+  EXPECT_EQ(entry(d, "Reporte.cells.B3.number_format"), "General");
+  EXPECT_EQ(entry(d, "Reporte.cells.B2.align"), "left");
+  EXPECT_EQ(entry(d, "names.rango_tabla"), "'Reporte'!$A$1:$B$4");
+}
+
+}  // namespace
+}  // namespace kex::report
