@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # data access: unixODBC, the SQLite and PostgreSQL drivers, a PostgreSQL 15 server
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc sqlite3 postgresql-15
+  # the libpq floor of the repair benchmark (benchmark-only code)
+  libpq-dev
   # user interface and printing
   qt6-base-dev libgl-dev libcups2-dev cups-client
   # a private CUPS scheduler for the printing tests (started by the tests themselves)

@@ -33,7 +33,7 @@ SQLCHAR* sqlText(const std::string& s) {
 // its session statements, the no-wait setting, manual commit.
 class RawConnection {
  public:
-  explicit RawConnection(const std::string& connection_string) {
+  RawConnection(const std::string& connection_string, const std::string& attributes = {}) {
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
     SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
@@ -42,6 +42,7 @@ class RawConnection {
     std::string cs = connection_string;
     if (!cs.empty() && cs.back() != ';') cs += ';';
     cs += data::connectAttributes(dbms_, cs);
+    cs += attributes;
     check(SQLDriverConnect(dbc_, nullptr, sqlText(cs), SQL_NTS, nullptr, 0, nullptr,
                            SQL_DRIVER_NOPROMPT),
           SQL_HANDLE_DBC, dbc_, "connect");
@@ -75,6 +76,12 @@ class RawConnection {
     } else {
       check(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_HANDLE_DBC, dbc_, "commit");
     }
+  }
+  // psqlODBC's switch of its server cursor for the statements prepared and
+  // executed after it.
+  void serverCursor(bool on) {
+    if (dbms_ == data::Dbms::kPostgres)
+      SQLSetConnectAttr(dbc_, 65539, reinterpret_cast<SQLPOINTER>(on ? 1 : 0), 0);
   }
   SQLHSTMT prepare(const std::string& sql) {
     SQLHSTMT st;
@@ -139,12 +146,20 @@ void copyText(char* dst, const char* src, std::size_t width) {
 
 }  // namespace
 
-long rawRepairLoop(const std::string& connection_string) {
-  RawConnection db(connection_string);
+long rawRepairLoop(const std::string& connection_string, const LoopSettings& settings) {
+  RawConnection db(connection_string, settings.attributes);
   g_postgres = connection_string.find("SQLite") == std::string::npos;
+  bool savepoint_taken = false;
+  auto savepoint = [&] {
+    if (!settings.savepoints || !g_postgres) return;
+    db.direct(savepoint_taken ? "RELEASE SAVEPOINT kex_statement; SAVEPOINT kex_statement"
+                              : "SAVEPOINT kex_statement");
+    savepoint_taken = true;
+  };
 
   // Document scan, ten rows per block, column-wise bound.
   constexpr int kBlock = 10;
+  if (settings.scan_cursor) db.serverCursor(true);
   SQLHSTMT docs = db.prepare(
       "SELECT CDocuTip, CDocuFchEm, CDocuNro, Nro_acreed, CDocuStatu FROM CDOCUM WHERE "
       "CDocuFchEm >= ? ORDER BY CDocuFchEm ");
@@ -164,6 +179,7 @@ long rawRepairLoop(const std::string& connection_string) {
   char start[11] = "2025-07-01";
   SQLLEN start_len = 10;
   bindDate(docs, 1, start, &start_len);
+  if (settings.scan_cursor) db.serverCursor(false);
 
   // The line list of one document.
   SQLHSTMT list = db.prepare(
@@ -232,7 +248,9 @@ long rawRepairLoop(const std::string& connection_string) {
   bindShort(upd, 5, &p_lin, 3);
 
   long repaired = 0;
+  if (settings.scan_cursor) db.serverCursor(true);
   check(SQLExecute(docs), SQL_HANDLE_STMT, docs, "scan");
+  if (settings.scan_cursor) db.serverCursor(false);
   for (;;) {
     const SQLRETURN rc = SQLFetch(docs);
     if (rc == SQL_NO_DATA) break;
@@ -251,6 +269,7 @@ long rawRepairLoop(const std::string& connection_string) {
         if (lr == SQL_NO_DATA) break;
         check(lr, SQL_HANDLE_STMT, list, "line list fetch");
         p_lin = l_lin;
+        savepoint();
         check(SQLExecute(line), SQL_HANDLE_STMT, line, "line read");
         const SQLRETURN fr = SQLFetch(line);
         check(fr, SQL_HANDLE_STMT, line, "line fetch");
@@ -269,6 +288,7 @@ long rawRepairLoop(const std::string& connection_string) {
             std::memcpy(u_log, r_log, 10);
           }
           u_log[10] = 0;
+          savepoint();
           check(SQLExecute(upd), SQL_HANDLE_STMT, upd, "update");
           SQLFreeStmt(upd, SQL_CLOSE);
         }

@@ -12,8 +12,22 @@
 
 namespace kex::bench {
 
+// How the plain loop talks to the database.
+struct LoopSettings {
+  // Connection attributes appended after the layer's own (the last of a
+  // keyword wins).
+  std::string attributes;
+  // The savepoints the layer takes on PostgreSQL: before each read for
+  // update and each update of a line (each merging the one before), so
+  // that the loop issues the run's statements.
+  bool savepoints = false;
+  // The document scan through the driver's server cursor, the other
+  // statements fetched whole, as the layer switches it on PostgreSQL.
+  bool scan_cursor = false;
+};
+
 // The number of repaired lines.
-long rawRepairLoop(const std::string& connection_string);
+long rawRepairLoop(const std::string& connection_string, const LoopSettings& settings = {});
 // The number of lines written (the repaired ones and those given the empty
 // date); lines that keep their date are left alone, with the same result.
 long setBasedRepair(const std::string& connection_string);

@@ -1,16 +1,22 @@
-// The repair run on the demo database against its two baselines, in one
+// The repair run on the demo database against its baselines, in one
 // process run:
 //   (a) a plain ODBC loop issuing the run's statements in the run's order,
-//       prepared once with bound buffers (the limit of this access pattern);
+//       prepared once with bound buffers, with the layer's driver settings
+//       (and, on PostgreSQL, its savepoints and its server cursor for the
+//       document scan);
+//   (f) the same loop with the fastest settings that still give the same
+//       end state (no savepoint, every result fetched whole);
+//   (p) PostgreSQL only: the floor, the same statements prepared and sent
+//       through libpq, one round trip each;
 //   (b) one set-based UPDATE doing the same repair (the database's limit).
 // Each variant runs in a child process on a fresh copy of the same database,
-// so that its wall time and its peak memory are its own; the three must
-// leave the lines in the same state. Prints the times, the ratios run/(a)
-// and run/(b), and the peak RSS; the run's peak RSS on a database a quarter
-// the size shows whether memory grows with the lines read.
+// so that its wall time and its peak memory are its own; all must leave the
+// lines in the same state. Prints the times, the ratios and the goals, and
+// the peak RSS; the run's peak RSS on a database a quarter the size shows
+// whether memory grows with the lines read.
 //
 //   repair_bench [--documents N] [--repeat R] [--sqlite-only | --postgres-only]
-//                [--only run|loop|set]
+//                [--only run|loop|fast|floor|set]
 // PostgreSQL is measured when KEX_TEST_PG names the test cluster.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,6 +37,7 @@
 
 #include "base/config.h"
 #include "demo_db.h"
+#include "libpq_floor.h"
 #include "odbc_session.h"
 #include "raw_loop.h"
 #include "repair/afixcdl1.h"
@@ -140,19 +147,35 @@ Measure runProgram(const std::string& cs, const fs::path& folder) {
 constexpr double kNotMeasured = 1e30;
 
 struct Best {
-  Measure run, loop, set;
-  Measure again;  // the run once more on its own result: every line read, none listed
+  Measure run{kNotMeasured}, loop{kNotMeasured}, fast{kNotMeasured}, floor{kNotMeasured},
+      set{kNotMeasured};
+  Measure again{kNotMeasured};  // the run once more on its own result: every line read, none listed
 };
 
-// Limits the measure to one variant ("run", "loop" or "set"; all when empty),
-// for a profiler.
+// Limits the measure to one variant ("run", "loop", "fast", "floor" or
+// "set"; all when empty), for a profiler.
 std::string g_only;
 
+// The plain loop's settings: as the layer makes its connection, and the
+// fastest that still give the same end state.
+kex::bench::LoopSettings layerLoop() {
+  kex::bench::LoopSettings s;
+  s.savepoints = true;
+  s.scan_cursor = true;
+  return s;
+}
+
+kex::bench::LoopSettings fastestLoop(bool sqlite) {
+  kex::bench::LoopSettings s;
+  // SQLite: results stepped whole at execute, no sync of the journal;
+  // PostgreSQL: the layer's attributes without its savepoints and cursor.
+  if (sqlite) s.attributes = "StepAPI=0;SyncPragma=OFF;";
+  return s;
+}
+
 Best measure(const Backend& b, const fs::path& folder, int repeat) {
-  Best best{{kNotMeasured, 0, 0, 0},
-            {kNotMeasured, 0, 0, 0},
-            {kNotMeasured, 0, 0, 0},
-            {kNotMeasured, 0, 0, 0}};
+  Best best;
+  const bool sqlite = b.name == "SQLite";
   std::map<std::string, long> reference;
   auto keep = [](Measure& into, const Measure& m) {
     into.peak_rss_kb = std::max(into.peak_rss_kb, m.peak_rss_kb);
@@ -182,8 +205,20 @@ Best measure(const Backend& b, const fs::path& folder, int repeat) {
     }
     if (g_only.empty() || g_only == "loop") {
       cs = b.fresh();
-      keep(best.loop, inChild([&] { return kex::bench::rawRepairLoop(cs); }));
+      keep(best.loop, inChild([&] { return kex::bench::rawRepairLoop(cs, layerLoop()); }));
       check(cs, "the plain loop");
+      b.drop();
+    }
+    if (g_only.empty() || g_only == "fast") {
+      cs = b.fresh();
+      keep(best.fast, inChild([&] { return kex::bench::rawRepairLoop(cs, fastestLoop(sqlite)); }));
+      check(cs, "the fastest plain loop");
+      b.drop();
+    }
+    if (!sqlite && (g_only.empty() || g_only == "floor")) {
+      cs = b.fresh();
+      keep(best.floor, inChild([&] { return kex::bench::libpqRepairFloor(cs); }));
+      check(cs, "the libpq floor");
       b.drop();
     }
     if (g_only.empty() || g_only == "set") {
@@ -224,17 +259,43 @@ void report(const std::string& name, long documents, long lines, const Best& m,
   };
   row("afixcdl1 run", m.run);
   row("(a) plain ODBC loop", m.loop);
+  row("(f) fastest plain loop", m.fast);
+  if (measured(m.floor)) row("(p) libpq floor", m.floor);
   row("(b) set-based UPDATE", m.set);
-  if (measured(m.run) && measured(m.loop))
-    std::printf("  ratio run/(a): %.2f wall, %.2f own cpu\n", m.run.seconds / m.loop.seconds,
-                m.run.cpu_seconds / m.loop.cpu_seconds);
+  const auto ratio = [&](const char* what, const Measure& base) {
+    if (measured(m.run) && measured(base))
+      std::printf("  ratio run/%s: %.2f wall, %.2f own cpu\n", what, m.run.seconds / base.seconds,
+                  m.run.cpu_seconds / base.cpu_seconds);
+  };
+  ratio("(a)", m.loop);
+  ratio("(f)", m.fast);
+  ratio("(p)", m.floor);
   if (measured(m.run) && measured(m.set))
     std::printf("  ratio run/(b): %.1f wall\n", m.run.seconds / m.set.seconds);
+  // The goals.
+  const bool postgres = name == "PostgreSQL";
+  const Measure& goal_base = postgres ? m.floor : m.loop;
+  const double goal = postgres ? 1.3 : 1.05;
+  if (measured(m.run) && measured(goal_base)) {
+    const double r = m.run.seconds / goal_base.seconds;
+    std::printf("  goal: run at most %.2f times %s: %.2f, %s\n", goal,
+                postgres ? "the libpq floor (p)" : "the plain loop (a)", r,
+                r <= goal ? "met" : "NOT met");
+  }
   std::printf("  afixcdl1 peak RSS KiB       %8s %8s\n", "all", "quarter");
   std::printf("    first run (lines listed)  %8ld %8ld   (%ld and %ld repaired)\n",
               m.run.peak_rss_kb, quarter.run.peak_rss_kb, m.run.result, quarter.run.result);
   std::printf("    second run (none listed)  %8ld %8ld   (%ld and %ld repaired)\n",
               m.again.peak_rss_kb, quarter.again.peak_rss_kb, m.again.result, quarter.again.result);
+  if (quarter.again.peak_rss_kb > 0) {
+    // Bounded by what it lists: reading four times the lines and listing
+    // none must not take more memory (10% allowed for noise).
+    const double grow =
+        static_cast<double>(m.again.peak_rss_kb) / static_cast<double>(quarter.again.peak_rss_kb);
+    std::printf(
+        "  goal: memory of a run listing nothing the same at four times the size: %.2f, %s\n", grow,
+        grow <= 1.1 ? "met" : "NOT met");
+  }
   std::fflush(stdout);
 }
 
@@ -259,7 +320,7 @@ int main(int argc, char** argv) {
       sqlite = false;
     } else {
       std::cerr << "usage: repair_bench [--documents N] [--repeat R] [--sqlite-only | "
-                   "--postgres-only] [--only run|loop|set]\n";
+                   "--postgres-only] [--only run|loop|fast|floor|set]\n";
       return 2;
     }
   }
