@@ -50,17 +50,22 @@ void declareWorkTable() {
   });
 }
 
-// The n-th file of the list (from 1): malos5.xls, malos5-2.xls, ...
-std::string listFileName(std::size_t n) {
-  if (n == 1) return std::string(kRepairFile);
-  const std::filesystem::path file(kRepairFile);
-  return file.stem().string() + "-" + std::to_string(n) + file.extension().string();
+// The n-th file of the list (from 1) in the output folder: malos5.xls,
+// malos5-2.xls, ...
+std::string listFileName(const RunOptions& options, std::size_t n) {
+  std::string name(kRepairFile);
+  if (n > 1) {
+    const std::filesystem::path file(kRepairFile);
+    name = file.stem().string() + "-" + std::to_string(n) + file.extension().string();
+  }
+  return options.output_folder.empty() ? name : options.output_folder + "/" + name;
 }
 
 // Removes the list's files from the n-th on, as far as they go.
-void removeListFiles(std::size_t from) {
+void removeListFiles(const RunOptions& options, std::size_t from) {
   std::error_code ignored;
-  for (std::size_t n = from; std::filesystem::remove(listFileName(n), ignored); ++n) {
+  for (std::size_t n = from;
+       std::filesystem::remove(worktable::exportPath(listFileName(options, n), ""), ignored); ++n) {
   }
 }
 
@@ -70,24 +75,24 @@ void removeListFiles(std::size_t from) {
 // earlier run, are removed: they would read as part of this one. When a
 // file cannot be written, those written so far go too, since the run will
 // commit nothing. Returns the names written.
-std::vector<std::string> exportRepairList() {
+std::vector<std::string> exportRepairList(const RunOptions& options) {
   const std::size_t rows = worktable::WorkSession::global().requireTable().rowCount();
   const std::size_t rows_per_file = *worktable::sheetDataRows(kRepairFormat);
   const std::size_t files = std::max<std::size_t>(1, (rows + rows_per_file - 1) / rows_per_file);
   std::vector<std::string> written;
   try {
     for (std::size_t n = 1; n <= files; ++n) {
-      const std::string name = listFileName(n);
+      const std::string name = listFileName(options, n);
       withErrorHandler([&] {
         worktable::exportWorkTableRows(name, kRepairFormat, (n - 1) * rows_per_file, rows_per_file);
       });
       written.push_back(name);
     }
   } catch (...) {
-    if (!written.empty()) removeListFiles(1);
+    if (!written.empty()) removeListFiles(options, 1);
     throw;
   }
-  removeListFiles(files + 1);
+  removeListFiles(options, files + 1);
   return written;
 }
 
@@ -96,7 +101,7 @@ std::vector<std::string> exportRepairList() {
 // use and found again on the connection by a later run.
 class LogDateRepair {
  public:
-  explicit LogDateRepair(int connection) : conn_(connection) {}
+  LogDateRepair(int connection, const RunOptions& options) : conn_(connection), options_(options) {}
 
   long run() {
     const Date start = repairStartDate();
@@ -105,8 +110,10 @@ class LogDateRepair {
       ProgressCleared progress(progress_shown_);
       scanDocuments(start);
     }
-    finalMessage(Value("Malos: " + padLeft(std::to_string(count_), 8)));
-    const std::vector<std::string> files = exportRepairList();
+    std::string message = "Malos: " + padLeft(std::to_string(count_), 8);
+    if (options_.dry_run) message += "\n" + std::string(kDryRunNotice);
+    finalMessage(Value(message));
+    const std::vector<std::string> files = exportRepairList(options_);
     if (files.size() > 1) {
       showStatus(Value("Lista en " + std::to_string(files.size()) + " archivos: " + files.front() +
                        " a " + files.back()));
@@ -312,6 +319,7 @@ class LogDateRepair {
   }
 
   const int conn_;
+  const RunOptions& options_;
   long count_ = 0;
   bool cancelled_ = false;
   bool progress_shown_ = false;
@@ -355,9 +363,11 @@ bool typeQualifies(std::string_view type) {
 
 Date repairStartDate() { return dateFromText("DMY", "01/07/25"); }
 
-long runLogDateRepair() { return LogDateRepair(data::defaultHandle()).run(); }
+long runLogDateRepair(const RunOptions& options) {
+  return LogDateRepair(data::defaultHandle(), options).run();
+}
 
-long afixCdl1() {
+long afixCdl1(const RunOptions& options) {
   // The settings first: a settings file that is refused stops the run
   // before anything depends on it.
   withErrorHandler(loadProgramSettings);
@@ -367,7 +377,7 @@ long afixCdl1() {
   data::connectDefaultStore();
   long count = 0;
   try {
-    count = runLogDateRepair();
+    count = runLogDateRepair(options);
   } catch (...) {
     // Nothing of a run that did not reach its end is committed, whatever
     // stopped it: a fatal database stop (which has ended the layer
@@ -380,12 +390,17 @@ long afixCdl1() {
     worktable::WorkSession::global().use();
     throw;
   }
+  if (options.dry_run) {
+    // Everything rolled back: the database is as before the run.
+    data::endDataAccess();
+    return count;
+  }
   try {
     data::endOfRun();
   } catch (const FatalStop&) {
     // The commit failed and nothing was kept: the list just written would
     // name repairs that never happened.
-    removeListFiles(1);
+    removeListFiles(options, 1);
     throw;
   }
   return count;

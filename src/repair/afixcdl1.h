@@ -21,6 +21,7 @@
 // just written is removed with it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "base/date.h"
@@ -59,9 +60,22 @@ bool typeQualifies(std::string_view document_type);
 // The start date of the scan: 1 July 2025, read as ("DMY", "01/07/25").
 Date repairStartDate();
 
+// How the program runs the repair (its command-line options).
+struct RunOptions {
+  // The whole run as usual, the list written, then everything rolled back
+  // instead of committed; the final message says so in a second line.
+  bool dry_run = false;
+  // The folder malos5.xls is written to, a suite path in Latin-1; empty:
+  // the working folder.
+  std::string output_folder;
+};
+
+// The second line of the final message of a trial run.
+inline constexpr std::string_view kDryRunNotice = "Prueba: no se guard\xF3 ning\xFAn cambio.";
+
 // The run itself (steps after start-up and before EP0), on the default data
 // store, which must be connected. Returns the number of repaired lines.
-long runLogDateRepair();
+long runLogDateRepair(const RunOptions& options = {});
 
 // The procedure as the program and the suite's other programs call it: the
 // environment settings, the connection to the default data store (made once
@@ -70,7 +84,8 @@ long runLogDateRepair();
 // the number of repaired lines; a fatal database error throws
 // kex::FatalStop, a failed export kex::ReportedError. Whatever ends the run
 // before its end, nothing of it is committed: the data-access layer is
-// ended before the exception goes on.
-long afixCdl1();
+// ended before the exception goes on. A dry run ends the layer (rolled
+// back) in place of EP0.
+long afixCdl1(const RunOptions& options = {});
 
 }  // namespace kex::repair

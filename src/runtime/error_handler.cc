@@ -9,6 +9,10 @@
 namespace kex {
 namespace {
 
+// The exit status when the user gives up (Esc on a busy file, "Abortar" on
+// the printer): stopped by the user, apart from a fatal database error (2).
+constexpr int kUserStop = 1;
+
 bool& handlerOn() {
   static bool on = true;
   return on;
@@ -104,14 +108,14 @@ void withErrorHandler(const std::function<void()>& operation) {
     } catch (const Error& e) {
       if (e.isBusy()) {
         if (givenUp()) report(e);
-        if (showAndWait(e.what(), false) == ui::kKeyEsc) throw FatalStop(e.what());
+        if (showAndWait(e.what(), false) == ui::kKeyEsc) throw FatalStop(e.what(), kUserStop);
         continue;
       }
       switch (e.kind()) {
         case ErrorKind::kPrinterNotReady: {
           if (givenUp()) report(e);
           const std::optional<int> key = showAndWait(kPrinterNotReady, true);
-          if (key == 'a' || key == 'A') throw FatalStop(std::string(kPrinterNotReady));
+          if (key == 'a' || key == 'A') throw FatalStop(std::string(kPrinterNotReady), kUserStop);
           continue;
         }
         case ErrorKind::kIndexMissing:

@@ -4,8 +4,9 @@
 //
 // - busy file or record (Error::isBusy): the error's text in the message
 //   window, up to 2 seconds' wait for a key; Esc ends the program
-//   (kex::FatalStop), anything else or no key repeats the operation. A busy
-//   file is thus tried every 2 seconds until it is free or the user gives up.
+//   (kex::FatalStop with exit status 1, stopped by the user), anything else
+//   or no key repeats the operation. A busy file is thus tried every 2
+//   seconds until it is free or the user gives up.
 // - printer not ready: "Impresora no esta lista. Reintentar/Abortar?" the
 //   same way, on the screen; "a" or "A" ends the program, anything else
 //   repeats.
