@@ -2,15 +2,19 @@
 //
 //   kex call NAME ARG...   runs one procedure and prints its result
 //   kex run [FILE | -]     runs a script (standard input without FILE or with -)
-//   kex list               prints the names of the registered procedures
+//   kex list               prints the registered procedures, one line of help each
+//   kex help NAME          prints a procedure's arguments, result and line of help
+//   kex --help, --version
 //
 // Arguments, script lines and printed values are UTF-8 outside and Latin-1
-// inside. kex exits with 0 when every call succeeded, 1 when one failed,
-// 2 for a wrong command line, and with the fatal stop's status when a call
-// ends the program.
+// inside. kex exits with 0 when every call succeeded, 1 when one failed
+// (a call whose arguments do not fit the procedure's signature among them),
+// 2 when a call ends the program (a fatal stop), 64 for a wrong command
+// line.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,6 +25,7 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "kex/script_interpreter.h"
+#include "program_version.h"
 #include "runtime/console_ui.h"
 #include "runtime/environment.h"
 #include "runtime/error_handler.h"
@@ -28,13 +33,56 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
+// EX_USAGE of sysexits.h: apart from 1 (a failed call) and 2 (a fatal stop).
+constexpr int kUsageError = 64;
 
-int usage() {
-  std::cerr << "usage: kex call NAME [ARG...]\n"
-               "       kex run [FILE | -]\n"
-               "       kex list\n";
+constexpr const char* kUsage =
+    "Usage: kex call NAME [ARG...]\n"
+    "  or:  kex run [FILE | -]\n"
+    "  or:  kex list\n"
+    "  or:  kex help [NAME]\n";
+
+constexpr const char* kHelp =
+    "Calls the procedures of the KEX library by name: one call with its result\n"
+    "printed, or a script of calls, one to a line.\n"
+    "\n"
+    "  call NAME [ARG...]  runs one procedure and prints its result, then each\n"
+    "                      @name argument as name = value\n"
+    "  run [FILE | -]      runs a script (standard input without FILE or with -)\n"
+    "  list                lists the procedures, each with its line of help\n"
+    "  help NAME           shows a procedure's arguments, result and line of help\n"
+    "      --help          display this help and exit\n"
+    "      --version       output version information and exit\n"
+    "\n"
+    "Arguments: \"text\", numbers, {2025-07-01}, {} (the empty date),\n"
+    "{2025-07-01T14:05:09}, .T., .F., .NULL., _ for an argument left out, @name\n"
+    "for a variable passed by reference. Script lines: NAME ARG..., v = NAME\n"
+    "ARG..., ? NAME ARG... or ? v to print, # for a comment. A call whose\n"
+    "arguments do not fit the procedure fails with its usage line.\n"
+    "\n"
+    "Settings come from korvane.conf in the working folder (or the file named by\n"
+    "KORVANE_CONF), each overridden by an environment variable KORVANE_<KEY>.\n"
+    "\n"
+    "Exit status:\n"
+    "  0   every call succeeded\n"
+    "  1   a call or a script line failed\n"
+    "  2   a call ended the program (a fatal database error)\n"
+    "  64  a wrong command line\n";
+
+int usage(const std::string& why = {}) {
+  if (!why.empty()) std::cerr << "kex: " << why << '\n';
+  std::cerr << kUsage << "Try 'kex --help' for more information.\n";
   return kUsageError;
+}
+
+int help() {
+  std::cout << kUsage << kHelp;
+  return 0;
+}
+
+int version() {
+  std::cout << "kex (KEX) " << kex::app::version() << '\n';
+  return 0;
 }
 
 // Where the console takes keys and answers from. A script read from
@@ -54,15 +102,73 @@ bool scriptOnStdin(int argc, char** argv) {
   return std::string(argv[1]) == "run" && (argc < 3 || std::string(argv[2]) == "-");
 }
 
+// Every procedure with its line of help, the lines aligned.
 int list() {
-  for (const std::string& name : kex::Registry::global().names()) {
-    std::cout << kex::latin1ToUtf8(name) << '\n';
+  const kex::Registry& registry = kex::Registry::global();
+  const std::vector<std::string> names = registry.names();
+  std::size_t width = 0;
+  for (const std::string& name : names) width = std::max(width, name.size());
+  for (const std::string& name : names) {
+    const std::string_view summary = registry.doc(name).summary;
+    std::string line = name;
+    if (!summary.empty()) line += std::string(width + 2 - name.size(), ' ') + std::string(summary);
+    std::cout << kex::latin1ToUtf8(line) << '\n';
   }
   return 0;
 }
 
+// One argument of `kex help NAME`: its kinds and how it is passed.
+std::string describe(const kex::Parameter& p) {
+  std::string kinds;
+  if (p.kinds == "X") {
+    kinds = "any value";
+  } else {
+    for (std::size_t i = 0; i < p.kinds.size(); ++i) {
+      if (i > 0) kinds += " or ";
+      kinds += kex::kindName(p.kinds[i]);
+    }
+    kinds += " (" + p.kinds + ")";
+  }
+  if (p.by_reference) kinds += ", by reference: the procedure writes it back";
+  if (p.optional) kinds += ", optional";
+  if (p.repeated) kinds += p.optional ? ", any number of them" : ", one or more";
+  return kinds;
+}
+
+int helpOn(const std::string& name) {
+  const kex::Registry& registry = kex::Registry::global();
+  if (!registry.find(name)) {
+    std::cerr << "kex: unknown procedure: " << kex::latin1ToUtf8(name) << '\n';
+    return 1;
+  }
+  std::cout << "Usage: " << kex::latin1ToUtf8(registry.usage(name)) << '\n';
+  const kex::ProcedureDoc doc = registry.doc(name);
+  if (!doc.summary.empty()) std::cout << kex::latin1ToUtf8(std::string(doc.summary)) << '\n';
+  const kex::Signature* signature = registry.signature(name);
+  if (!signature) {
+    std::string why = "no line of help registered";
+    if (!doc.summary.empty()) kex::Signature::parse(doc.signature, &why);
+    std::cerr << "kex: " << kex::latin1ToUtf8(name) << ": undocumented (" << kex::latin1ToUtf8(why)
+              << ")\n";
+    return 1;
+  }
+  std::size_t width = std::string_view("result").size();
+  for (const kex::Parameter& p : signature->parameters) width = std::max(width, p.name.size());
+  std::cout << '\n';
+  if (signature->parameters.empty()) std::cout << "  (no arguments)\n";
+  for (const kex::Parameter& p : signature->parameters) {
+    std::cout << "  " << p.name << std::string(width + 2 - p.name.size(), ' ') << describe(p)
+              << '\n';
+  }
+  std::cout << "  result" << std::string(width + 2 - 6, ' ')
+            << (signature->result.empty() ? std::string("none")
+                                          : describe(kex::Parameter{"", signature->result}))
+            << '\n';
+  return 0;
+}
+
 int call(kex::script::Interpreter& interpreter, int argc, char** argv) {
-  if (argc < 3) return usage();
+  if (argc < 3) return usage("call needs a procedure name");
   std::vector<std::string> words;
   for (int i = 3; i < argc; ++i) words.push_back(kex::utf8ToLatin1(argv[i]));
   try {
@@ -78,7 +184,7 @@ int call(kex::script::Interpreter& interpreter, int argc, char** argv) {
 }
 
 int run(kex::script::Interpreter& interpreter, int argc, char** argv) {
-  if (argc > 3) return usage();
+  if (argc > 3) return usage("run takes one script");
   const std::string file = argc == 3 ? argv[2] : "-";
   if (file == "-") return interpreter.runScript(std::cin, "<stdin>", std::cerr) == 0 ? 0 : 1;
   // A folder opens like a file and reads as empty: it would run no line
@@ -101,6 +207,15 @@ int run(kex::script::Interpreter& interpreter, int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string command = argv[1];
+  // What needs neither the settings nor the terminal.
+  if (command == "--help" || (command == "help" && argc == 2)) return help();
+  if (command == "--version") return version();
+  if (command == "help")
+    return argc == 3 ? helpOn(kex::utf8ToLatin1(argv[2])) : usage("help takes one name");
+  if (command == "list") return argc == 2 ? list() : usage("list takes no arguments");
+  if (command.starts_with("-")) return usage("unrecognized option '" + command + "'");
+  if (command != "call" && command != "run") return usage("unknown command '" + command + "'");
+
   kex::applyStartEnvironment();
   kex::ui::install(std::make_unique<kex::ui::ConsoleUi>(keysFd(scriptOnStdin(argc, argv))));
   kex::script::Interpreter interpreter(kex::Registry::global(), std::cout);
@@ -111,15 +226,7 @@ int main(int argc, char** argv) {
   });
   int status = kUsageError;
   try {
-    if (command == "call") {
-      status = call(interpreter, argc, argv);
-    } else if (command == "run") {
-      status = run(interpreter, argc, argv);
-    } else if (command == "list" && argc == 2) {
-      status = list();
-    } else {
-      status = usage();
-    }
+    status = command == "call" ? call(interpreter, argc, argv) : run(interpreter, argc, argv);
   } catch (const kex::FatalStop& stop) {
     status = stop.exitStatus();
   }

@@ -9,6 +9,26 @@
 
 namespace kex::script {
 
+namespace {
+
+// Whether a word that reads as a number or a date stands for its own
+// text: the argument in that place takes a text and not the word's kind, and
+// the word is not written in quotes (kex call xEAN13B 7790001000019).
+bool wantsTextFor(const Signature& signature, std::size_t index, std::string_view word,
+                  const Argument& a) {
+  if (a.kind != Argument::Kind::kLiteral || word.starts_with('"')) return false;
+  if (!a.literal.isNumber() && !a.literal.isDate() && !a.literal.isDateTime()) return false;
+  if (signature.parameters.empty()) return false;
+  const bool beyond = index >= signature.parameters.size();
+  if (beyond && !signature.parameters.back().repeated) return false;
+  const Parameter& p = signature.parameters[beyond ? signature.parameters.size() - 1 : index];
+  if (p.by_reference) return false;
+  return p.kinds.find('C') != std::string::npos &&
+         p.kinds.find(a.literal.kind()) == std::string::npos;
+}
+
+}  // namespace
+
 Interpreter::Interpreter(const Registry& registry, std::ostream& out)
     : registry_(registry), out_(out) {}
 
@@ -56,6 +76,7 @@ Value Interpreter::evaluate(const Line& line) {
   std::vector<Value> values;
   values.reserve(line.args.size());
   for (const Argument& a : line.args) values.push_back(argumentValue(a));
+  registry_.checkArguments(name, Args(values));
   // Each attempt starts from the arguments as written: the error handler
   // may repeat a call that failed half-way through its by-reference results.
   Args args;
@@ -113,9 +134,11 @@ void Interpreter::call(std::string_view name, const std::vector<std::string>& wo
   line.head.name = std::string(name);
   if (!isName(name)) throw Error(ErrorKind::kSyntax, "not a procedure name: " + line.head.name);
   std::vector<std::string> references;
+  const Signature* signature = registry_.signature(name);
   for (const std::string& word : words) {
     auto a = parseArgument(word);
-    if (!a || a->kind == Argument::Kind::kVariable) {
+    if (!a || a->kind == Argument::Kind::kVariable ||
+        (signature && wantsTextFor(*signature, line.args.size(), word, *a))) {
       a = Argument{Argument::Kind::kLiteral, Value(word), {}};
     }
     if (a->kind == Argument::Kind::kReference) references.push_back(a->name);

@@ -25,9 +25,9 @@ class Interpreter {
 
   void setCallWrapper(CallWrapper wrapper) { wrapper_ = std::move(wrapper); }
 
-  // Runs one Latin-1 line. A syntax error, an unknown procedure or variable
-  // throws kex::Error; a failing procedure's exception passes on as it is.
-  // Nothing of a failing line is kept: neither its result nor what it
+  // Runs one Latin-1 line. A syntax error, an unknown procedure or variable,
+  // or arguments that do not fit the procedure's signature throw kex::Error; a failing procedure's
+  // exception passes on as it is. Nothing of a failing line is kept: neither its result nor what it
   // would have written into variables passed by reference.
   void runLine(std::string_view line);
 
@@ -38,8 +38,10 @@ class Interpreter {
 
   // `kex call`: one procedure with arguments written one to a Latin-1 word,
   // each read as a script argument when it is one (5, "5", {2025-07-01},
-  // .T., _, @name) and taken as the text it is otherwise. Prints the result,
-  // then each by-reference argument as "name = value".
+  // .T., _, @name) and taken as the text it is otherwise; an unquoted
+  // number or date where the procedure's signature wants a text is that
+  // text. Prints the result, then each by-reference argument as
+  // "name = value".
   void call(std::string_view name, const std::vector<std::string>& words);
 
   // A variable's value, or null when there is no such variable.

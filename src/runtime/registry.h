@@ -7,19 +7,33 @@
 // slot, which the caller (the kex script, for one) copies back to its
 // variable. Each subsystem registers its own procedures at load time:
 //
-//   KEX_PROCEDURE(msgnw, "text C -> L", "Shows a message without waiting.") {
+//   KEX_PROCEDURE(msgnw, "value X -> N", "Shows the value on the status line.") {
 //     return msgnw(args[0]);
 //   }
 //
 // registers "msgnw" with a body that sees `Args& args`, its signature and one
 // line of help. The signature lists the arguments, separated by commas, each
-// as `name KIND` (KIND: a Value kind letter C N D T L O U, or X for any);
-// `[name KIND]` is optional, `@name KIND` is by reference; `-> KIND` gives
-// the result. `kex help NAME` prints both.
+// as `name KIND`:
+//
+//   KIND        one or more kind letters C N D T L O U, any of which is
+//               accepted ("DT": a date or a date-time), or X for any value
+//   [name KIND] optional: may be left out (or given as .F., the value of an
+//               argument left out)
+//   @name KIND  by reference: KIND is what the procedure writes back; what
+//               the caller passes in is not checked
+//   name KIND...  (last argument only) this one and any number more of the
+//               kind; [name KIND...] zero or more
+//   -> KIND     the result; without it the procedure returns nothing
+//
+// An empty signature is a procedure without arguments or result. `kex help
+// NAME` prints the signature and the line; `kex` checks every call against
+// the signature before it runs the procedure. Every procedure must carry
+// both: a test over the registry fails on one without them.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +69,32 @@ struct ProcedureDoc {
   std::string_view summary;
 };
 
+// One argument of a signature.
+struct Parameter {
+  std::string name;
+  std::string kinds;  // the kind letters accepted; "X" any value
+  bool optional = false;
+  bool by_reference = false;
+  bool repeated = false;  // stands for any number of arguments of its kind
+};
+
+// A signature read from its text.
+struct Signature {
+  std::vector<Parameter> parameters;
+  std::string result;  // the result's kind letters; empty: no result
+
+  // The signature of the text, or none when the text is not one (the
+  // message says where).
+  static std::optional<Signature> parse(std::string_view text, std::string* error = nullptr);
+
+  // Why the arguments do not fit (the wrong number, or an argument of the
+  // wrong kind), or none when they fit.
+  std::optional<std::string> mismatch(const Args& args) const;
+};
+
+// What a kind letter stands for: "text", "number", ... ("any value" for X).
+std::string_view kindName(char kind);
+
 class Registry {
  public:
   // The process-wide registry that KEX_PROCEDURE fills.
@@ -64,10 +104,22 @@ class Registry {
   void add(std::string_view name, Procedure procedure, ProcedureDoc doc = {});
   // The documentation registered with a procedure (empty texts when none).
   ProcedureDoc doc(std::string_view name) const;
+  // The procedure's signature as read at registration; null for an unknown
+  // name, a procedure registered without its line of help, or a signature
+  // that could not be read.
+  const Signature* signature(std::string_view name) const;
   // The procedure of that name (any case), or nullptr.
   const Procedure* find(std::string_view name) const;
   // Calls a procedure; throws kex::Error(kArgument) for an unknown name.
+  // The arguments are not checked: the library's callers keep the
+  // positional contract.
   Value call(std::string_view name, Args& args) const;
+  // Throws kex::Error(kArgument) when the arguments do not fit the
+  // procedure's signature: the mismatch, then the usage and help lines. A
+  // procedure without a signature (see signature()) is not checked.
+  void checkArguments(std::string_view name, const Args& args) const;
+  // "NAME SIGNATURE", with the name as registered: the usage line.
+  std::string usage(std::string_view name) const;
   // Every registered name, in the case it was registered with, sorted.
   std::vector<std::string> names() const;
 
@@ -76,7 +128,9 @@ class Registry {
     std::string name;
     Procedure procedure;
     ProcedureDoc doc;
+    std::optional<Signature> signature;
   };
+  const Entry* entry(std::string_view name) const;
   std::map<std::string, Entry> by_upper_name_;
 };
 

@@ -57,10 +57,123 @@ TEST(KexCommand, ScriptFromStandardInputCallAndList) {
   EXPECT_EQ(out, "2.5\n01/07/25\n");
   EXPECT_EQ(test::runCommand(std::string(KEX_CLI_PATH) + " call xarray 2 2", &out), 0);
   EXPECT_EQ(out, "(array)\n");
-  EXPECT_EQ(test::runCommand(std::string(KEX_CLI_PATH) + " list", &out), 0);
-  EXPECT_NE(out.find("xarray\n"), std::string::npos);
   EXPECT_EQ(test::runCommand(std::string(KEX_CLI_PATH) + " call nosuch 2>/dev/null", &out), 1);
-  EXPECT_EQ(test::runCommand(std::string(KEX_CLI_PATH) + " frobnicate 2>/dev/null", &out), 2);
+}
+
+// The command's output and standard error, and its exit status.
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome kex(const std::string& arguments, const std::string& input = "") {
+  test::TempDir dir;
+  Outcome o;
+  const std::string feed = input.empty() ? "</dev/null " : "printf '" + input + "' | ";
+  o.status = test::runCommand(
+      feed + std::string(KEX_CLI_PATH) + " " + arguments + " 2>" + quoted(dir / "err"), &o.out);
+  o.err = test::readFile(dir / "err");
+  return o;
+}
+
+TEST(KexCommand, HelpVersionAndAWrongCommandLine) {
+  const Outcome help = kex("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: kex call NAME [ARG...]\n")) << help.out;
+  EXPECT_NE(help.out.find("  64  a wrong command line\n"), std::string::npos);
+  EXPECT_EQ(kex("help").out, help.out);
+
+  const Outcome version = kex("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "kex (KEX) " KEX_VERSION "\n");
+
+  // A wrong command line: the reason and the usage on standard error, 64.
+  const struct {
+    const char* arguments;
+    const char* reason;
+  } wrong[] = {
+      {"", "Usage: kex"},
+      {"--frobnicate", "kex: unrecognized option '--frobnicate'\n"},
+      {"frobnicate", "kex: unknown command 'frobnicate'\n"},
+      {"call", "kex: call needs a procedure name\n"},
+      {"list extra", "kex: list takes no arguments\n"},
+      {"help a b", "kex: help takes one name\n"},
+      {"run a b", "kex: run takes one script\n"},
+  };
+  for (const auto& w : wrong) {
+    SCOPED_TRACE(w.arguments);
+    const Outcome o = kex(w.arguments);
+    EXPECT_EQ(o.status, 64);
+    EXPECT_TRUE(o.out.empty());
+    EXPECT_TRUE(o.err.starts_with(w.reason)) << o.err;
+    EXPECT_NE(o.err.find("Try 'kex --help' for more information.\n"), std::string::npos);
+  }
+}
+
+TEST(KexCommand, HelpOnAProcedureComesFromItsRegistration) {
+  const Outcome pad = kex("help xpadl");
+  EXPECT_EQ(pad.status, 0) << pad.err;
+  EXPECT_EQ(pad.out,
+            "Usage: xPadL value X, length N, [fill C] -> C\n"
+            "The value's text padded on the left to the length with the fill character (a "
+            "blank when left out).\n"
+            "\n"
+            "  value   any value\n"
+            "  length  a number (N)\n"
+            "  fill    a text (C), optional\n"
+            "  result  a text (C)\n");
+  const Outcome words = kex("help xLetter");
+  EXPECT_NE(words.out.find("  words   a text (C), by reference: the procedure writes it back\n"),
+            std::string::npos)
+      << words.out;
+  EXPECT_NE(words.out.find("  result  none\n"), std::string::npos);
+
+  const Outcome none = kex("help nosuch");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "kex: unknown procedure: nosuch\n");
+}
+
+TEST(KexCommand, ListShowsEachProcedureWithItsLineOfHelp) {
+  const Outcome list = kex("list");
+  EXPECT_EQ(list.status, 0);
+  const std::size_t at = list.out.find("\nxarray ");
+  ASSERT_NE(at, std::string::npos) << list.out;
+  const std::string line = list.out.substr(at + 1, list.out.find('\n', at + 1) - at - 1);
+  EXPECT_TRUE(line.ends_with(" A new array of rows by columns (1 for a size left out).")) << line;
+  // The lines of help start in one column.
+  const std::size_t column = line.find(" A new") + 1;
+  std::size_t lines = 0;
+  for (std::size_t start = 0; start < list.out.size(); start = list.out.find('\n', start) + 1) {
+    const std::string l = list.out.substr(start, list.out.find('\n', start) - start);
+    ++lines;
+    ASSERT_GT(l.size(), column) << l;
+    EXPECT_EQ(l[column - 1], ' ') << l;
+    EXPECT_NE(l[column], ' ') << l;
+  }
+  EXPECT_GT(lines, 100u);
+}
+
+TEST(KexCommand, ACallThatDoesNotFitPrintsTheUsageLine) {
+  const std::string usage =
+      "  usage: xPadL value X, length N, [fill C] -> C\n"
+      "  The value's text padded on the left to the length with the fill character (a blank "
+      "when left out).\n";
+  const Outcome missing = kex("call xPadL 5");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.out.empty());
+  EXPECT_EQ(missing.err, "kex: xPadL: argument 2 (length) is missing\n" + usage);
+
+  const Outcome kind = kex("run -", "? xPadL 5 \"3\"\\n? xPadL 5 3 \"*\"\\n");
+  EXPECT_EQ(kind.status, 1);
+  EXPECT_EQ(kind.out, "**5\n");
+  EXPECT_EQ(kind.err,
+            "<stdin>:1: xPadL: argument 2 (length) must be a number (N), not a text (C)\n" + usage);
+
+  // An unquoted number where a text is wanted is that text.
+  const Outcome digits = kex("call xEAN13B 779123456789");
+  EXPECT_EQ(digits.status, 0) << digits.err;
+  EXPECT_EQ(digits.out, "8\n");
 }
 
 }  // namespace
