@@ -24,11 +24,11 @@
 #include "base/latin1.h"
 #include "data/connection_string.h"
 #include "data/data_access.h"
-#include "program_version.h"
 #include "repair/afixcdl1.h"
 #include "runtime/console_ui.h"
 #include "runtime/error_handler.h"
 #include "runtime/ui.h"
+#include "util/program_file.h"
 
 #ifdef KEX_WITH_QT
 #include <QApplication>
@@ -156,7 +156,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
         std::printf("%s%s", kUsage, kHelp);
         return 0;
       case kVersion:
-        std::printf("afixcdl1 (Korvane) %s\n", std::string(kex::app::version()).c_str());
+        std::printf("afixcdl1 (Korvane) %s\n", kex::util::xGetVersion().c_str());
         return 0;
       default:
         return usageError("");

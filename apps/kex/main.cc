@@ -25,11 +25,11 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "kex/script_interpreter.h"
-#include "program_version.h"
 #include "runtime/console_ui.h"
 #include "runtime/environment.h"
 #include "runtime/error_handler.h"
 #include "runtime/registry.h"
+#include "util/program_file.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ int help() {
 }
 
 int version() {
-  std::cout << "kex (KEX) " << kex::app::version() << '\n';
+  std::cout << "kex (KEX) " << kex::util::xGetVersion() << '\n';
   return 0;
 }
 
