@@ -28,19 +28,22 @@ struct Outcome {
 };
 
 // Runs afixcdl1 in the folder with the arguments, in the terminal, no keys,
-// no settings file and no data-source setting of the machine's.
+// an empty settings file and no data-source setting of the machine's.
 Outcome afixcdl1(const std::filesystem::path& folder, const std::string& arguments,
                  const std::string& environment = "") {
   Outcome o;
   const std::filesystem::path err = folder / "stderr.txt";
+  const std::filesystem::path settings = folder / "empty.conf";
+  std::ofstream{settings};
   std::string out;
-  o.status = runCommand("cd " + shellQuoted(folder.string()) +
-                            " && env -u DISPLAY -u WAYLAND_DISPLAY -u KORVANE_DEFAULTDATASOURCE "
-                            "-u KORVANE_DEFAULTUSER -u KORVANE_DEFAULTPASSWORD "
-                            "KORVANE_CONF=/nonexistent " +
-                            environment + " " AFIXCDL1_PATH " " + arguments + " </dev/null 2>" +
-                            shellQuoted(err.string()),
-                        &out);
+  o.status =
+      runCommand("cd " + shellQuoted(folder.string()) +
+                     " && env -u DISPLAY -u WAYLAND_DISPLAY -u KORVANE_DEFAULTDATASOURCE "
+                     "-u KORVANE_DEFAULTUSER -u KORVANE_DEFAULTPASSWORD "
+                     "KORVANE_CONF=" +
+                     shellQuoted(settings.string()) + " " + environment + " " AFIXCDL1_PATH " " +
+                     arguments + " </dev/null 2>" + shellQuoted(err.string()),
+                 &out);
   o.err = readFile(err) + out;
   std::filesystem::remove(err);
   return o;
