@@ -7,6 +7,7 @@
 // unwinds to the program's top with kex::FatalStop after its message.
 #pragma once
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -27,10 +28,25 @@ enum class ErrorKind {
   kOther,
 };
 
+// Whether repeating the failed operation can mend the error by itself.
+enum class Mends {
+  kMaybe,  // a busy file, a printer, a lost network: it may pass
+  kNever,  // a read-only file system, no permission, no space: it stays
+           // until someone acts
+};
+
+// The system errors that repeating never mends.
+inline bool neverMends(int err) {
+  return err == EROFS || err == EACCES || err == EPERM || err == ENOSPC || err == EDQUOT;
+}
+
 class Error : public std::runtime_error {
  public:
-  Error(ErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Error(ErrorKind kind, const std::string& message, Mends mends = Mends::kMaybe)
+      : std::runtime_error(message), kind_(kind), mends_(mends) {}
   ErrorKind kind() const { return kind_; }
+  // False when repeating cannot help (see Mends).
+  bool repeatCanMend() const { return mends_ == Mends::kMaybe; }
   // Busy file or record: the handler retries every 2 seconds.
   bool isBusy() const {
     return kind_ == ErrorKind::kFileInUse || kind_ == ErrorKind::kRecordInUse ||
@@ -40,6 +56,7 @@ class Error : public std::runtime_error {
 
  private:
   ErrorKind kind_;
+  Mends mends_;
 };
 
 // Thrown after the fatal stop has shown its message and ended the

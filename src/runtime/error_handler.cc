@@ -96,8 +96,9 @@ void withErrorHandler(const std::function<void()>& operation) {
   int unattended = 0;
   // True when the wait for a key should end in a report: no one can press
   // a key and the retries are used up.
-  const auto givenUp = [&] {
-    return !ui::current().hasKeyboard() && unattended++ >= errorHandlerOptions().unattended_retries;
+  const auto givenUp = [&](const Error& e) {
+    if (ui::current().hasKeyboard()) return false;
+    return !e.repeatCanMend() || unattended++ >= errorHandlerOptions().unattended_retries;
   };
   for (;;) {
     try {
@@ -107,13 +108,13 @@ void withErrorHandler(const std::function<void()>& operation) {
       throw;
     } catch (const Error& e) {
       if (e.isBusy()) {
-        if (givenUp()) report(e);
+        if (givenUp(e)) report(e);
         if (showAndWait(e.what(), false) == ui::kKeyEsc) throw FatalStop(e.what(), kUserStop);
         continue;
       }
       switch (e.kind()) {
         case ErrorKind::kPrinterNotReady: {
-          if (givenUp()) report(e);
+          if (givenUp(e)) report(e);
           const std::optional<int> key = showAndWait(kPrinterNotReady, true);
           if (key == 'a' || key == 'A') throw FatalStop(std::string(kPrinterNotReady), kUserStop);
           continue;

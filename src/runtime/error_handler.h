@@ -14,10 +14,11 @@
 //   ErrorHandlerOptions::index_repeats times (an index that never comes back
 //   would otherwise loop for ever); then it is reported as below.
 // - with no keyboard (a batch run without a terminal) no one can give up
-//   on a busy file or a printer: after
-//   ErrorHandlerOptions::unattended_retries such repeats the error is
-//   reported as below instead of waiting for ever (a denied access or a
-//   read-only disk never frees itself).
+//   on a busy file or a printer: an error that repeating cannot mend (a
+//   read-only file system, no permission, no space: Error::repeatCanMend()
+//   false) is reported as below at once, any other after
+//   ErrorHandlerOptions::unattended_retries repeats, instead of waiting
+//   for ever. With a keyboard the user still chooses.
 // - any other error: repeated once with the handler off (a handler nested
 //   in the operation lets errors through meanwhile); a second failure gets
 //   the standard error report: a message box with the error's text (stop

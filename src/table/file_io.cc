@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
+#include <system_error>
 
 #include "base/latin1.h"
 
@@ -18,19 +20,24 @@ void throwErrno(std::string_view what, const std::filesystem::path& path) {
   using namespace kex::literals;
   const int e = errno;
   const std::string name = displayName(path);
+  const Mends mends = neverMends(e) ? Mends::kNever : Mends::kMaybe;
   switch (e) {
     case ENOENT:
     case ENOTDIR:
       throw Error(ErrorKind::kIo, "No existe el archivo " + name);
     case EACCES:
     case EPERM:
+      throw Error(ErrorKind::kAccessDenied, "Acceso denegado al archivo " + name, mends);
     case EROFS:
-      throw Error(ErrorKind::kAccessDenied, "Acceso denegado al archivo " + name);
+      // The reason matters here: no permission the user could change.
+      throw Error(ErrorKind::kAccessDenied,
+                  "Acceso denegado al archivo " + name + ": " + utf8ToLatin1(std::strerror(e)),
+                  mends);
     case EWOULDBLOCK:
       throw Error(ErrorKind::kFileInUse, std::string("El archivo está en uso: "_l1) + name);
     default:
       throw Error(ErrorKind::kIo,
-                  std::string(what) + " " + name + ": " + utf8ToLatin1(std::strerror(e)));
+                  std::string(what) + " " + name + ": " + utf8ToLatin1(std::strerror(e)), mends);
   }
 }
 
@@ -103,46 +110,117 @@ void ensureNotInUse(const std::filesystem::path& path) {
   if (!tryLockExclusive(fd.get())) throwInUse(path);
 }
 
+namespace {
+
+// A temporary's name: "." + the target's name + "." + six characters, as
+// mkstemp makes them.
+std::string temporaryPrefix(const std::filesystem::path& target) {
+  return "." + target.filename().string() + ".";
+}
+constexpr std::size_t kTemporarySuffix = 6;
+
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+  return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
+// Removes the temporaries of `target` that a writer killed before its
+// rename left behind: a regular file of this user with the name pattern
+// that no one holds locked (a live writer keeps its temporary locked).
+void removeStaleTemporaries(const std::filesystem::path& target) {
+  const std::string prefix = temporaryPrefix(target);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folderOf(target), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + kTemporarySuffix || name.rfind(prefix, 0) != 0) continue;
+    FileHandle fd(::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+      continue;
+    }
+    if (tryLockExclusive(fd.get())) ::unlink(entry.path().c_str());
+  }
+}
+
+// The mode the new file gets: that of the file it replaces (a file kept
+// private stays private), else the usual 0666 less the umask.
+mode_t modeFor(const std::filesystem::path& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string randomSuffix() {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937_64 random{std::random_device{}()};
+  std::string out(kTemporarySuffix, ' ');
+  for (char& c : out) c = kChars[random() % (sizeof kChars - 1)];
+  return out;
+}
+
+}  // namespace
+
 TempFile::TempFile(const std::filesystem::path& target) : target_(target) {
-  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  removeStaleTemporaries(target);
+  const mode_t mode = modeFor(target);
+  // A file without a name (O_TMPFILE) vanishes with the process whatever
+  // kills it; it gets its name only at the commit. File systems without it
+  // get a named temporary, locked while it lives so that a later writer
+  // tells a dead writer's from a live one.
+  int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    std::string pattern = (folderOf(target) / (temporaryPrefix(target) + "XXXXXX")).string();
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) temp_ = pattern;
+  }
   if (fd < 0) throwErrno("No se pudo crear un archivo temporal para", target);
   fd_ = FileHandle(fd);
-  temp_ = pattern;
-  // mkstemp gives 0600; a new file gets the usual 0666 less the umask, a
-  // replaced one keeps its mode.
-  struct stat st;
-  mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
+  tryLockExclusive(fd);
   ::fchmod(fd, mode);
 }
 
 TempFile::~TempFile() {
   if (!done_) {
     fd_.reset();
-    ::unlink(temp_.c_str());
+    if (!temp_.empty()) ::unlink(temp_.c_str());
   }
 }
 
-void TempFile::write(std::string_view bytes) { writeAll(fd_.get(), bytes, -1, temp_); }
+void TempFile::write(std::string_view bytes) { writeAll(fd_.get(), bytes, -1, target_); }
 
 void TempFile::flushToDisk() {
   while (::fsync(fd_.get()) != 0) {
-    if (errno != EINTR) throwErrno("No se pudo escribir", temp_);
+    if (errno != EINTR) throwErrno("No se pudo escribir", target_);
   }
+}
+
+void TempFile::giveName() {
+  if (!temp_.empty()) return;
+  const std::string by_proc = "/proc/self/fd/" + std::to_string(fd_.get());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path name =
+        folderOf(target_) / (temporaryPrefix(target_) + randomSuffix());
+    if (::linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        (errno == ENOENT && ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+      temp_ = name;
+      return;
+    }
+    if (errno != EEXIST) throwErrno("No se pudo escribir", target_);
+  }
+  errno = EEXIST;
+  throwErrno("No se pudo escribir", target_);
+}
+
+void TempFile::renameOverTarget() {
+  giveName();
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) throwErrno("No se pudo reemplazar", target_);
+  done_ = true;
 }
 
 FileHandle TempFile::commitKeepOpen() {
   flushToDisk();
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) throwErrno("No se pudo reemplazar", target_);
-  done_ = true;
+  renameOverTarget();
   return std::move(fd_);
 }
 
@@ -154,11 +232,11 @@ FileHandle TempFile::replaceLocked(const std::filesystem::path& target, std::str
 }
 
 void TempFile::commit() {
-  // A delayed write error must stop the rename.
+  // A delayed write error must stop the rename. The descriptor stays open
+  // (and the temporary locked) until the rename is done.
   flushToDisk();
-  if (::close(fd_.release()) != 0) throwErrno("No se pudo escribir", temp_);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) throwErrno("No se pudo reemplazar", target_);
-  done_ = true;
+  renameOverTarget();
+  if (::close(fd_.release()) != 0) throwErrno("No se pudo escribir", target_);
 }
 
 }  // namespace kex::table

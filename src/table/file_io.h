@@ -1,11 +1,19 @@
-// File handling shared by the table files and the export writers: an owned
+// File handling shared by the table files and the export writers (public to
+// the work table's OutputFile for that reason): an owned
 // descriptor, whole-file replacement through a temporary file in the
 // destination folder, table locks, and errno turned into kex::Error.
 //
-//   kex::table::TempFile out("malos5.xls");   // ".malos5.xls.XXXXXX" beside it
+//   kex::table::TempFile out("malos5.xls");   // a file without a name beside it
 //   out.write(bytes);                          // kIo on a short write, disk full...
-//   out.commit();                              // rename over malos5.xls
-//   // leaving the scope without commit() removes the temporary file
+//   out.commit();                              // named ".malos5.xls.XXXXXX", renamed
+//                                              // over malos5.xls
+//   // leaving the scope without commit() drops the temporary file
+//
+// The temporary has no name until the commit (Linux O_TMPFILE), so a writer
+// killed before it leaves nothing. Where the file system cannot make such a
+// file it is named ".malos5.xls.XXXXXX" from the start and kept locked; the
+// next TempFile for the same target removes such files that no live writer
+// holds.
 #pragma once
 
 #include <filesystem>
@@ -70,7 +78,6 @@ class TempFile {
   ~TempFile();
 
   int fd() const { return fd_.get(); }
-  const std::filesystem::path& tempPath() const { return temp_; }
   void write(std::string_view bytes);
   // Flushes the temporary file to disk and closes it (a late write error
   // stops here), then renames it over the target. The flush comes first
@@ -89,6 +96,9 @@ class TempFile {
 
  private:
   void flushToDisk();
+  // Links a file without a name into the folder under a temporary name.
+  void giveName();
+  void renameOverTarget();
 
   std::filesystem::path target_;
   std::filesystem::path temp_;

@@ -1,9 +1,11 @@
 // A file written whole or not at all.
 //
-// The bytes go to a temporary file in the destination folder; commit()
-// flushes it and renames it over the destination, so a failure never leaves
-// a half-written file and never destroys the previous one. Destroying an
-// uncommitted OutputFile removes the temporary file.
+// The bytes go to a temporary file in the destination folder (a
+// kex::table::TempFile: without a name until the commit, so that even a
+// killed program leaves none); commit() flushes it and renames it over the
+// destination, so a failure never leaves a half-written file and never
+// destroys the previous one. Destroying an uncommitted OutputFile drops the
+// temporary file.
 #pragma once
 
 #include <cstddef>
@@ -11,11 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "table/file_io.h"
+
 namespace kex::worktable {
 
 class OutputFile {
  public:
-  // Creates the temporary file; failures are kex::Error(kIo or kAccessDenied).
+  // Creates the temporary file; failures are kex::Error(kIo or
+  // kAccessDenied).
   explicit OutputFile(std::filesystem::path destination);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -42,13 +47,12 @@ class OutputFile {
 
  private:
   void flush();
+  void writeOut(std::string_view bytes);
   std::filesystem::path destination_;
-  std::filesystem::path temporary_;
-  int fd_ = -1;
+  table::TempFile temporary_;
   std::string buffer_;
   std::size_t used_ = 0;
   std::size_t written_ = 0;
-  bool committed_ = false;
 };
 
 // Writes bytes as a whole file, through OutputFile.

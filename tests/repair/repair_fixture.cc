@@ -71,6 +71,7 @@ class ForwardUi : public ui::Ui {
   std::optional<int> waitKey(std::chrono::milliseconds t) override { return to_.waitKey(t); }
   ui::Answer message(const ui::MessageBox& b) override { return to_.message(b); }
   std::string activeCaption() const override { return to_.activeCaption(); }
+  bool hasKeyboard() const override { return to_.hasKeyboard(); }
   void openMessageWindow(std::string_view t) override { to_.openMessageWindow(t); }
   void closeMessageWindow() override { to_.closeMessageWindow(); }
   bool messageWindowOpen() const override { return to_.messageWindowOpen(); }

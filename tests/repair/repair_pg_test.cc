@@ -1,8 +1,12 @@
 // The repair run against real row locks of another PostgreSQL connection,
 // and the associated-document lookup.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "base/config.h"
@@ -10,6 +14,7 @@
 #include "data/default_store.h"
 #include "repair/pcgetasoc.h"
 #include "repair_fixture.h"
+#include "runtime/error_handler.h"
 #include "runtime/registry.h"
 
 namespace kex::test {
@@ -112,6 +117,67 @@ TEST(RepairRunPostgres, ConnectionLostInTheMiddleKeepsNothing) {
       << ui.messages().back().box.text;
   EXPECT_EQ(db.logDates(), fixtureBefore(Backend::kPostgres));
   EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5.xls"));
+}
+
+// A folder the run cannot write in: a read-only file system mounted over
+// it when we are root (root writes anywhere else), else no write permission.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::filesystem::path& folder) : folder_(folder) {
+    if (::geteuid() == 0) {
+      mounted_ = ::mount("kex-ro", folder.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+      if (!mounted_) why_ = std::string("cannot mount a read-only folder: ") + std::strerror(errno);
+    } else {
+      std::filesystem::permissions(
+          folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+  }
+  ~ReadOnlyFolder() {
+    if (mounted_) {
+      ::umount(folder_.c_str());
+    } else {
+      std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+    }
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+  // Empty when the folder is read-only.
+  const std::string& why() const { return why_; }
+
+ private:
+  std::filesystem::path folder_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// Without a terminal no one can give up on a list that cannot be written:
+// the run does not repeat it, ends at once with the reason, and lets go of
+// every line it locked (checked from another connection while the process
+// lives on) without keeping a change.
+TEST(RepairUnattended, ReadOnlyFolderEndsTheRunAndFreesItsLocks) {
+  KEX_REQUIRE_POSTGRES(cs);
+  RepairDatabase db(Backend::kPostgres);
+  ReadOnlyFolder read_only(db.folder());
+  if (!read_only.why().empty()) GTEST_SKIP() << read_only.why();
+  const ErrorHandlerOptions saved = errorHandlerOptions();
+  errorHandlerOptions().wait = 1ms;  // the old repeats, should there be any, end soon
+  HookUi ui;
+  ui.setKeyboard(false);
+  auto other = db.connect();
+  other->exec("SET lock_timeout = '100ms'");
+  std::vector<bool> locked;
+  LogDates dates_after;
+  const RunResult r = runRepair(db, ui, [&] {
+    for (const char* w : {"CDocuNro = 2 AND CDocuNroLi = 1", "CDocuNro = 4 AND CDocuNroLi = 3"})
+      locked.push_back(lockedAgainst(*other, w));
+    dates_after = db.logDates();
+  });
+  errorHandlerOptions() = saved;
+  ASSERT_TRUE(r.reported) << (r.fatal ? *r.fatal : r.other ? *r.other : "no error");
+  EXPECT_NE(r.reported->find("malos5.xls"), std::string::npos) << *r.reported;
+  EXPECT_TRUE(ui.waits().empty()) << ui.waits().size() << " repeats";
+  EXPECT_EQ(locked, (std::vector<bool>{false, false}));
+  EXPECT_EQ(dates_after, fixtureBefore(Backend::kPostgres));
 }
 
 // PcGetAsoc through the registry, as `kex call` and the suite reach it.
