@@ -1,0 +1,55 @@
+// The table of the XML data-object classes of electronic invoicing: one
+// entry per class of the authority's CFE, envelope, acknowledgement and
+// report schemas, of the XML-DSig and XML-Enc types they include, and of a
+// few web-service and framework types.
+//
+// The table is built once, on first use, from the declarative class source
+// data/cfe/sdt_classes.txt, which the build embeds in the library. The same
+// table writes the metadata table _sdtdata (sdt_metadata.h), so classes and
+// metadata come from one source. Names of classes are found without regard
+// to case; member names are lower case, as the source gives them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kex::cfe {
+
+enum class MemberKind { kText, kNumber, kObject, kList };
+
+struct SdtMemberDef {
+  std::string name;          // lower case
+  MemberKind kind = MemberKind::kText;
+  std::string element;       // XML element name; empty: never written or read
+  std::string item_element;  // lists: element name of one item
+  std::string item_class;    // lists: class of the items ("C"/"N": plain values); objects: class
+  bool include = false;      // written even when empty or zero
+};
+
+struct SdtClassDef {
+  std::string name;
+  std::string element;    // empty: set by the owner
+  std::string ns_word;    // cfe, dsig, xenc, ws, msg or empty
+  std::string key;        // the rows' padre in _sdtdata
+  std::string schema;     // the schema type or path it stands for; empty: none
+  std::vector<SdtMemberDef> members;
+  std::unordered_map<std::string, std::size_t> by_name;
+
+  // The member's position, or -1.
+  long memberIndex(std::string_view member) const;
+};
+
+// Every class, in declaration order.
+const std::vector<SdtClassDef>& sdtClasses();
+// The class of that name (any case), or nullptr.
+const SdtClassDef* findSdtClass(std::string_view name);
+// The namespace of a namespace word of the class source ("" for none).
+std::string_view sdtNamespace(std::string_view ns_word);
+
+// Parses a class source text; throws kex::Error(kSyntax) naming the line.
+std::vector<SdtClassDef> parseSdtClassSource(std::string_view text);
+
+}  // namespace kex::cfe

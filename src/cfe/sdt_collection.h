@@ -1,0 +1,66 @@
+// sdtCollection: the list object of the XML data objects, holding the items
+// of a repeated element.
+//
+// Slots are numbered from 1. The list starts with 1000 slots (_tope) and
+// grows by 1000 when an item is added past them; an empty slot holds
+// logical false. Storage is taken only for the slots in use, so a list
+// costs next to nothing until it is filled. remove() of a middle slot
+// leaves an empty slot that `count` still covers and writing skips. The
+// list owns the objects it holds; each data object added takes the list's
+// element name (_xmlname), so that it is written under the item name.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/value.h"
+
+namespace kex::cfe {
+
+class XmlWriter;
+struct SdtClassDef;
+
+class sdtCollection : public Object {
+ public:
+  static constexpr std::string_view kClassName = "sdtCollection";
+  static constexpr long kGrowth = 1000;
+
+  std::string_view className() const override { return kClassName; }
+
+  void add(const Value& item);
+  void clear();
+  // Slot 0 (or none) means slot `count`; only removing the last slot in
+  // use lowers `count`. A slot outside 0 to _tope is kex::Error(kArgument).
+  void remove(long slot = 0);
+  std::string toString() const;
+  bool esNulo() const { return count_ == 0; }
+  // The value in a slot (1 to _tope); kArgument outside.
+  Value Item(long slot) const;
+  // Stores a value into a slot (1 to _tope), as a copy does; `count` is
+  // not changed.
+  void setItem(long slot, const Value& value);
+
+  long count() const { return count_; }
+  void setCount(long count);
+  long tope() const { return tope_; }
+  const std::string& xmlname() const { return xmlname_; }
+  void setXmlname(std::string name) { xmlname_ = std::move(name); }
+  // The class of the items that the owner's metadata names (null: none or
+  // plain values).
+  const SdtClassDef* itemClass() const { return item_class_; }
+  void setItemClass(const SdtClassDef* cls) { item_class_ = cls; }
+
+  // Writes the items' elements into an open writer: data objects by their
+  // own rules, plain values (when `plain`) as elements named _xmlname.
+  void writeItems(XmlWriter& writer, bool plain) const;
+
+ private:
+  std::vector<Value> slots_;  // slots 1 to slots_.size(); the others are empty
+  long count_ = 0;
+  long tope_ = kGrowth;
+  std::string xmlname_;
+  const SdtClassDef* item_class_ = nullptr;
+};
+
+}  // namespace kex::cfe

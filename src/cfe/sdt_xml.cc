@@ -1,0 +1,145 @@
+#include "cfe/sdt_xml.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlIO.h>
+
+#include "base/error.h"
+#include "base/latin1.h"
+
+namespace kex::cfe {
+
+namespace {
+
+void check(int status, const char* what) {
+  if (status < 0) throw Error(ErrorKind::kIo, std::string("Error al escribir XML: ") + what);
+}
+
+// Every external entity, DTD or schema that a document names is refused:
+// the parser never opens a file or an address other than the one asked for.
+xmlParserInputPtr refuseExternal(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+// XML_PARSE_NONET: no network. Without XML_PARSE_NOENT, XML_PARSE_DTDLOAD
+// and XML_PARSE_DTDATTR, entities are not substituted and no external DTD
+// is loaded.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+class RefusingLoader {
+ public:
+  RefusingLoader() : saved_(xmlGetExternalEntityLoader()) {
+    xmlSetExternalEntityLoader(refuseExternal);
+  }
+  ~RefusingLoader() { xmlSetExternalEntityLoader(saved_); }
+  RefusingLoader(const RefusingLoader&) = delete;
+  RefusingLoader& operator=(const RefusingLoader&) = delete;
+
+ private:
+  xmlExternalEntityLoader saved_;
+};
+
+void appendText(const xmlNode* node, std::string& out) {
+  for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
+    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+      if (c->content != nullptr) out += reinterpret_cast<const char*>(c->content);
+    } else if (c->type == XML_ELEMENT_NODE) {
+      appendText(c, out);
+    }
+  }
+}
+
+}  // namespace
+
+XmlWriter::XmlWriter() : buffer_(xmlBufferCreate()), writer_(nullptr) {
+  if (buffer_ == nullptr) throw Error(ErrorKind::kIo, "Sin memoria para el XML");
+  writer_ = xmlNewTextWriterMemory(buffer_, 0);
+  if (writer_ == nullptr) {
+    xmlBufferFree(buffer_);
+    throw Error(ErrorKind::kIo, "Sin memoria para el XML");
+  }
+}
+
+XmlWriter::~XmlWriter() {
+  xmlFreeTextWriter(writer_);
+  xmlBufferFree(buffer_);
+}
+
+const xmlChar* XmlWriter::utf8(std::string_view latin1) {
+  scratch_.clear();
+  for (char ch : latin1) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      scratch_ += ch;
+    } else {
+      scratch_ += static_cast<char>(0xC0 | (c >> 6));
+      scratch_ += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return reinterpret_cast<const xmlChar*>(scratch_.c_str());
+}
+
+const xmlChar* XmlWriter::name(std::string_view ascii) {
+  name_scratch_.assign(ascii);
+  return reinterpret_cast<const xmlChar*>(name_scratch_.c_str());
+}
+
+void XmlWriter::startElement(std::string_view n) {
+  check(xmlTextWriterStartElement(writer_, name(n)), "inicio de elemento");
+}
+
+void XmlWriter::attribute(std::string_view n, std::string_view latin1_value) {
+  const xmlChar* nm = name(n);
+  check(xmlTextWriterWriteAttribute(writer_, nm, utf8(latin1_value)), "atributo");
+}
+
+void XmlWriter::element(std::string_view n, std::string_view latin1_value) {
+  const xmlChar* nm = name(n);
+  check(xmlTextWriterWriteElement(writer_, nm, utf8(latin1_value)), "elemento");
+}
+
+void XmlWriter::raw(std::string_view utf8_xml) {
+  if (utf8_xml.empty()) return;
+  check(xmlTextWriterWriteRawLen(writer_, reinterpret_cast<const xmlChar*>(utf8_xml.data()),
+                                 static_cast<int>(utf8_xml.size())),
+        "texto");
+}
+
+void XmlWriter::endElement() { check(xmlTextWriterEndElement(writer_), "fin de elemento"); }
+
+std::string XmlWriter::take() {
+  check(xmlTextWriterFlush(writer_), "vaciado");
+  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer_)),
+                     static_cast<std::size_t>(xmlBufferLength(buffer_)));
+}
+
+XmlDoc loadXmlFile(const std::string& utf8_path) {
+  RefusingLoader guard;
+  return XmlDoc(xmlReadFile(utf8_path.c_str(), nullptr, kParseOptions));
+}
+
+XmlDoc loadXmlMemory(std::string_view bytes) {
+  RefusingLoader guard;
+  return XmlDoc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "memory.xml",
+                              nullptr, kParseOptions));
+}
+
+std::string_view localName(const xmlNode* node) {
+  std::string_view n(reinterpret_cast<const char*>(node->name));
+  auto colon = n.find(':');
+  return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+std::string textContent(const xmlNode* node) {
+  std::string utf8;
+  appendText(node, utf8);
+  return utf8ToLatin1(utf8);
+}
+
+bool attributeValue(const xmlNode* node, const char* name, std::string& out) {
+  xmlAttr* attr = xmlHasProp(node, reinterpret_cast<const xmlChar*>(name));
+  if (attr == nullptr) return false;
+  xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attr));
+  out = utf8ToLatin1(value != nullptr ? reinterpret_cast<const char*>(value) : "");
+  xmlFree(value);
+  return true;
+}
+
+}  // namespace kex::cfe

@@ -1,0 +1,63 @@
+// The two XML components of the data objects, both libxml2: a writer that
+// builds XML text in memory (xmlTextWriter) and a DOM parser that loads a
+// file or a buffer with external entities, DTD loading and network access
+// off (no outside file or address is ever read).
+//
+// The writer takes Latin-1 texts and writes UTF-8; the parser's texts come
+// back as Latin-1 (characters outside Latin-1 become '?'). A document
+// declared in another encoding, as ISO-8859-1, is read in that encoding.
+#pragma once
+
+#include <libxml/tree.h>
+#include <libxml/xmlwriter.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kex::cfe {
+
+class XmlWriter {
+ public:
+  XmlWriter();
+  ~XmlWriter();
+  XmlWriter(const XmlWriter&) = delete;
+  XmlWriter& operator=(const XmlWriter&) = delete;
+
+  // Names are ASCII; values Latin-1.
+  void startElement(std::string_view name);
+  void attribute(std::string_view name, std::string_view latin1_value);
+  void element(std::string_view name, std::string_view latin1_value);
+  // Text already written as UTF-8 XML, copied as it is.
+  void raw(std::string_view utf8_xml);
+  void endElement();
+  // The text written so far (UTF-8); the writer stays open.
+  std::string take();
+
+ private:
+  xmlBufferPtr buffer_;
+  xmlTextWriterPtr writer_;
+  std::string scratch_;
+  const xmlChar* utf8(std::string_view latin1);
+  const xmlChar* name(std::string_view ascii);
+  std::string name_scratch_;
+};
+
+struct XmlDocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+// Loads a file (name in UTF-8) or a buffer; null when the parser rejects it.
+XmlDoc loadXmlFile(const std::string& utf8_path);
+XmlDoc loadXmlMemory(std::string_view bytes);
+
+// The element's name after the first ":" (or the whole name).
+std::string_view localName(const xmlNode* node);
+// The concatenated text of the element's text and CDATA descendants, as
+// Latin-1; entity references are not expanded.
+std::string textContent(const xmlNode* node);
+// The attribute's value as Latin-1, or false when there is none.
+bool attributeValue(const xmlNode* node, const char* name, std::string& out);
+
+}  // namespace kex::cfe
