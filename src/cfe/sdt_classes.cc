@@ -14,8 +14,7 @@ extern const char kSdtClassSource[];
 namespace {
 
 [[noreturn]] void sourceError(std::size_t line, const std::string& what) {
-  throw Error(ErrorKind::kSyntax,
-              "Fuente de clases, linea " + std::to_string(line) + ": " + what);
+  throw Error(ErrorKind::kSyntax, "Fuente de clases, linea " + std::to_string(line) + ": " + what);
 }
 
 std::vector<std::string> words(std::string_view line) {

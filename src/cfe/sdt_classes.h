@@ -21,7 +21,7 @@ namespace kex::cfe {
 enum class MemberKind { kText, kNumber, kObject, kList };
 
 struct SdtMemberDef {
-  std::string name;          // lower case
+  std::string name;  // lower case
   MemberKind kind = MemberKind::kText;
   std::string element;       // XML element name; empty: never written or read
   std::string item_element;  // lists: element name of one item
@@ -31,10 +31,10 @@ struct SdtMemberDef {
 
 struct SdtClassDef {
   std::string name;
-  std::string element;    // empty: set by the owner
-  std::string ns_word;    // cfe, dsig, xenc, ws, msg or empty
-  std::string key;        // the rows' padre in _sdtdata
-  std::string schema;     // the schema type or path it stands for; empty: none
+  std::string element;  // empty: set by the owner
+  std::string ns_word;  // cfe, dsig, xenc, ws, msg or empty
+  std::string key;      // the rows' padre in _sdtdata
+  std::string schema;   // the schema type or path it stands for; empty: none
   std::vector<SdtMemberDef> members;
   std::unordered_map<std::string, std::size_t> by_name;
 

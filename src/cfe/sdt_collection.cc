@@ -11,8 +11,8 @@ namespace {
 
 void checkSlot(long slot, long tope) {
   if (slot < 1 || slot > tope) {
-    throw Error(ErrorKind::kArgument, "sdtCollection: posicion fuera de rango: " +
-                                          std::to_string(slot));
+    throw Error(ErrorKind::kArgument,
+                "sdtCollection: posicion fuera de rango: " + std::to_string(slot));
   }
 }
 
@@ -41,7 +41,8 @@ void sdtCollection::remove(long slot) {
   if (slot == 0) slot = count_;
   if (slot == 0) return;
   checkSlot(slot, tope_);
-  if (slot <= static_cast<long>(slots_.size())) slots_[static_cast<std::size_t>(slot - 1)] = Value();
+  if (slot <= static_cast<long>(slots_.size()))
+    slots_[static_cast<std::size_t>(slot - 1)] = Value();
   if (slot == count_) --count_;
 }
 

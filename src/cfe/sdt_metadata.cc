@@ -22,12 +22,12 @@ constexpr std::size_t kIncludeColumn = 16;
 constexpr std::size_t kColumns = 17;
 
 std::vector<table::Field> sdtDataFields() {
-  return {{"ID", 'N', 6, 0},        {"CLASE", 'C', 45, 0},     {"MIEMBRO", 'C', 40, 0},
-          {"TIPOVALOR", 'C', 1, 0}, {"INICIAL", 'C', 10, 0},   {"PADRE", 'C', 36, 0},
-          {"TIPO", 'C', 50, 0},     {"CLASEOBJ", 'C', 45, 0},  {"ORDEN", 'N', 4, 0},
-          {"ESPACIO", 'C', 40, 0},  {"ESLISTA", 'N', 1, 0},    {"ITEMNOMBRE", 'C', 40, 0},
+  return {{"ID", 'N', 6, 0},         {"CLASE", 'C', 45, 0},    {"MIEMBRO", 'C', 40, 0},
+          {"TIPOVALOR", 'C', 1, 0},  {"INICIAL", 'C', 10, 0},  {"PADRE", 'C', 36, 0},
+          {"TIPO", 'C', 50, 0},      {"CLASEOBJ", 'C', 45, 0}, {"ORDEN", 'N', 4, 0},
+          {"ESPACIO", 'C', 40, 0},   {"ESLISTA", 'N', 1, 0},   {"ITEMNOMBRE", 'C', 40, 0},
           {"XMLNOMBRE", 'C', 40, 0}, {"MINOCC", 'N', 3, 0},    {"MAXOCC", 'N', 5, 0},
-          {"DESCRIP", 'C', 60, 0},  {"INCLUIR", 'N', 1, 0}};
+          {"DESCRIP", 'C', 60, 0},   {"INCLUIR", 'N', 1, 0}};
 }
 
 std::string text(const Value& v) { return std::string(trimRight(v.text())); }
@@ -57,8 +57,8 @@ ObjectIndex::ObjectIndex(const std::filesystem::path& table) {
   }
   table::DbfFile dbf = table::DbfFile::open(table, table::OpenMode::kShared);
   if (dbf.fields().size() < kColumns) {
-    throw Error(ErrorKind::kIo, "La tabla de metadatos no tiene 17 columnas: " +
-                                    utf8ToLatin1(table.string()));
+    throw Error(ErrorKind::kIo,
+                "La tabla de metadatos no tiene 17 columnas: " + utf8ToLatin1(table.string()));
   }
   std::vector<Value> record;
   for (std::size_t i = 0; i < dbf.recordCount(); ++i) {
@@ -145,8 +145,8 @@ std::vector<std::vector<Value>> sdtDataRecords() {
       r[3] = Value(kind);
       r[4] = Value(m.kind == MemberKind::kNumber ? "0" : "");
       r[kPadreColumn] = Value(c.key);
-      r[kTypeColumn] = Value(list ? (plain ? m.item_class : "sdt:" + m.item_class)
-                                  : std::string(kind));
+      r[kTypeColumn] =
+          Value(list ? (plain ? m.item_class : "sdt:" + m.item_class) : std::string(kind));
       r[7] = Value(m.kind == MemberKind::kObject || (list && !plain) ? m.item_class : "");
       r[8] = Value(++order);
       r[9] = Value(std::string(sdtNamespace(c.ns_word)));

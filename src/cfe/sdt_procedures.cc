@@ -60,7 +60,8 @@ long slotNumber(const std::string& s) {
 // One step of a path from a data object or a list.
 Value step(const Value& from, const std::string& segment, std::string_view procedure) {
   if (auto obj = from.as<xsdt>()) {
-    if (!obj->has(segment)) fail(procedure, obj->classDef().name + " no tiene el miembro " + segment);
+    if (!obj->has(segment))
+      fail(procedure, obj->classDef().name + " no tiene el miembro " + segment);
     return obj->get(segment);
   }
   if (auto list = from.as<sdtCollection>()) {
@@ -136,7 +137,8 @@ KEX_PROCEDURE(sdtToString, "object O -> C", "The data object's element as an XML
   return Value(kex::utf8ToLatin1(objectArg(args, "sdtToString")->toString()));
 }
 
-KEX_PROCEDURE(sdtIsNull, "object O -> L", "True when the data object or list holds nothing to write.") {
+KEX_PROCEDURE(sdtIsNull, "object O -> L",
+              "True when the data object or list holds nothing to write.") {
   if (auto list = args[0].as<sdtCollection>()) return Value(list->esNulo());
   return Value(objectArg(args, "sdtIsNull")->esNulo());
 }

@@ -3,6 +3,10 @@
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
 
+#include <climits>
+#include <fstream>
+#include <iterator>
+
 #include "base/error.h"
 #include "base/latin1.h"
 
@@ -111,14 +115,20 @@ std::string XmlWriter::take() {
 }
 
 XmlDoc loadXmlFile(const std::string& utf8_path) {
-  RefusingLoader guard;
-  return XmlDoc(xmlReadFile(utf8_path.c_str(), nullptr, kParseOptions));
+  // Read here, so that the refusing loader applies to everything the
+  // document names and not to the document itself.
+  std::ifstream in(utf8_path, std::ios::binary);
+  if (!in) return nullptr;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return nullptr;
+  return loadXmlMemory(bytes);
 }
 
 XmlDoc loadXmlMemory(std::string_view bytes) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
   RefusingLoader guard;
-  return XmlDoc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "memory.xml",
-                              nullptr, kParseOptions));
+  return XmlDoc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "memory.xml", nullptr,
+                              kParseOptions));
 }
 
 std::string_view localName(const xmlNode* node) {

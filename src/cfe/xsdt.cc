@@ -147,9 +147,7 @@ xsdt::xsdt(const SdtClassDef& cls)
 
 std::size_t xsdt::lastrec() const { return rows_->rows.size(); }
 
-long xsdt::indexOf(std::string_view member) const {
-  return cls_->memberIndex(lower(trim(member)));
-}
+long xsdt::indexOf(std::string_view member) const { return cls_->memberIndex(lower(trim(member))); }
 
 long xsdt::requireIndex(std::string_view member) const {
   long i = indexOf(member);
@@ -213,8 +211,8 @@ void xsdt::set(std::string_view member, const Value& value) {
   if (m.kind == MemberKind::kObject) {
     auto obj = value.as<xsdt>();
     if (!obj || &obj->classDef() != &classOf(m.item_class)) {
-      throw Error(ErrorKind::kArgument, cls_->name + "." + m.name + " solo admite un objeto " +
-                                            m.item_class);
+      throw Error(ErrorKind::kArgument,
+                  cls_->name + "." + m.name + " solo admite un objeto " + m.item_class);
     }
     obj->setXmlname(elementNameOf(i));
     values_[i] = value;
@@ -420,7 +418,8 @@ void xsdt::FromNode(const xmlNode* node) {
   }
   if (any_child && rows_->version_row >= 0) {
     std::string version;
-    auto i = static_cast<std::size_t>(rows_->rows[static_cast<std::size_t>(rows_->version_row)].member);
+    auto i =
+        static_cast<std::size_t>(rows_->rows[static_cast<std::size_t>(rows_->version_row)].member);
     values_[i] = attributeValue(node, "version", version) ? Value(version) : Value::null();
   }
 }
@@ -461,8 +460,8 @@ std::shared_ptr<xsdt> xsdt::clone() const {
 
 void xsdt::CopyTo(xsdt& target) const {
   if (target.cls_ != cls_) {
-    throw Error(ErrorKind::kArgument, "CopyTo: " + std::string(target.className()) +
-                                          " no es de la clase " + cls_->name);
+    throw Error(ErrorKind::kArgument,
+                "CopyTo: " + std::string(target.className()) + " no es de la clase " + cls_->name);
   }
   for (const auto& b : rows_->rows) {
     if (b.member < 0) continue;

@@ -1,0 +1,61 @@
+#include "cfe/sdt_collection.h"
+
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "cfe/xsdt.h"
+
+namespace kex::cfe {
+namespace {
+
+Value line(const std::string& name) {
+  auto l = xsdt::create("dgi_Item_Det_Fact");
+  l->set("nomitem", Value(name));
+  return Value(ObjectRef(l));
+}
+
+TEST(SdtCollectionTest, GrowsByAThousandSlots) {
+  sdtCollection list;
+  EXPECT_EQ(list.tope(), 1000);
+  for (int i = 1; i <= 1000; ++i) list.add(Value(i));
+  EXPECT_EQ(list.tope(), 1000);
+  list.add(Value(1001));
+  EXPECT_EQ(list.tope(), 2000);
+  EXPECT_EQ(list.count(), 1001);
+  EXPECT_EQ(list.Item(1001), Value(1001));
+  EXPECT_EQ(list.Item(2000), Value(false));  // an empty slot
+  EXPECT_THROW(list.Item(2001), Error);
+  EXPECT_THROW(list.Item(0), Error);
+  list.clear();
+  EXPECT_TRUE(list.esNulo());
+  EXPECT_EQ(list.tope(), 2000);  // the capacity stays
+}
+
+TEST(SdtCollectionTest, RemoveEmptiesASlotAndLowersCountOnlyForTheLast) {
+  sdtCollection list;
+  list.setXmlname("Item");
+  for (const char* n : {"A", "B", "C"}) list.add(line(n));
+  list.remove(2);
+  EXPECT_EQ(list.count(), 3);
+  EXPECT_EQ(list.Item(2), Value(false));
+  std::string xml = list.toString();
+  EXPECT_EQ(xml.find("<Item>"), 0u) << xml;
+  EXPECT_NE(xml.find("<NomItem>A</NomItem>"), std::string::npos);
+  EXPECT_EQ(xml.find("<NomItem>B</NomItem>"), std::string::npos);
+  EXPECT_NE(xml.find("<NomItem>C</NomItem>"), std::string::npos);
+  list.remove();  // the last slot in use
+  EXPECT_EQ(list.count(), 2);
+  EXPECT_EQ(list.toString().find("<NomItem>C</NomItem>"), std::string::npos);
+  EXPECT_THROW(list.remove(-1), Error);
+}
+
+TEST(SdtCollectionTest, AddedObjectsTakeTheListsElementName) {
+  sdtCollection list;
+  list.setXmlname("Item");
+  Value l = line("A");
+  list.add(l);
+  EXPECT_EQ(l.as<xsdt>()->xmlname(), "Item");
+}
+
+}  // namespace
+}  // namespace kex::cfe

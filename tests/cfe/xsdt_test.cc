@@ -1,0 +1,275 @@
+#include "cfe/xsdt.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/config.h"
+#include "base/error.h"
+#include "cfe/sdt_collection.h"
+#include "cfe/sdt_metadata.h"
+#include "support/test_support.h"
+
+namespace kex::cfe {
+namespace {
+
+std::shared_ptr<xsdt> make(std::string_view cls) { return xsdt::create(cls); }
+
+std::shared_ptr<xsdt> newLine(const std::string& name, double qty) {
+  auto line = make("dgi_Item_Det_Fact");
+  line->set("nomitem", Value(name));
+  line->set("cantidad", Value(qty));
+  return line;
+}
+
+void writeFile(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+TEST(XsdtWriteTest, EmptyListWritesNothingNotEvenItsWrapper) {
+  auto data = make("RsmnRsmnData");
+  data->set("cantdocsutil", Value(4));
+  EXPECT_EQ(data->toString(), "<RsmnData><CantDocsUtil>4</CantDocsUtil></RsmnData>");
+  auto detalle = make("eFactDetalle");
+  EXPECT_TRUE(detalle->esNulo());
+  EXPECT_EQ(detalle->toString(), "<Detalle/>");
+}
+
+TEST(XsdtWriteTest, ListWithOtherElementNameIsWrappedSameNameIsNot) {
+  auto data = make("RsmnRsmnData");
+  auto item = make("Mnts_FyT_Item");
+  item->set("codsuc", Value(1));
+  data->list("montos")->add(Value(ObjectRef(item)));
+  EXPECT_EQ(data->toString(),
+            "<RsmnData><Montos><Mnts_FyT_Item><CodSuc>1</CodSuc><TotMntTotal>0</TotMntTotal>"
+            "</Mnts_FyT_Item></Montos></RsmnData>");
+
+  auto detalle = make("eFactDetalle");
+  detalle->list("items")->add(Value(ObjectRef(newLine("A", 1))));
+  detalle->list("items")->add(Value(ObjectRef(newLine("B", 2))));
+  std::string xml = detalle->toString();
+  EXPECT_EQ(xml.find("<Detalle><Item><NroLinDet>0</NroLinDet>"), 0u) << xml;
+  EXPECT_NE(xml.find("</Item><Item>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("Item_Det_Fact"), std::string::npos) << xml;
+}
+
+// dgi_EnvioCFECaratula: RutReceptor, RUCEmisor, Fecha and X509Certificate
+// are texts and Idemisor, CantCFE numbers, all with the include flag.
+TEST(XsdtWriteTest, IncludeFlagWritesZeroNumbersAlwaysAndEmptyTextsOnTheRootOnly) {
+  auto caratula = make("dgi_EnvioCFECaratula");
+  EXPECT_EQ(caratula->toString(),
+            "<Caratula version=\"\"><Idemisor>0</Idemisor><CantCFE>0</CantCFE></Caratula>");
+  EXPECT_EQ(caratula->toXml(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<Caratula version=\"\" xmlns=\"\"><RutReceptor></RutReceptor><RUCEmisor></RUCEmisor>"
+            "<Idemisor>0</Idemisor><CantCFE>0</CantCFE><Fecha></Fecha>"
+            "<X509Certificate></X509Certificate></Caratula>");
+  // MntBruto has no include flag, Nro has.
+  auto iddoc = make("dgi_IdDoc_Fact");
+  iddoc->set("serie", Value("A"));
+  std::string xml = iddoc->toString();
+  EXPECT_NE(xml.find("<Nro>0</Nro>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("MntBruto"), std::string::npos) << xml;
+}
+
+TEST(XsdtWriteTest, ValuesOfEveryKindAreShapedAsTheRulesSay) {
+  auto iddoc = make("dgi_IdDoc_Fact");
+  iddoc->set("fchemis", Value(Date::fromCivil(2025, 7, 1)));
+  iddoc->set("fchvenc", Value(DateTime(Date::fromCivil(2025, 7, 1), 14, 30, 55)));
+  iddoc->set("nrointerno", Value(true));  // a logical is never written
+  iddoc->set("serie", Value("Pe\xf1"
+                            "a & <C\xed"
+                            "a>"));
+  std::string xml = iddoc->toString();
+  EXPECT_NE(xml.find("<FchEmis>2025/07/01</FchEmis>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<FchVenc>2025/07/01 14:30</FchVenc>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("NroInterno"), std::string::npos) << xml;
+  // Latin-1 inside, UTF-8 and escaped markup in the XML.
+  EXPECT_NE(xml.find("<Serie>Pe\xc3\xb1"
+                     "a &amp; &lt;C\xc3\xad"
+                     "a&gt;</Serie>"),
+            std::string::npos)
+      << xml;
+
+  struct Case {
+    double n;
+    const char* text;
+  };
+  for (Case c : {Case{2.5, "2.5"}, Case{3, "3"}, Case{0.1 + 0.2, "0.3"}, Case{-0.25, "-0.25"},
+                 Case{1234567.891, "1234567.891"}, Case{1e-9, "0"}}) {
+    EXPECT_EQ(sdtNumberText(c.n), c.text) << c.n;
+  }
+}
+
+TEST(XsdtWriteTest, OnlyTheRootCarriesXmlnsEveryObjectWithVersionCarriesIt) {
+  auto envio = make("dgi_EnvioCFE");
+  envio->set("version", Value("1.0"));
+  envio->object("caratula")->set("version", Value("1.0"));
+  envio->object("caratula")->set("rucemisor", Value("219999830019"));
+  std::string xml = envio->toXml();
+  EXPECT_NE(xml.find("<EnvioCFE version=\"1.0\" xmlns=\"http://cfe.dgi.gub.uy\"><Caratula "
+                     "version=\"1.0\"><RUCEmisor>"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(xml.find("xmlns", xml.find("<Caratula")), std::string::npos) << xml;
+}
+
+TEST(XsdtWriteTest, NestedObjectWithOnlyZerosIsLeftOutDespiteIncludeFlags) {
+  auto encabezado = make("eFactEncabezado");
+  EXPECT_TRUE(encabezado->object("iddoc")->esNulo());
+  encabezado->object("emisor")->set("rznsoc", Value("X"));
+  EXPECT_EQ(encabezado->toString().find("IdDoc"), std::string::npos);
+}
+
+TEST(XsdtReadTest, ChildrenFillMembersByLocalNameOnly) {
+  auto iddoc = make("dgi_IdDoc_Fact");
+  iddoc->set("serie", Value("A"));
+  Value r = iddoc->FromXmlText(
+      "<IdDoc xmlns:DGICFE=\"http://cfe.dgi.gub.uy\"><DGICFE:TipoCFE>111</DGICFE:TipoCFE>"
+      "<dgi:Nro>17</dgi:Nro><NroInterno>99</NroInterno><Serie>  </Serie><nro>5</nro>"
+      "<MntBruto>12.5abc</MntBruto><Desconocido>1</Desconocido></IdDoc>");
+  EXPECT_EQ(r, Value(true));
+  EXPECT_EQ(iddoc->get("tipocfe"), Value(111));
+  EXPECT_EQ(iddoc->get("nro"), Value(17));  // prefix dropped; "nro" is another name
+  EXPECT_EQ(iddoc->get("nrointerno"), Value("99"));
+  EXPECT_EQ(iddoc->get("serie"), Value("A"));      // a blank child leaves the member
+  EXPECT_EQ(iddoc->get("mntbruto"), Value(12.5));  // the number the text begins with
+}
+
+TEST(XsdtReadTest, DateMembersReadYearMonthDayAndTheRootVersionIsKept) {
+  auto cfe = make("dgi_CFEDefType");
+  auto iddoc = cfe->object("efact")->object("encabezado")->object("iddoc");
+  iddoc->set("fchemis", Value(Date()));
+  iddoc->set("fchvenc", Value(DateTime()));
+  EXPECT_EQ(cfe->FromXmlText("<CFE version=\"1.0\"><eFact><Encabezado><IdDoc>"
+                             "<FchEmis>2025-07-01</FchEmis><FchVenc>2025-07-02T08:05:09-03:00"
+                             "</FchVenc></IdDoc></Encabezado></eFact></CFE>"),
+            Value(true));
+  EXPECT_EQ(cfe->get("version"), Value("1.0"));
+  EXPECT_EQ(iddoc->get("fchemis"), Value(Date::fromCivil(2025, 7, 1)));
+  EXPECT_EQ(iddoc->get("fchvenc"), Value(DateTime(Date::fromCivil(2025, 7, 2), 8, 5, 9)));
+
+  // A root without the attribute: version becomes null, written as "".
+  auto again = make("dgi_CFEDefType");
+  again->set("version", Value("1.0"));
+  again->FromXmlText("<CFE><eFact><TmstFirma>x</TmstFirma></eFact></CFE>");
+  EXPECT_TRUE(again->get("version").isNull());
+  EXPECT_EQ(again->toXml().find("<CFE version=\"\" xmlns="), 40u) << again->toXml();
+}
+
+TEST(XsdtReadTest, FileResultsAndLatin1Files) {
+  test::TempDir dir;
+  auto emisor = make("dgi_Emisor");
+  EXPECT_EQ(emisor->FromXml((dir / "no.xml").string()), Value(""));
+
+  writeFile(dir / "bad.xml", "<Emisor><RznSoc>X</RznSoc>");
+  EXPECT_EQ(emisor->FromXml((dir / "bad.xml").string()), Value(" "));
+  EXPECT_EQ(emisor->get("rznsoc"), Value(""));
+
+  writeFile(dir / "latin1.xml",
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Emisor><RznSoc>Compa\xf1\xed"
+            "a "
+            "\xc1gil</RznSoc><Telefono>099 123</Telefono><Telefono>2901</Telefono></Emisor>");
+  EXPECT_EQ(emisor->FromXml((dir / "latin1.xml").string()), Value(true));
+  EXPECT_EQ(emisor->get("rznsoc"), Value("Compa\xf1\xed"
+                                         "a \xc1gil"));
+  // A list of plain texts reads and writes its items.
+  EXPECT_EQ(emisor->list("telefonos")->count(), 2);
+  EXPECT_NE(emisor->toString().find("<Telefono>099 123</Telefono><Telefono>2901</Telefono>"),
+            std::string::npos);
+}
+
+TEST(XsdtReadTest, ExternalEntitiesAndDtdsAreNeverRead) {
+  test::TempDir dir;
+  writeFile(dir / "secret.txt", "SECRETO");
+  writeFile(dir / "secret.dtd", "<!ENTITY y \"SECRETO\"><!ATTLIST Emisor version CDATA \"9\">");
+  std::string secret = (dir / "secret.txt").string();
+  std::string dtd = (dir / "secret.dtd").string();
+  for (const std::string& doc :
+       {"<!DOCTYPE Emisor [<!ENTITY x SYSTEM \"file://" + secret +
+            "\">]><Emisor><RznSoc>a&x;</RznSoc></Emisor>",
+        "<!DOCTYPE Emisor SYSTEM \"" + dtd + "\"><Emisor><RznSoc>a&y;</RznSoc></Emisor>",
+        "<!DOCTYPE Emisor [<!ENTITY % p SYSTEM \"" + dtd +
+            "\"> %p;]><Emisor><RznSoc>a&y;</RznSoc></Emisor>"}) {
+    writeFile(dir / "doc.xml", doc);
+    auto emisor = make("dgi_Emisor");
+    emisor->FromXml((dir / "doc.xml").string());
+    EXPECT_EQ(emisor->get("rznsoc").text().find("SECRETO"), std::string::npos) << doc;
+    EXPECT_EQ(emisor->toString().find("SECRETO"), std::string::npos) << doc;
+  }
+}
+
+TEST(XsdtCopyTest, CloneIsDeepAndIndependent) {
+  auto detalle = make("eFactDetalle");
+  for (const char* n : {"A", "B", "C"})
+    detalle->list("items")->add(Value(ObjectRef(newLine(n, 1))));
+  auto copy = detalle->clone();
+  auto items = copy->list("items");
+  ASSERT_EQ(items->count(), 3);
+  items->Item(1).as<xsdt>()->set("nomitem", Value("cambiado"));
+  items->remove(3);
+  EXPECT_EQ(detalle->list("items")->Item(1).as<xsdt>()->get("nomitem"), Value("A"));
+  EXPECT_EQ(detalle->list("items")->count(), 3);
+  EXPECT_NE(items->Item(2).object(), detalle->list("items")->Item(2).object());
+  EXPECT_EQ(copy->list("items")->Item(2).as<xsdt>()->get("nomitem"), Value("B"));
+}
+
+TEST(XsdtCopyTest, CopyToAppendsToTheTargetListAndNeedsTheSameClass) {
+  auto a = make("eFactDetalle");
+  auto b = make("eFactDetalle");
+  a->list("items")->add(Value(ObjectRef(newLine("A", 1))));
+  b->list("items")->add(Value(ObjectRef(newLine("B", 1))));
+  a->CopyTo(*b);
+  EXPECT_EQ(b->list("items")->count(), 2);
+  EXPECT_EQ(b->list("items")->Item(2).as<xsdt>()->get("nomitem"), Value("A"));
+  EXPECT_THROW(a->CopyTo(*make("eTckDetalle")), Error);
+}
+
+TEST(XsdtCopyTest, ClearResetsEveryMemberNestedOnesIncluded) {
+  auto efact = make("dgi_CFEDefTypeeFact");
+  efact->set("tmstfirma", Value("2025-07-01T10:00:00"));
+  efact->object("encabezado")->object("totales")->set("mnttotal", Value(100));
+  efact->object("detalle")->list("items")->add(Value(ObjectRef(newLine("A", 1))));
+  efact->object("caedata")->set("fecvenc", Value(Date::fromCivil(2026, 1, 1)));
+  ASSERT_FALSE(efact->esNulo());
+  efact->Clear();
+  EXPECT_TRUE(efact->esNulo());
+  EXPECT_EQ(efact->get("tmstfirma"), Value(""));
+  EXPECT_EQ(efact->object("caedata")->get("fecvenc"), Value(Date()));
+  EXPECT_EQ(efact->object("detalle")->list("items")->count(), 0);
+}
+
+TEST(XsdtAccessTest, MembersByNameAndClearErrors) {
+  auto emisor = make("dgi_Emisor");
+  EXPECT_TRUE(emisor->has("RznSoc"));
+  EXPECT_FALSE(emisor->has("nada"));
+  EXPECT_EQ(emisor->kind("cdgdgisucur"), 'N');
+  EXPECT_EQ(emisor->kind("telefonos"), 'O');
+  EXPECT_THROW(emisor->get("nada"), Error);
+  EXPECT_THROW(emisor->set("telefonos", Value("x")), Error);
+  auto cfe = make("dgi_CFEDefType");
+  EXPECT_THROW(cfe->set("efact", Value(ObjectRef(make("dgi_Emisor")))), Error);
+  EXPECT_THROW(xsdt::create("NoExiste"), Error);
+  EXPECT_EQ(xsdt::create("DGI_EMISOR")->className(), "dgi_Emisor");
+}
+
+TEST(XsdtMetadataTest, XByeDropsTheIndexAndAMissingTableIsAClearError) {
+  make("dgi_Emisor");
+  ASSERT_TRUE(objectIndexLoaded());
+  dropObjectIndex();
+  EXPECT_FALSE(objectIndexLoaded());
+  Config::global().set("SdtData", "/nonexistent/_sdtdata.dbf");
+  try {
+    make("dgi_Emisor");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::kIo);
+    EXPECT_NE(std::string(e.what()).find("_sdtdata"), std::string::npos);
+  }
+  Config::global().set("SdtData", "");
+  EXPECT_EQ(make("dgi_Emisor")->lastrec(), 12u);
+  EXPECT_TRUE(objectIndexLoaded());
+}
+
+}  // namespace
+}  // namespace kex::cfe
