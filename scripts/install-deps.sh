@@ -23,7 +23,7 @@ packages=(
   # a private CUPS scheduler for the printing tests (started by the tests themselves)
   cups-daemon
   # files, XML, crypto, network
-  libxml2-dev libssl-dev libcurl4-openssl-dev libzip-dev
+  libxml2-dev libxml2-utils libssl-dev libcurl4-openssl-dev libzip-dev
   # the conformance tests' reader script
   python3
   # time-zone rules: the ISO moment is tested under named local zones

@@ -35,10 +35,20 @@ std::string dateTimeText(DateTime t) {
   return buf;
 }
 
-// The numeric reading of a text, as the suite's VAL: leading blanks, a sign,
-// digits and a decimal point; what follows is ignored; no number gives 0.
+// XML white space: blank, tab, carriage return, line feed.
+std::string_view trimWhite(std::string_view s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+bool blankText(std::string_view s) { return trimWhite(s).empty(); }
+
+// The numeric reading of a text, as the suite's VAL: leading white space (the
+// schemas' numbers collapse it), a sign, digits and a decimal point; what
+// follows is ignored; no number gives 0.
 double numberOf(std::string_view s) {
-  s = trim(s);
+  s = trimWhite(s);
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
   while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
@@ -367,6 +377,18 @@ bool xsdt::esNulo() const {
   return true;
 }
 
+void xsdt::readItem(sdtCollection& list, const SdtClassRows::Bound& b, const xmlNode* node) {
+  if (b.item_class != nullptr) {
+    auto item = std::make_shared<xsdt>(*b.item_class);
+    item->FromNode(node);
+    list.add(Value(ObjectRef(item)));
+  } else if (b.plain_list) {
+    std::string text = textContent(node);
+    if (blankText(text)) return;
+    list.add(b.row.member_type == "N" ? Value(numberOf(text)) : Value(text));
+  }
+}
+
 void xsdt::readChild(const xmlNode* child, std::size_t row_index) {
   const SdtClassRows::Bound& b = rows_->rows[row_index];
   if (b.member < 0) return;
@@ -374,14 +396,15 @@ void xsdt::readChild(const xmlNode* child, std::size_t row_index) {
   switch (cls_->members[i].kind) {
     case MemberKind::kList: {
       auto list = std::static_pointer_cast<sdtCollection>(objectAt(i));
-      if (b.item_class != nullptr) {
-        auto item = std::make_shared<xsdt>(*b.item_class);
-        item->FromNode(child);
-        list->add(Value(ObjectRef(item)));
-      } else if (b.plain_list) {
-        std::string text = textContent(child);
-        if (blank(text)) break;
-        list->add(b.row.member_type == "N" ? Value(numberOf(text)) : Value(text));
+      if (b.row.element == b.row.item_element) {
+        readItem(*list, b, child);
+        break;
+      }
+      // A wrapped list: its items are the wrapper's children of the item name.
+      for (const xmlNode* c = child->children; c != nullptr; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && localName(c) == b.row.item_element) {
+          readItem(*list, b, c);
+        }
       }
       break;
     }
@@ -395,7 +418,7 @@ void xsdt::readChild(const xmlNode* child, std::size_t row_index) {
         v = Value(dateOf(text));
       } else if (v.isDateTime()) {
         v = Value(dateTimeOf(text));
-      } else if (v.isLogical() || blank(text)) {
+      } else if (v.isLogical() || blankText(text)) {
         break;
       } else if (v.isNumber()) {
         v = Value(numberOf(text));

@@ -30,9 +30,10 @@
 // number when its text is not blank, a date or date-time member from the
 // text in year-month-day order, a nested object from the child, and a list
 // gets a new item of its class read from the child (a list of plain values
-// gets the child's text). Members without a matching child keep their
-// values. The root's attribute version fills the member version (null when
-// the element has none).
+// gets the child's text); a list written inside a wrapper element reads one
+// item from each of the wrapper's children of the item name. Members without a matching child keep
+// their values. The root's attribute version fills the member version (null when the element has
+// none).
 //
 // Nested objects and lists are made when first reached; an object owns
 // them, and a list owns its items. Members are found by their lower-case
@@ -46,6 +47,7 @@
 
 #include "base/value.h"
 #include "cfe/sdt_classes.h"
+#include "cfe/sdt_metadata.h"
 
 // libxml2's element node (xmlNode).
 struct _xmlNode;
@@ -122,6 +124,7 @@ class xsdt : public Object, public std::enable_shared_from_this<xsdt> {
   const ObjectRef& objectAt(std::size_t i) const;
   std::string elementNameOf(std::size_t member) const;
   void readChild(const _xmlNode* child, std::size_t row_index);
+  void readItem(sdtCollection& list, const SdtClassRows::Bound& row, const _xmlNode* node);
   Value readDocument(const _xmlNode* root);
 };
 

@@ -136,6 +136,17 @@ TEST(XsdtReadTest, ChildrenFillMembersByLocalNameOnly) {
   EXPECT_EQ(iddoc->get("mntbruto"), Value(12.5));  // the number the text begins with
 }
 
+TEST(XsdtReadTest, WrappedListReadsOneItemPerChildOfTheItemName) {
+  auto data = make("RsmnRsmnData");
+  ASSERT_EQ(data->FromXmlText("<RsmnData><Montos><Mnts_FyT_Item><CodSuc>1</CodSuc></Mnts_FyT_Item>"
+                              "<Otro/><Mnts_FyT_Item><CodSuc>\n 2\n</CodSuc></Mnts_FyT_Item>"
+                              "</Montos></RsmnData>"),
+            Value(true));
+  auto montos = data->list("montos");
+  ASSERT_EQ(montos->count(), 2);
+  EXPECT_EQ(montos->Item(2).as<xsdt>()->get("codsuc"), Value(2));  // white space collapsed
+}
+
 TEST(XsdtReadTest, DateMembersReadYearMonthDayAndTheRootVersionIsKept) {
   auto cfe = make("dgi_CFEDefType");
   auto iddoc = cfe->object("efact")->object("encabezado")->object("iddoc");
