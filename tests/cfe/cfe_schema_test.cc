@@ -282,7 +282,8 @@ std::shared_ptr<xsdt> completeInvoice(int number) {
   set(head->object("receptor"), {{"tipodocrecep", Value(2)},
                                  {"codpaisrecep", Value("UY")},
                                  {"docrecep", Value("210000000017")},
-                                 {"rznsocrecep", Value("Ferreter\xeda Uni\xf3n")},
+                                 {"rznsocrecep", Value("Ferreter\xed"
+                                                       "a Uni\xf3n")},
                                  {"dirrecep", Value("Rivera 2020")},
                                  {"ciudadrecep", Value("Montevideo")}});
   auto detail = efact->object("detalle")->list("items");
