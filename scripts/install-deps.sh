@@ -28,6 +28,8 @@ packages=(
   python3
   # time-zone rules: the ISO moment is tested under named local zones
   tzdata
+  # mail: an SMTP server on loopback for the mail tests, and openssl for their certificates
+  python3-aiosmtpd openssl
   # locale definitions: the regional separators are tested under locales compiled by the test
   locales
 )

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 
 #include "base/error.h"
 #include "base/latin1.h"
@@ -151,6 +152,22 @@ std::optional<std::string> Config::get(std::string_view key) const {
   const auto it = values_.find(k);
   if (it == values_.end()) return std::nullopt;
   return it->second;
+}
+
+std::vector<std::string> Config::keys() const {
+  ensureLoaded();
+  std::set<std::string> keys;
+  for (const auto& [key, value] : values_) keys.insert(key);
+  constexpr std::string_view kPrefix = "KORVANE_";
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::size_t eq = entry.find('=');
+    if (entry.rfind(kPrefix, 0) != 0 || eq == std::string_view::npos || eq == kPrefix.size())
+      continue;
+    const std::string key = upper(entry.substr(kPrefix.size(), eq - kPrefix.size()));
+    if (key != "CONF") keys.insert(key);
+  }
+  return {keys.begin(), keys.end()};
 }
 
 std::string Config::getOr(std::string_view key, std::string_view fallback) const {

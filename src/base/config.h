@@ -56,6 +56,10 @@ class Config {
   std::string getOr(std::string_view key, std::string_view fallback) const;
 
   // The warnings of the file loaded (loaded first when it was not yet).
+  // Every key that has a value (upper case): the file's and the
+  // environment's KORVANE_<KEY> ones, sorted.
+  std::vector<std::string> keys() const;
+
   const std::vector<std::string>& warnings() const;
   // The file that load() read last (empty before).
   const std::filesystem::path& file() const { return file_; }

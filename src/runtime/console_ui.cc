@@ -273,6 +273,28 @@ std::optional<std::string> ConsoleUi::readLine() {
   return utf8ToLatin1(line);
 }
 
+std::optional<std::string> ConsoleUi::choose(const ChoiceRequest& request) {
+  if (!keys_tty_) return std::nullopt;
+  endStatusLine();
+  std::string shown = "[" + request.title + "]\n";
+  for (std::size_t i = 0; i < request.choices.size(); ++i)
+    shown += "  " + std::to_string(i + 1) + ") " + request.choices[i] + "\n";
+  write(status_fd_, shown);
+  tcflush(keys_fd_, TCIFLUSH);
+  pending_.clear();
+  for (;;) {
+    write(status_fd_, request.prompt + " ");
+    const std::optional<std::string> line = readLine();
+    if (!line || trim(*line).empty()) return std::nullopt;
+    const std::string typed(trim(*line));
+    char* end = nullptr;
+    const long n = std::strtol(typed.c_str(), &end, 10);
+    if (*end == '\0' && n >= 1 && static_cast<std::size_t>(n) <= request.choices.size())
+      return request.choices[static_cast<std::size_t>(n - 1)];
+    if (request.editable) return typed;
+  }
+}
+
 std::string_view ConsoleUi::label(Answer answer) {
   switch (answer) {
     case Answer::kOk:

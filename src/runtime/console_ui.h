@@ -43,6 +43,9 @@ class ConsoleUi : public Ui {
   std::optional<PrinterChoice> printDialog() override;
   bool printLines(const PrinterChoice& printer, const std::vector<std::string>& lines) override;
   bool openDocument(const std::string& path, std::string_view topic = {}) override;
+  // The choices numbered, then a prompt: a number picks one, other text is
+  // taken as typed (when editable), an empty line cancels.
+  std::optional<std::string> choose(const ChoiceRequest& request) override;
 
   void setCaption(std::string caption) { caption_ = std::move(caption); }
   // True when keys and answers come from a terminal.

@@ -26,6 +26,11 @@ class ScriptedUi : public Ui {
   void answer(Answer a) { answers_.push_back(a); }
   // The printer choice of the next print dialogs; without one it is cancelled.
   void choosePrinter(PrinterChoice p) { printers_.push_back(std::move(p)); }
+  // The answers of the next choice questions, in order (none: cancelled);
+  // without one queued, a question is cancelled.
+  void answerChoice(std::optional<std::string> text) { choices_.push_back(std::move(text)); }
+  // The questions asked, in order.
+  const std::vector<ChoiceRequest>& choiceRequests() const { return choice_requests_; }
   // The next `count` listings find the printer not ready.
   void printerNotReady(int count) { not_ready_prints_ = count; }
   void setCaption(std::string caption) { caption_ = std::move(caption); }
@@ -63,6 +68,13 @@ class ScriptedUi : public Ui {
   std::optional<PrinterChoice> printDialog() override;
   bool printLines(const PrinterChoice& printer, const std::vector<std::string>& lines) override;
   bool openDocument(const std::string& path, std::string_view topic) override;
+  std::optional<std::string> choose(const ChoiceRequest& request) override {
+    choice_requests_.push_back(request);
+    if (choices_.empty()) return std::nullopt;
+    auto answer = std::move(choices_.front());
+    choices_.pop_front();
+    return answer;
+  }
 
   // The answer a box gets when nothing is queued: its default button.
   static Answer defaultAnswer(const MessageBox& box);
@@ -84,6 +96,8 @@ class ScriptedUi : public Ui {
   std::vector<BrowseRequest> browses_;
   std::vector<std::vector<std::string>> printed_;
   std::vector<std::string> opened_;
+  std::deque<std::optional<std::string>> choices_;
+  std::vector<ChoiceRequest> choice_requests_;
   bool window_open_ = false;
   bool keyboard_ = true;
   std::vector<std::chrono::milliseconds> waits_;

@@ -55,6 +55,15 @@ struct BrowseRequest {
   TableView table;
 };
 
+// A question whose answer is one of a few texts, or one the user types: the
+// mail logon's choice of a profile, for one.
+struct ChoiceRequest {
+  std::string title;
+  std::string prompt;
+  std::vector<std::string> choices;
+  bool editable = true;  // the user may type a text that is not among the choices
+};
+
 // A printer chosen in the print dialog; empty name: the default printer.
 struct PrinterChoice {
   std::string name;
@@ -95,6 +104,11 @@ class Ui {
   // Opens a file or a help topic with the desktop's opener. The path is a
   // file-system path as the operating system names it (UTF-8 on Linux).
   virtual bool openDocument(const std::string& path, std::string_view topic = {}) = 0;
+  // Asks for one of the choices (or, when editable, any text); none when
+  // the user cancels or no one can answer. By default no one answers.
+  virtual std::optional<std::string> choose(const ChoiceRequest& /*request*/) {
+    return std::nullopt;
+  }
 };
 
 // The adapter in use by the process. Before install() it is the console

@@ -12,6 +12,8 @@
 namespace kex::sql {
 namespace {
 
+using namespace kex::literals;
+
 SQLCHAR* sqlText(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
 
 std::string connectionString() {
@@ -175,10 +177,10 @@ std::unique_ptr<worktable::WorkTable> DirectSql::query(std::string_view sql, std
     if (error) *error = std::move(text);
     return nullptr;
   };
-  if (!connected()) return report("No hay conexión SQL.");
+  if (!connected()) return report(std::string("No hay conexión SQL."_l1));
   SQLHSTMT statement = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_->hdbc(), &statement)))
-    return report("No hay conexión SQL.");
+    return report(std::string("No hay conexión SQL."_l1));
   std::unique_ptr<worktable::WorkTable> table;
   std::string text(sql);
   if (!SQL_SUCCEEDED(SQLExecDirect(statement, sqlText(text), SQL_NTS))) {

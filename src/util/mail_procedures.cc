@@ -1,0 +1,54 @@
+// The mail procedures by name:
+//
+//   m = getMailApplication "OFICINA"      # .NULL. when no logon worked
+//   newMessage m "ana@x.uy" "" "" "Asunto" "Texto" _
+//   xmLogin "OFICINA"                     # 0 when logged on
+//   xmSend "ana@x.uy" _ _ "Asunto" "Texto" _
+//   xmLogout
+#include "base/error.h"
+#include "runtime/registry.h"
+#include "util/kex_mail.h"
+
+using kex::Value;
+namespace util = kex::util;
+
+namespace {
+
+std::string textArg(const kex::Args& args, std::size_t i) {
+  return args[i].isText() ? args[i].text() : std::string();
+}
+
+}  // namespace
+
+KEX_PROCEDURE(getMailApplication, "[profile C] -> O",
+              "A kexMail logged on with the mail profile, or null when no logon worked.") {
+  auto mail = util::getMailApplication(textArg(args, 0));
+  return mail ? Value(kex::ObjectRef(mail)) : Value::null();
+}
+
+KEX_PROCEDURE(newMessage,
+              "mail O, to C, [cc C], [bcc C], [subject C], [text C], [attachments X] -> L",
+              "Sends a plain-text message through a kexMail; nothing when it is inactive.") {
+  auto mail = args[0].as<util::KexMail>();
+  if (!mail)
+    throw kex::Error(kex::ErrorKind::kArgument, "newMessage: the first argument is no kexMail");
+  mail->newMessage(textArg(args, 1), textArg(args, 2), textArg(args, 3), textArg(args, 4),
+                   textArg(args, 5), args[6]);
+  return Value(mail->isActive());
+}
+
+KEX_PROCEDURE(xmLogin, "[profile C] -> N",
+              "Logs the process-wide mailer on with the profile: 0 when it worked, 1 otherwise.") {
+  return util::xmLogin(textArg(args, 0));
+}
+
+KEX_PROCEDURE(xmSend, "to C, [cc C], [bcc C], [subject C], [text C], [attachments X] -> L",
+              "Sends a plain-text message through the mailer to the To address only.") {
+  util::xmSend(textArg(args, 0), textArg(args, 3), textArg(args, 4));
+  return Value(true);
+}
+
+KEX_PROCEDURE(xmLogout, "-> L", "Logs the process-wide mailer off and releases it.") {
+  util::xmLogout();
+  return Value(true);
+}
