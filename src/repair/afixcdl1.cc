@@ -106,14 +106,15 @@ class LogDateRepair {
   long run() {
     const Date start = repairStartDate();
     declareWorkTable();
+    std::vector<std::string> files;
     {
       ProgressCleared progress(progress_shown_);
       scanDocuments(start);
+      std::string message = "Malos: " + padLeft(std::to_string(count_), 8);
+      if (options_.dry_run) message += "\n" + std::string(kDryRunNotice);
+      finalMessage(Value(message));
+      files = exportRepairList(options_);
     }
-    std::string message = "Malos: " + padLeft(std::to_string(count_), 8);
-    if (options_.dry_run) message += "\n" + std::string(kDryRunNotice);
-    finalMessage(Value(message));
-    const std::vector<std::string> files = exportRepairList(options_);
     if (files.size() > 1) {
       showStatus(Value("Lista en " + std::to_string(files.size()) + " archivos: " + files.front() +
                        " a " + files.back()));
@@ -123,8 +124,9 @@ class LogDateRepair {
   }
 
  private:
-  // The progress on the status line is cleared when the scan ends, however
-  // it ends (a scan that showed none leaves the line alone).
+  // The progress on the status line is cleared at the end of the run, after
+  // the final message and the export, however it ends (a scan that showed
+  // none leaves the line alone).
   class ProgressCleared {
    public:
     explicit ProgressCleared(const bool& shown) : shown_(shown) {}

@@ -7,6 +7,7 @@
 #include "data/data_access.h"
 #include "repair/statements.h"
 #include "runtime/cancel_poll.h"
+#include "runtime/help.h"
 
 namespace kex::repair {
 namespace {
@@ -94,6 +95,8 @@ void lookUpOrderStatus(int conn, std::string_view order_type, std::int32_t order
 
 void pcGetAsoc(const Value& type, const Value& number, const Value& supplier, Value& asoc_type,
                Value& asoc_number, Value& status) {
+  // F1 during the procedure opens its own topic.
+  HelpTopicScope help("PcGetAsoc");
   const int conn = data::defaultHandle();
   const std::int32_t acreed = wholeNumber(supplier);
   // Yes to the first poll's question spares the second one; the answer is

@@ -1,5 +1,6 @@
 #include "runtime/cancel_poll.h"
 
+#include "runtime/help.h"
 #include "runtime/ui.h"
 
 namespace kex {
@@ -8,6 +9,7 @@ void cancelPoll(std::string_view question, std::string_view /*notice*/, bool& ca
   if (cancelled) return;
   ui::Ui& ui = ui::current();
   const std::optional<int> key = ui.pollKey();
+  if (key == ui::kKeyF1) helpKey();
   if (!key || *key != ui::kKeyEsc) return;
   cancelled = false;
   ui::MessageBox box;

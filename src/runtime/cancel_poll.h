@@ -14,9 +14,9 @@ inline constexpr std::string_view kCancelNotice = "Programa cancelado por el usu
 
 // When `cancelled` is already set, returns at once. Otherwise takes one key
 // from the keyboard without waiting; none, or a key other than Esc, returns
-// (that key is consumed). On Esc the flag is cleared and `question` is asked
-// in a Yes/No box (question icon, No the default, titled with the active
-// window's caption); Yes sets the flag. The caller decides where to stop.
+// (that key is consumed; F1 opens the help first). On Esc the flag is cleared and `question` is
+// asked in a Yes/No box (question icon, No the default, titled with the active window's caption);
+// Yes sets the flag. The caller decides where to stop.
 //
 // `notice` belongs on the current line of a report being printed; no report
 // prints from the batch procedures, so it is not shown.

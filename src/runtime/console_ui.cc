@@ -212,11 +212,17 @@ std::optional<int> ConsoleUi::readKey(int timeout_ms) {
       pending_.insert(pending_.begin(), static_cast<char>(*second));
       return kKeyEsc;
     }
+    // F1 comes as ESC O P (xterm), ESC [ 1 1 ~ (rxvt) or ESC [ [ A (the
+    // Linux console); any other such key is none.
+    std::string sequence(1, static_cast<char>(*second));
     while (moreBytes()) {
       const std::optional<unsigned char> b = nextByte(0);
-      if (!b || (*b >= 0x40 && *b <= 0x7E)) break;
+      if (!b) break;
+      sequence += static_cast<char>(*b);
+      if (sequence == "[[") continue;  // the Linux console's F1 goes on
+      if (*b >= 0x40 && *b <= 0x7E && sequence.size() > 1) break;
     }
-    return 0;
+    return sequence == "OP" || sequence == "[11~" || sequence == "[[A" ? kKeyF1 : 0;
   }
   if (*c >= 0xC0 && moreBytes()) {
     // A UTF-8 character: Latin-1 where it has a Latin-1 code, else '?'.

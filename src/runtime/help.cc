@@ -7,6 +7,18 @@
 
 namespace kex {
 
+namespace {
+std::string_view& topic() {
+  static std::string_view current = kHelpTopic;
+  return current;
+}
+}  // namespace
+
+std::string_view helpTopic() { return topic(); }
+
+HelpTopicScope::HelpTopicScope(std::string_view t) : previous_(topic()) { topic() = t; }
+HelpTopicScope::~HelpTopicScope() { topic() = previous_; }
+
 std::optional<std::filesystem::path> helpFile() {
   std::error_code ec;
   const std::filesystem::path exact(kHelpFile);
@@ -25,7 +37,9 @@ bool HL2(int key_code) {
   if (key_code != 7 && key_code != 8) return false;
   const std::optional<std::filesystem::path> file = helpFile();
   if (!file) return false;
-  return ui::current().openDocument(file->string(), kHelpTopic);
+  return ui::current().openDocument(file->string(), helpTopic());
 }
+
+bool helpKey() { return HL2(kHelpKeyCode); }
 
 }  // namespace kex

@@ -33,6 +33,9 @@ struct MessageBox {
 };
 
 inline constexpr int kKeyEsc = 27;
+// F1: a key without a character of its own, 0x100 plus the low bits of its
+// Qt key number (0x30), in every adapter.
+inline constexpr int kKeyF1 = 0x130;
 
 // The answers of a box's buttons, in their order on the box.
 std::span<const Answer> buttonAnswers(Buttons buttons);

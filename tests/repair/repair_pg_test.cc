@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "base/config.h"
@@ -241,6 +242,24 @@ TEST_F(AssociatedDocument, NegativeStatusReturnsNothingButTheCallersOrderIsLooke
 TEST_F(AssociatedDocument, MissingPurchaseOrderKeepsTheDocumentsStatus) {
   EXPECT_EQ(call("FC", 103, 10, Value("x"), Value(1), Value(9)),
             (std::vector<Value>{Value("ORDCOM "), Value(999), Value(0)}));
+}
+
+// F1 pressed while the lookup runs opens the procedure's own help topic.
+TEST_F(AssociatedDocument, F1OpensItsOwnTopic) {
+  TempDir dir;
+  const auto previous_dir = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  std::ofstream("APPHLP.CHM") << "help";
+  auto scripted = std::make_unique<ui::ScriptedUi>();
+  ui::ScriptedUi& ui = *scripted;
+  auto previous_ui = ui::install(std::move(scripted));
+  ui.pressKey(ui::kKeyF1);
+  call("FC", 101, 10, Value("x"), Value(1), Value(9));
+  const std::vector<std::string> opened = ui.opened();
+  ui::install(std::move(previous_ui));
+  std::filesystem::current_path(previous_dir);
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{(dir.path() / "APPHLP.CHM").string() + "#PcGetAsoc"}));
 }
 
 TEST_F(AssociatedDocument, LeftOutResultsAreFilled) {

@@ -81,7 +81,7 @@ TEST(RepairRun, RepairsQualifyingEmptyDatesAndWritesBackTheRest) {
   EXPECT_EQ(db.logDates(), fixtureAfterFullRun(kBackend));
 
   // One status line per scanned document: its date and the count so far;
-  // the progress is cleared when the scan ends.
+  // the progress is cleared at the end of the run.
   EXPECT_EQ(ui.statuses(),
             (std::vector<std::string>{"01/07/25    0", "02/07/25    2", "03/07/25    2",
                                       "04/07/25    5", "05/07/25    5", "06/07/25    5",

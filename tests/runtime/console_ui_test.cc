@@ -174,9 +174,14 @@ TEST(ConsoleUi, ReadsKeysInRawModeWithoutEchoAndRestoresTheTerminal) {
     EXPECT_EQ(nextKey(ui), kKeyEsc);
     EXPECT_EQ(nextKey(ui), kKeyEsc);
     EXPECT_EQ(nextKey(ui), 'n');
-    pty.type("\x1bOPz");  // F1, then a key
+    // F1 as xterm, rxvt and the Linux console send it, then a key.
+    for (const char* f1 : {"\x1bOPz", "\x1b[11~z", "\x1b[[Az"}) {
+      pty.type(f1);
+      EXPECT_EQ(nextKey(ui), kKeyF1) << f1 + 1;
+      EXPECT_EQ(nextKey(ui), 'z');
+    }
+    pty.type("\x1b[12~");  // F2 is no help key
     EXPECT_EQ(nextKey(ui), 0);
-    EXPECT_EQ(nextKey(ui), 'z');
     EXPECT_EQ(ui.pollKey(), std::nullopt);
     EXPECT_EQ(pty.echoed(), "");
   }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "runtime/cancel_poll.h"
 #include "scripted_fixture.h"
 #include "support/test_support.h"
 
@@ -48,6 +49,25 @@ TEST_F(Help, TheFileNameIsComparedWithoutRegardToCase) {
   std::filesystem::remove("apphlp.chm");
   std::filesystem::create_directory("APPHLP.CHM");  // a folder is no help file
   EXPECT_FALSE(HL2(8));
+}
+
+// F1 reaches the help through the cancel poll, at the topic of what runs;
+// it is no Esc and asks nothing.
+TEST_F(Help, F1InTheCancelPollOpensTheCurrentTopic) {
+  std::ofstream("APPHLP.CHM") << "help";
+  const std::string file = (std::filesystem::current_path() / "APPHLP.CHM").string();
+  bool cancelled = false;
+  ui().pressKey(ui::kKeyF1);
+  cancelPoll(kCancelQuestion, kCancelNotice, cancelled);
+  {
+    HelpTopicScope procedure("PcGetAsoc");
+    ui().pressKey(ui::kKeyF1);
+    cancelPoll(kCancelQuestion, kCancelNotice, cancelled);
+  }
+  EXPECT_EQ(helpTopic(), "AfixCDL1");
+  EXPECT_FALSE(cancelled);
+  EXPECT_TRUE(ui().messages().empty());
+  EXPECT_EQ(ui().opened(), (std::vector<std::string>{file + "#AfixCDL1", file + "#PcGetAsoc"}));
 }
 
 }  // namespace

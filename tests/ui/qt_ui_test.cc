@@ -190,9 +190,11 @@ TEST_F(QtUiTest, KeysPressedInTheMainWindowAreQueuedInOrder) {
   QTest::keyClick(&window, Qt::Key_A);
   QTest::keyClick(&window, Qt::Key_Shift);  // a modifier alone is no key
   QTest::keyClick(&window, Qt::Key_F2);
+  QTest::keyClick(&window, Qt::Key_F1);  // the help key the cancel poll acts on
   QTest::keyClick(&window, Qt::Key_Escape);
   EXPECT_EQ(ui_.pollKey(), 'a');
   EXPECT_EQ(ui_.pollKey(), kKeyNoCharacterBase + (Qt::Key_F2 & 0xFFFF));
+  EXPECT_EQ(ui_.pollKey(), kKeyF1);
   EXPECT_EQ(ui_.pollKey(), kKeyEsc);
   EXPECT_EQ(ui_.pollKey(), std::nullopt);
 }

@@ -11,6 +11,9 @@ namespace {
 constexpr const char* kCaptureProperty = "kexCapturesKeys";
 }  // namespace
 
+static_assert(kKeyNoCharacterBase + (Qt::Key_F1 & 0xFFFF) == kKeyF1,
+              "F1 reaches the runtime with the code it looks for");
+
 std::optional<int> keyCodeOf(const QKeyEvent& event) {
   switch (event.key()) {
     case Qt::Key_Escape:
