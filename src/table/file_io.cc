@@ -168,7 +168,13 @@ TempFile::TempFile(const std::filesystem::path& target) : target_(target) {
   // kills it; it gets its name only at the commit. File systems without it
   // get a named temporary, locked while it lives so that a later writer
   // tells a dead writer's from a live one.
-  int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  // It is named through /proc/self/fd (linkat with AT_EMPTY_PATH needs a
+  // privilege), so without /proc it is named from the start.
+  int fd = -1;
+  errno = EOPNOTSUPP;
+  if (::access("/proc/self/fd", F_OK) == 0) {
+    fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  }
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     std::string pattern = (folderOf(target) / (temporaryPrefix(target) + "XXXXXX")).string();
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
