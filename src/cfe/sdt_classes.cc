@@ -69,7 +69,7 @@ void checkReferences(const std::vector<SdtClassDef>& classes) {
 }  // namespace
 
 long SdtClassDef::memberIndex(std::string_view member) const {
-  auto it = by_name.find(std::string(member));
+  auto it = by_name.find(member);
   return it == by_name.end() ? -1 : static_cast<long>(it->second);
 }
 
@@ -101,6 +101,9 @@ std::vector<SdtClassDef> parseSdtClassSource(std::string_view text) {
     if (!c.by_name.emplace(m.name, c.members.size()).second) {
       sourceError(line_no, "miembro repetido: " + m.name);
     }
+    if (m.name == "version" && m.kind == MemberKind::kText) {
+      c.version_member = static_cast<long>(c.members.size());
+    }
     c.members.push_back(std::move(m));
   }
   checkReferences(classes);
@@ -113,11 +116,17 @@ const std::vector<SdtClassDef>& sdtClasses() {
 }
 
 const SdtClassDef* findSdtClass(std::string_view name) {
-  static const std::map<std::string, const SdtClassDef*> by_upper_name = [] {
-    std::map<std::string, const SdtClassDef*> m;
+  static const TextMap<const SdtClassDef*> by_name = [] {
+    TextMap<const SdtClassDef*> m;
+    for (const auto& c : sdtClasses()) m[c.name] = &c;
+    return m;
+  }();
+  static const TextMap<const SdtClassDef*> by_upper_name = [] {
+    TextMap<const SdtClassDef*> m;
     for (const auto& c : sdtClasses()) m[upper(c.name)] = &c;
     return m;
   }();
+  if (auto exact = by_name.find(name); exact != by_name.end()) return exact->second;
   auto it = by_upper_name.find(upper(name));
   return it == by_upper_name.end() ? nullptr : it->second;
 }

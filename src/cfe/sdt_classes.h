@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,14 @@
 namespace kex::cfe {
 
 enum class MemberKind { kText, kNumber, kObject, kList };
+
+// Hashing for maps of texts looked up by string_view without a copy.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 struct SdtMemberDef {
   std::string name;  // lower case
@@ -36,7 +45,8 @@ struct SdtClassDef {
   std::string key;      // the rows' padre in _sdtdata
   std::string schema;   // the schema type or path it stands for; empty: none
   std::vector<SdtMemberDef> members;
-  std::unordered_map<std::string, std::size_t> by_name;
+  TextMap<std::size_t> by_name;
+  long version_member = -1;  // the text member `version`, or -1
 
   // The member's position, or -1.
   long memberIndex(std::string_view member) const;

@@ -51,7 +51,7 @@ struct SdtClassRows {
   };
   std::vector<Bound> rows;
   // Rows by element name (rows with an element name only), in row order.
-  std::unordered_map<std::string, std::vector<std::size_t>> by_element;
+  TextMap<std::vector<std::size_t>> by_element;
   long version_row = -1;  // the row whose element name is "version"
 };
 

@@ -2,10 +2,10 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
+#include <libxml/xmlerror.h>
 
 #include <climits>
 #include <fstream>
-#include <iterator>
 
 #include "base/error.h"
 #include "base/latin1.h"
@@ -27,17 +27,37 @@ xmlParserInputPtr refuseExternal(const char*, const char*, xmlParserCtxtPtr) { r
 // is loaded.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-class RefusingLoader {
+void silentError(void*, const char*, ...) {}
+void silentStructuredError(void*, xmlErrorPtr) {}
+
+// While a document is parsed: the refusing loader, and libxml2's messages
+// kept off the terminal (a rejected document is reported by the result).
+class ParseGuard {
  public:
-  RefusingLoader() : saved_(xmlGetExternalEntityLoader()) {
+  ParseGuard()
+      : loader_(xmlGetExternalEntityLoader()),
+        generic_(xmlGenericError),
+        generic_context_(xmlGenericErrorContext),
+        structured_(xmlStructuredError),
+        structured_context_(xmlStructuredErrorContext) {
     xmlSetExternalEntityLoader(refuseExternal);
+    xmlSetGenericErrorFunc(nullptr, silentError);
+    xmlSetStructuredErrorFunc(nullptr, silentStructuredError);
   }
-  ~RefusingLoader() { xmlSetExternalEntityLoader(saved_); }
-  RefusingLoader(const RefusingLoader&) = delete;
-  RefusingLoader& operator=(const RefusingLoader&) = delete;
+  ~ParseGuard() {
+    xmlSetExternalEntityLoader(loader_);
+    xmlSetGenericErrorFunc(generic_context_, generic_);
+    xmlSetStructuredErrorFunc(structured_context_, structured_);
+  }
+  ParseGuard(const ParseGuard&) = delete;
+  ParseGuard& operator=(const ParseGuard&) = delete;
 
  private:
-  xmlExternalEntityLoader saved_;
+  xmlExternalEntityLoader loader_;
+  xmlGenericErrorFunc generic_;
+  void* generic_context_;
+  xmlStructuredErrorFunc structured_;
+  void* structured_context_;
 };
 
 void appendText(const xmlNode* node, std::string& out) {
@@ -80,23 +100,20 @@ const xmlChar* XmlWriter::utf8(std::string_view latin1) {
   return reinterpret_cast<const xmlChar*>(scratch_.c_str());
 }
 
-const xmlChar* XmlWriter::name(std::string_view ascii) {
-  name_scratch_.assign(ascii);
-  return reinterpret_cast<const xmlChar*>(name_scratch_.c_str());
+namespace {
+const xmlChar* xml(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+}  // namespace
+
+void XmlWriter::startElement(const std::string& n) {
+  check(xmlTextWriterStartElement(writer_, xml(n.c_str())), "inicio de elemento");
 }
 
-void XmlWriter::startElement(std::string_view n) {
-  check(xmlTextWriterStartElement(writer_, name(n)), "inicio de elemento");
+void XmlWriter::attribute(const char* n, std::string_view latin1_value) {
+  check(xmlTextWriterWriteAttribute(writer_, xml(n), utf8(latin1_value)), "atributo");
 }
 
-void XmlWriter::attribute(std::string_view n, std::string_view latin1_value) {
-  const xmlChar* nm = name(n);
-  check(xmlTextWriterWriteAttribute(writer_, nm, utf8(latin1_value)), "atributo");
-}
-
-void XmlWriter::element(std::string_view n, std::string_view latin1_value) {
-  const xmlChar* nm = name(n);
-  check(xmlTextWriterWriteElement(writer_, nm, utf8(latin1_value)), "elemento");
+void XmlWriter::element(const std::string& n, std::string_view latin1_value) {
+  check(xmlTextWriterWriteElement(writer_, xml(n.c_str()), utf8(latin1_value)), "elemento");
 }
 
 void XmlWriter::raw(std::string_view utf8_xml) {
@@ -117,16 +134,19 @@ std::string XmlWriter::take() {
 XmlDoc loadXmlFile(const std::string& utf8_path) {
   // Read here, so that the refusing loader applies to everything the
   // document names and not to the document itself.
-  std::ifstream in(utf8_path, std::ios::binary);
+  std::ifstream in(utf8_path, std::ios::binary | std::ios::ate);
   if (!in) return nullptr;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
+  auto size = static_cast<std::streamoff>(in.tellg());
+  if (size < 0) return nullptr;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return nullptr;
   return loadXmlMemory(bytes);
 }
 
 XmlDoc loadXmlMemory(std::string_view bytes) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
-  RefusingLoader guard;
+  ParseGuard guard;
   return XmlDoc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "memory.xml", nullptr,
                               kParseOptions));
 }
@@ -138,6 +158,13 @@ std::string_view localName(const xmlNode* node) {
 }
 
 std::string textContent(const xmlNode* node) {
+  // Most elements hold one text node: converted without a copy first.
+  const xmlNode* only = node->children;
+  if (only != nullptr && only->next == nullptr &&
+      (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) {
+    return utf8ToLatin1(only->content != nullptr ? reinterpret_cast<const char*>(only->content)
+                                                 : "");
+  }
   std::string utf8;
   appendText(node, utf8);
   return utf8ToLatin1(utf8);

@@ -25,9 +25,9 @@ class XmlWriter {
   XmlWriter& operator=(const XmlWriter&) = delete;
 
   // Names are ASCII; values Latin-1.
-  void startElement(std::string_view name);
-  void attribute(std::string_view name, std::string_view latin1_value);
-  void element(std::string_view name, std::string_view latin1_value);
+  void startElement(const std::string& name);
+  void attribute(const char* name, std::string_view latin1_value);
+  void element(const std::string& name, std::string_view latin1_value);
   // Text already written as UTF-8 XML, copied as it is.
   void raw(std::string_view utf8_xml);
   void endElement();
@@ -39,8 +39,6 @@ class XmlWriter {
   xmlTextWriterPtr writer_;
   std::string scratch_;
   const xmlChar* utf8(std::string_view latin1);
-  const xmlChar* name(std::string_view ascii);
-  std::string name_scratch_;
 };
 
 struct XmlDocFree {

@@ -130,11 +130,16 @@ const SdtClassDef& classOf(std::string_view name) {
 
 std::string sdtNumberText(double n) {
   if (!std::isfinite(n) || n == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6f", n);
-  std::string s(buf);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
+  char buf[400];
+  char* end;
+  if (std::fabs(n) < 1e15 && n == std::trunc(n)) {
+    end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(n)).ptr;
+  } else {
+    end = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::fixed, 6).ptr;
+    while (end > buf && end[-1] == '0') --end;
+    if (end > buf && end[-1] == '.') --end;
+  }
+  std::string s(buf, end);
   return s == "-0" ? "0" : s;
 }
 
@@ -157,7 +162,10 @@ xsdt::xsdt(const SdtClassDef& cls)
 
 std::size_t xsdt::lastrec() const { return rows_->rows.size(); }
 
-long xsdt::indexOf(std::string_view member) const { return cls_->memberIndex(lower(trim(member))); }
+long xsdt::indexOf(std::string_view member) const {
+  long i = cls_->memberIndex(member);  // the usual case: a lower-case name as declared
+  return i >= 0 ? i : cls_->memberIndex(lower(trim(member)));
+}
 
 long xsdt::requireIndex(std::string_view member) const {
   long i = indexOf(member);
@@ -273,8 +281,8 @@ void xsdt::Clear() {
 
 void xsdt::writeTo(XmlWriter& w, bool root) const {
   w.startElement(xmlname_);
-  long version = cls_->memberIndex("version");
-  if (version >= 0 && cls_->members[static_cast<std::size_t>(version)].kind == MemberKind::kText) {
+  long version = cls_->version_member;
+  if (version >= 0) {
     const Value& v = values_[static_cast<std::size_t>(version)];
     w.attribute("version", v.isText() ? v.text() : std::string());
   }
@@ -435,7 +443,7 @@ void xsdt::FromNode(const xmlNode* node) {
   for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
     if (c->type != XML_ELEMENT_NODE) continue;
     any_child = true;
-    auto found = rows_->by_element.find(std::string(localName(c)));
+    auto found = rows_->by_element.find(localName(c));
     if (found == rows_->by_element.end()) continue;
     for (std::size_t row : found->second) readChild(c, row);
   }
@@ -491,6 +499,8 @@ void xsdt::CopyTo(xsdt& target) const {
     auto i = static_cast<std::size_t>(b.member);
     switch (cls_->members[i].kind) {
       case MemberKind::kObject:
+        // Neither made yet: both hold the initial values already.
+        if (!values_[i].isObject() && !target.values_[i].isObject()) break;
         std::static_pointer_cast<xsdt>(objectAt(i))
             ->CopyTo(*std::static_pointer_cast<xsdt>(target.objectAt(i)));
         break;

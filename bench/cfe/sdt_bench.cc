@@ -1,0 +1,348 @@
+// Speed and memory of the XML data objects on an envelope of 1,000 CFEs of
+// 20 lines each (e-invoices with header, codes, totals and CAE data), each
+// against libxml2 doing the same work directly, in the same process:
+//   build + toXml     vs. xmlTextWriter writing the same document
+//                     (the two outputs are checked to be the same bytes)
+//   FromXml           vs. xmlReadFile building the DOM of the same file
+// Peak memory of each, in a child process of its own, against the size of
+// the document.
+// Usage: bench_sdt [cfes] [lines] [folder]
+#include <libxml/parser.h>
+#include <libxml/xmlwriter.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "base/latin1.h"
+#include "cfe/sdt_collection.h"
+#include "cfe/xsdt.h"
+
+namespace {
+
+using namespace kex;
+using namespace kex::cfe;
+using Clock = std::chrono::steady_clock;
+
+std::size_t g_cfes = 1000;
+std::size_t g_lines = 20;
+
+// The values of line j of CFE i.
+double quantity(std::size_t i, std::size_t j) { return static_cast<double>((i + j) % 9 + 1); }
+double price(std::size_t i, std::size_t j) {
+  return static_cast<double>((i * 31 + j * 17) % 10000) / 4 + 1;
+}
+std::string code(std::size_t j) { return "ART-" + std::to_string(1000 + j); }
+std::string itemName(std::size_t j) {
+  return "Art\xed"
+         "culo de ferreter\xed"
+         "a n\xfa"
+         "mero " +
+         std::to_string(j);
+}
+double net(std::size_t i) {
+  double s = 0;
+  for (std::size_t j = 0; j < g_lines; ++j) s += quantity(i, j) * price(i, j);
+  return s;
+}
+
+const char* const kRuc = "219999830019";
+const char* const kEmisor = "Korvane Sociedad An\xf3nima";
+
+std::string buildWithObjects() {
+  auto envio = xsdt::create("dgi_EnvioCFE");
+  envio->set("version", Value("1.0"));
+  auto car = envio->object("caratula");
+  car->set("version", Value("1.0"));
+  car->set("rutreceptor", Value("214844360018"));
+  car->set("rucemisor", Value(kRuc));
+  car->set("idemisor", Value(1));
+  car->set("cantcfe", Value(static_cast<double>(g_cfes)));
+  car->set("fecha", Value("2025-07-01T10:20:00-03:00"));
+  car->set("x509certificate", Value("TUlJRg=="));
+  auto cfes = envio->list("cfes");
+  for (std::size_t i = 0; i < g_cfes; ++i) {
+    auto cfe = xsdt::create("dgi_CFEDefType");
+    cfe->set("version", Value("1.0"));
+    auto efact = cfe->object("efact");
+    efact->set("tmstfirma", Value("2025-07-01T10:15:00-03:00"));
+    auto head = efact->object("encabezado");
+    auto iddoc = head->object("iddoc");
+    iddoc->set("tipocfe", Value(111));
+    iddoc->set("serie", Value("A"));
+    iddoc->set("nro", Value(static_cast<double>(i + 1)));
+    iddoc->set("fchemis", Value("2025-07-01"));
+    iddoc->set("fmapago", Value(1));
+    auto em = head->object("emisor");
+    em->set("rucemisor", Value(kRuc));
+    em->set("rznsoc", Value(kEmisor));
+    em->set("cdgdgisucur", Value(1));
+    em->set("domfiscal", Value("Avda. 18 de Julio 1234"));
+    em->set("ciudad", Value("Montevideo"));
+    em->set("departamento", Value("Montevideo"));
+    auto rec = head->object("receptor");
+    rec->set("tipodocrecep", Value(2));
+    rec->set("codpaisrecep", Value("UY"));
+    rec->set("docrecep", Value("210000000017"));
+    rec->set("rznsocrecep", Value("Ferreter\xed"
+                                  "a Uni\xf3n"));
+    auto tot = head->object("totales");
+    double n = net(i);
+    tot->set("tpomoneda", Value("UYU"));
+    tot->set("mntnetoivatasabasica", Value(n));
+    tot->set("ivatasamin", Value(10));
+    tot->set("ivatasabasica", Value(22));
+    tot->set("mntivatasabasica", Value(n * 0.22));
+    tot->set("mnttotal", Value(n * 1.22));
+    tot->set("cantlindet", Value(static_cast<double>(g_lines)));
+    tot->set("mntpagar", Value(n * 1.22));
+    auto items = efact->object("detalle")->list("items");
+    for (std::size_t j = 0; j < g_lines; ++j) {
+      auto line = xsdt::create("dgi_Item_Det_Fact");
+      line->set("nrolindet", Value(static_cast<double>(j + 1)));
+      auto ci = xsdt::create("dgi_Item_Det_FactCodItem");
+      ci->set("tpocod", Value("INT1"));
+      ci->set("cod", Value(code(j)));
+      line->list("coditems")->add(Value(ObjectRef(ci)));
+      line->set("indfact", Value(3));
+      line->set("nomitem", Value(itemName(j)));
+      line->set("cantidad", Value(quantity(i, j)));
+      line->set("unimed", Value("N/A"));
+      line->set("preciounitario", Value(price(i, j)));
+      line->set("montoitem", Value(quantity(i, j) * price(i, j)));
+      items->add(Value(ObjectRef(line)));
+    }
+    auto cae = efact->object("caedata");
+    cae->set("cae_id", Value(90150000012.0));
+    cae->set("dnro", Value(1));
+    cae->set("hnro", Value(1000000));
+    cae->set("fecvenc", Value("2026-12-31"));
+    cfes->add(Value(ObjectRef(cfe)));
+  }
+  return envio->toXml();
+}
+
+// The same document, written with libxml2 directly.
+class Direct {
+ public:
+  Direct() : buf_(xmlBufferCreate()), w_(xmlNewTextWriterMemory(buf_, 0)) {}
+  ~Direct() {
+    xmlFreeTextWriter(w_);
+    xmlBufferFree(buf_);
+  }
+  void start(const char* n) { xmlTextWriterStartElement(w_, x(n)); }
+  void end() { xmlTextWriterEndElement(w_); }
+  void attr(const char* n, const char* v) { xmlTextWriterWriteAttribute(w_, x(n), x(v)); }
+  void el(const char* n, const std::string& utf8) {
+    xmlTextWriterWriteElement(w_, x(n), x(utf8.c_str()));
+  }
+  void num(const char* n, double v) { el(n, sdtNumberText(v)); }
+  void raw(const char* s) { xmlTextWriterWriteRaw(w_, x(s)); }
+  std::string take() {
+    xmlTextWriterFlush(w_);
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buf_)),
+                       static_cast<std::size_t>(xmlBufferLength(buf_)));
+  }
+
+ private:
+  static const xmlChar* x(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+  xmlBufferPtr buf_;
+  xmlTextWriterPtr w_;
+};
+
+std::string buildDirect() {
+  const std::string emisor = latin1ToUtf8(kEmisor);
+  const std::string receptor = latin1ToUtf8(
+      "Ferreter\xed"
+      "a Uni\xf3n");
+  Direct d;
+  d.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+  d.start("EnvioCFE");
+  d.attr("version", "1.0");
+  d.attr("xmlns", "http://cfe.dgi.gub.uy");
+  d.start("Caratula");
+  d.attr("version", "1.0");
+  d.el("RutReceptor", "214844360018");
+  d.el("RUCEmisor", kRuc);
+  d.num("Idemisor", 1);
+  d.num("CantCFE", static_cast<double>(g_cfes));
+  d.el("Fecha", "2025-07-01T10:20:00-03:00");
+  d.el("X509Certificate", "TUlJRg==");
+  d.end();
+  for (std::size_t i = 0; i < g_cfes; ++i) {
+    d.start("CFE");
+    d.attr("version", "1.0");
+    d.start("eFact");
+    d.el("TmstFirma", "2025-07-01T10:15:00-03:00");
+    d.start("Encabezado");
+    d.start("IdDoc");
+    d.num("TipoCFE", 111);
+    d.el("Serie", "A");
+    d.num("Nro", static_cast<double>(i + 1));
+    d.el("FchEmis", "2025-07-01");
+    d.num("FmaPago", 1);
+    d.end();
+    d.start("Emisor");
+    d.el("RUCEmisor", kRuc);
+    d.el("RznSoc", emisor);
+    d.num("CdgDGISucur", 1);
+    d.el("DomFiscal", "Avda. 18 de Julio 1234");
+    d.el("Ciudad", "Montevideo");
+    d.el("Departamento", "Montevideo");
+    d.end();
+    d.start("Receptor");
+    d.num("TipoDocRecep", 2);
+    d.el("CodPaisRecep", "UY");
+    d.el("DocRecep", "210000000017");
+    d.el("RznSocRecep", receptor);
+    d.end();
+    double n = net(i);
+    d.start("Totales");
+    d.el("TpoMoneda", "UYU");
+    d.num("MntNetoIVATasaBasica", n);
+    d.num("IVATasaMin", 10);
+    d.num("IVATasaBasica", 22);
+    d.num("MntIVATasaBasica", n * 0.22);
+    d.num("MntTotal", n * 1.22);
+    d.num("CantLinDet", static_cast<double>(g_lines));
+    d.num("MntPagar", n * 1.22);
+    d.end();
+    d.end();
+    d.start("Detalle");
+    for (std::size_t j = 0; j < g_lines; ++j) {
+      d.start("Item");
+      d.num("NroLinDet", static_cast<double>(j + 1));
+      d.start("CodItem");
+      d.el("TpoCod", "INT1");
+      d.el("Cod", code(j));
+      d.end();
+      d.num("IndFact", 3);
+      d.el("NomItem", latin1ToUtf8(itemName(j)));
+      d.num("Cantidad", quantity(i, j));
+      d.el("UniMed", "N/A");
+      d.num("PrecioUnitario", price(i, j));
+      d.num("MontoItem", quantity(i, j) * price(i, j));
+      d.end();
+    }
+    d.end();
+    d.start("CAEData");
+    d.num("CAE_ID", 90150000012.0);
+    d.num("DNro", 1);
+    d.num("HNro", 1000000);
+    d.el("FecVenc", "2026-12-31");
+    d.end();
+    d.end();
+    d.end();
+  }
+  d.end();
+  std::string s = d.take();
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+double bestOf(int runs, const std::function<void()>& f) {
+  double best = 1e300;
+  for (int r = 0; r < runs; ++r) {
+    auto t0 = Clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  return best;
+}
+
+long maxRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+long currentRssKb() {
+  long pages = 0, resident = 0;
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The peak resident memory that one run of f adds, measured in a child of
+// a parent that holds no document yet.
+double peakMb(const std::function<void()>& f) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    long before = currentRssKb();
+    f();
+    long delta = maxRssKb() - before;
+    if (write(fds[1], &delta, sizeof delta) != static_cast<ssize_t>(sizeof delta)) _exit(1);
+    _exit(0);
+  }
+  long delta = -1;
+  close(fds[1]);
+  if (read(fds[0], &delta, sizeof delta) != static_cast<ssize_t>(sizeof delta)) delta = -1;
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return static_cast<double>(delta) / 1024;
+}
+
+void report(const char* what, double ours, const char* base_name, double base) {
+  std::printf("%-22s %8.3f s   %-24s %8.3f s   ratio %.2f\n", what, ours, base_name, base,
+              ours / base);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) g_cfes = std::strtoul(argv[1], nullptr, 10);
+  if (argc > 2) g_lines = std::strtoul(argv[2], nullptr, 10);
+  std::filesystem::path dir = argc > 3 ? argv[3] : std::filesystem::temp_directory_path();
+  std::filesystem::path file = dir / "bench_sdt_envelope.xml";
+  xsdt::create("dgi_Emisor");  // the metadata table, read once per process
+  const auto read_ours = [&] {
+    auto envio = xsdt::create("dgi_EnvioCFE");
+    if (!(envio->FromXml(file.string()) == Value(true))) std::abort();
+  };
+  const auto read_dom = [&] {
+    xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET);
+    if (doc == nullptr) std::abort();
+    xmlFreeDoc(doc);
+  };
+
+  // Memory first, while this process holds no document.
+  double m_ours_w = peakMb([&] { std::ofstream(file, std::ios::binary) << buildWithObjects(); });
+  double m_direct_w = peakMb([] { buildDirect(); });
+  double m_ours_r = peakMb(read_ours);
+  double m_dom = peakMb(read_dom);
+
+  std::string ours = buildWithObjects();
+  std::string direct = buildDirect();
+  std::printf("envelope: %zu CFEs of %zu lines, %.1f MB; same bytes as libxml2's: %s\n", g_cfes,
+              g_lines, static_cast<double>(ours.size()) / 1e6, ours == direct ? "yes" : "NO");
+
+  double t_ours = 1e300, t_direct = 1e300, r_ours = 1e300, r_dom = 1e300;
+  for (int round = 0; round < 5; ++round) {  // turn about, best of each
+    t_ours = std::min(t_ours, bestOf(1, [] { buildWithObjects(); }));
+    t_direct = std::min(t_direct, bestOf(1, [] { buildDirect(); }));
+    r_ours = std::min(r_ours, bestOf(1, read_ours));
+    r_dom = std::min(r_dom, bestOf(1, read_dom));
+  }
+  report("build + toXml", t_ours, "libxml2 xmlTextWriter", t_direct);
+  report("FromXml", r_ours, "libxml2 DOM (xmlReadFile)", r_dom);
+  double mb = static_cast<double>(ours.size()) / (1024 * 1024);
+  std::printf(
+      "peak memory, document %.1f MiB: build + toXml %.0f MiB (%.1fx), xmlTextWriter "
+      "%.0f MiB (%.1fx), FromXml %.0f MiB (%.1fx), DOM %.0f MiB (%.1fx)\n",
+      mb, m_ours_w, m_ours_w / mb, m_direct_w, m_direct_w / mb, m_ours_r, m_ours_r / mb, m_dom,
+      m_dom / mb);
+  std::filesystem::remove(file);
+  return ours == direct ? 0 : 1;
+}
