@@ -54,9 +54,26 @@ long errorNumber() { return state().error_number; }
 const std::string& errorText() { return state().error_text; }
 long lockConflicts() { return state().lock_conflicts; }
 
-std::string errorMessage(long number, std::string_view text) {
-  return "Error:" + numberText(number, 5) + ". The text for the message is: \"" +
-         std::string(trimRight(text)) + "\"";
+std::string oneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool blank = false;
+  for (char c : text) {
+    if (c == '\r' || c == '\n' || c == '\t' || c == ' ') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+std::string errorMessage(long number, std::string_view text, std::string_view sql_state) {
+  std::string head = "Error:" + numberText(number, 5);
+  if (!sql_state.empty()) head += " (SQLSTATE " + std::string(sql_state) + ")";
+  return head + ". The text for the message is: \"" + oneLine(text) + "\"";
 }
 
 void fatalStop(std::string_view text) {
@@ -89,7 +106,7 @@ int classify(int rc, int conn, bool lock_action) {
   }
 
   const Diagnostic error = c->firstError();
-  const std::string message(trimRight(error.message));
+  const std::string message = oneLine(error.message);
   const std::string sql_state(trimRight(error.state));
   if (error.native == 0 && message.empty() && sql_state.empty()) {
     fatalStop("An error has ocurred. There is no information to display.(" + message + sql_state +
@@ -112,9 +129,14 @@ int classify(int rc, int conn, bool lock_action) {
   // transaction with it: going on would commit only what followed.
   const int status =
       c->transactionLost() ? kStatusFatal : statusOfError(*dbms, error.native, sql_state, message);
+  // Beside a native code that is the driver's own rather than the suite's
+  // (every system but Informix), the SQLSTATE tells two errors apart; a
+  // native code of 0 has it in the text already.
+  const std::string shown_state =
+      error.native != 0 && *dbms != Dbms::kInformix ? sql_state : std::string();
   if (status == kStatusFatal) {
     s.repeat = Repeat::kFatal;
-    fatalStop(errorMessage(s.error_number, s.error_text));
+    fatalStop(errorMessage(s.error_number, s.error_text, shown_state));
   }
 
   s.repeat = Repeat::kDone;
@@ -130,7 +152,7 @@ int classify(int rc, int conn, bool lock_action) {
       std::string text = s.error_text;
       if (trimRight(text).empty()) text = c->firstError().message;
       ui::MessageBox box;
-      box.text = scrubSecrets(errorMessage(s.error_number, text));
+      box.text = scrubSecrets(errorMessage(s.error_number, text, shown_state));
       box.buttons = ui::Buttons::kOkCancel;
       show(box);
       break;

@@ -36,8 +36,12 @@ const std::string& errorText();
 long lockConflicts();
 
 // "Error:" + the number right-aligned in 5 + ". The text for the message
-// is: " + the text in double quotes without trailing blanks.
-std::string errorMessage(long number, std::string_view text);
+// is: " + the text in double quotes on one line (line breaks and tabs
+// inside it one blank each, none at its ends). A driver's SQLSTATE, when
+// given, stands beside the number: "Error:    1 (SQLSTATE 23505). ...".
+std::string errorMessage(long number, std::string_view text, std::string_view sql_state = {});
+// A driver's text on one line, as errorMessage shows it.
+std::string oneLine(std::string_view text);
 
 // The fatal database stop: shows text + " Aborting.", ends the data-access
 // layer without a commit, marks the program not connected and throws

@@ -16,6 +16,8 @@ SQLHENV& environmentSlot() {
 
 int liveConnections = 0;
 
+constexpr const char* kConnectionLost = "The connection has been lost";
+
 SQLCHAR* sqlText(const std::string& s) {
   return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str()));
 }
@@ -71,6 +73,20 @@ void Connection::recordError(SQLSMALLINT type, SQLHANDLE handle) {
   error_.message = scrubSecrets(reinterpret_cast<const char*>(text));
   error_.state = reinterpret_cast<const char*>(state);
   error_.native = native;
+  if (connectionLost()) error_.message = kConnectionLost;
+}
+
+// A connection that was up and is gone: the driver says so, or the error is
+// of the connection-exception class (08) or a server shutting down or
+// restarting after a crash (57P01..57P03). However it went (a fast stop, a
+// crash, a killed server process), the user reads the same words.
+bool Connection::connectionLost() const {
+  if (!connected_) return false;
+  const std::string_view s = error_.state;
+  if (s.substr(0, 2) == "08" || s == "57P01" || s == "57P02" || s == "57P03") return true;
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  return SQL_SUCCEEDED(SQLGetConnectAttr(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+         dead == SQL_CD_TRUE;
 }
 
 void Connection::recordNoData() { error_ = Diagnostic{"No data found.", "02000", 100}; }

@@ -110,6 +110,7 @@ class Connection {
 
  private:
   int driverConnect(const std::string& connection_string);
+  bool connectionLost() const;
   void transactionEnded();
   bool guardsStatements() const;
   SQLHDBC dbc_ = SQL_NULL_HDBC;

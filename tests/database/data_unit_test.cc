@@ -94,6 +94,13 @@ TEST(Messages, ErrorTextLayout) {
   EXPECT_EQ(errorMessage(1, "x"), "Error:    1. The text for the message is: \"x\"");
   EXPECT_EQ(errorMessage(-10000, "m SQLState:HY000"),
             "Error:-10000. The text for the message is: \"m SQLState:HY000\"");
+  // A driver's text on one line, and its SQLSTATE beside the number.
+  EXPECT_EQ(errorMessage(101, "FATAL:  password authentication failed for user \"kex\"\n", "08001"),
+            "Error:  101 (SQLSTATE 08001). The text for the message is: \"FATAL: password "
+            "authentication failed for user \"kex\"\"");
+  EXPECT_EQ(errorMessage(7, "\r\n  ERROR: no such\ttable\r\n\tat line 2 \n", "42P01"),
+            "Error:    7 (SQLSTATE 42P01). The text for the message is: \"ERROR: no such table at "
+            "line 2\"");
 }
 
 class ClassifierStops : public ::testing::Test {

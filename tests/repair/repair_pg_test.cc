@@ -1,11 +1,14 @@
 // The repair run against real row locks of another PostgreSQL connection,
 // and the associated-document lookup.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -179,6 +182,86 @@ TEST(RepairUnattended, ReadOnlyFolderEndsTheRunAndFreesItsLocks) {
   EXPECT_TRUE(ui.waits().empty()) << ui.waits().size() << " repeats";
   EXPECT_EQ(locked, (std::vector<bool>{false, false}));
   EXPECT_EQ(dates_after, fixtureBefore(Backend::kPostgres));
+}
+
+// A PostgreSQL cluster of the test's own on a free loopback port, made with
+// the project's script, so that the test may crash it; KEX_TEST_PG names it
+// while the object lives.
+class PrivateCluster {
+ public:
+  PrivateCluster() {
+    port_ = std::to_string(freePort());
+    run("start");
+    std::ifstream env(dir_.path() / "env");
+    std::string line;
+    std::getline(env, line);  // KEX_TEST_PG='...'
+    const auto open = line.find('\'');
+    connection_string_ = line.substr(open + 1, line.rfind('\'') - open - 1);
+    if (const char* old = std::getenv("KEX_TEST_PG")) saved_ = old;
+    setenv("KEX_TEST_PG", connection_string_.c_str(), 1);
+  }
+  ~PrivateCluster() {
+    if (saved_)
+      setenv("KEX_TEST_PG", saved_->c_str(), 1);
+    else
+      unsetenv("KEX_TEST_PG");
+    run("stop");
+  }
+  void start() { run("start"); }
+  // The server goes down at once, as in a crash: no backend says goodbye.
+  void crash() {
+    const std::string pg_ctl = "/usr/lib/postgresql/15/bin/pg_ctl -D " +
+                               (dir_.path() / "data").string() + " -m immediate stop >/dev/null";
+    EXPECT_EQ(std::system(((getuid() == 0 ? "runuser -u postgres -- " : "") + pg_ctl).c_str()), 0);
+  }
+
+ private:
+  static int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), n);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    close(fd);
+    return ntohs(a.sin_port);
+  }
+  void run(const std::string& what) {
+    const auto script = dataDir().parent_path().parent_path() / "scripts" / "pg-cluster.sh";
+    const std::string cmd =
+        script.string() + " " + what + " " + dir_.path().string() + " " + port_ + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  TempDir dir_;
+  std::string port_;
+  std::string connection_string_;
+  std::optional<std::string> saved_;
+};
+
+// A server that crashes in the middle of the run: the user reads that the
+// connection has been lost, as after a fast stop, and nothing is kept.
+TEST(RepairRunPostgres, ServerCrashInTheMiddleIsTheLostConnection) {
+  KEX_REQUIRE_POSTGRES(cs);
+  PrivateCluster cluster;
+  LogDates after;
+  RunResult r;
+  {
+    RepairDatabase db(Backend::kPostgres);
+    HookUi ui;
+    ui.onPoll([&](int n) {
+      if (n == 8) cluster.crash();
+    });
+    r = runRepair(db, ui);
+    cluster.start();
+    after = db.logDates();
+    ASSERT_FALSE(ui.messages().empty());
+    const std::string& text = ui.messages().back().box.text;
+    EXPECT_NE(text.find("\"The connection has been lost\" Aborting."), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(db.folder() / "malos5.xls"));
+  }
+  ASSERT_TRUE(r.fatal);
+  EXPECT_EQ(after, fixtureBefore(Backend::kPostgres));
 }
 
 // PcGetAsoc through the registry, as `kex call` and the suite reach it.
