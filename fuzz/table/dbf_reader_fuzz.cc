@@ -17,13 +17,30 @@
 
 namespace {
 
+// The folder of this run's table files, removed when the run ends (libFuzzer
+// ends by exit(), which runs the destructor); only a crash leaves it, beside
+// its reproducer.
+class RunFolder {
+ public:
+  RunFolder()
+      : path_(std::filesystem::temp_directory_path() / ("fuzz_dbf_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~RunFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 const std::filesystem::path& folder() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("fuzz_dbf_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const RunFolder dir;
+  return dir.path();
 }
 
 void put(const std::filesystem::path& p, std::string_view bytes) {

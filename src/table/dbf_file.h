@@ -22,10 +22,12 @@
 // the table; a table with memo fields is read-only here. Texts of tables
 // marked with IBM code page 437 (mark 0x01) or 850 (0x02) are turned into
 // Latin-1 on reading and back on writing; other marks are taken as Windows
-// ANSI / Latin-1 bytes. A header that counts more records than the file
-// holds reads the whole ones.
+// ANSI / Latin-1 bytes (the bytes cp1252 leaves undefined are written as
+// '?'). A file too short for the records its header counts is damaged
+// (kIo), not read in part.
 // Files written: version 0x03 (0x30 when a field is I, Y, T or B), code page
-// mark 0x03 (Windows ANSI; texts are stored as their Latin-1 bytes), header
+// mark 0x02 (texts stored as IBM 850, which holds every Latin-1 character;
+// see dbf_format.h for why), header
 // and records as the published layout, the end-of-file byte 0x1A after the
 // last record.
 //

@@ -101,7 +101,15 @@ void toLatin1(Charset cs, char* bytes, std::size_t n) {
 
 void fromLatin1(Charset cs, char* bytes, std::size_t n) {
   const auto page = codePageOf(cs);
-  if (!page) return;
+  if (!page) {
+    // Marked Windows ANSI: the five bytes cp1252 leaves undefined make
+    // readers refuse the whole table.
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) bytes[i] = '?';
+    }
+    return;
+  }
   const auto& t = codePageOfLatin1(*page);
   for (std::size_t i = 0; i < n; ++i) {
     bytes[i] = static_cast<char>(t[static_cast<unsigned char>(bytes[i])]);
@@ -195,15 +203,24 @@ Layout parseHeader(std::string_view bytes, std::uint64_t file_size, const std::s
   if (!l.null_bits.empty()) l.null_bits.resize(l.fields.size(), -1);
   if (!terminated && l.fields.empty()) damaged(name, "sin campos");
   if (offset > l.record_length) damaged(name, std::string("campos más largos que el registro"_l1));
+  // A table shorter than the records its header counts lost them: reading
+  // the whole ones would pass it off as complete, and a write-back would
+  // make the loss final.
   const std::uint64_t room = file_size > l.header_length ? file_size - l.header_length : 0;
   const std::uint64_t whole = room / l.record_length;
-  if (whole < l.record_count) l.record_count = static_cast<std::uint32_t>(whole);
+  if (whole < l.record_count) {
+    damaged(name, "la cabecera cuenta " + std::to_string(l.record_count) +
+                      std::string(" registros y el archivo tiene lugar para "_l1) +
+                      std::to_string(whole));
+  }
   return l;
 }
 
 Layout layoutFor(const std::vector<Field>& fields, bool foxpro) {
   Layout l;
   l.fields = fields;
+  l.code_page = kCodePageCp850;
+  l.charset = Charset::kCp850;
   l.version = foxpro || needsFoxPro(fields) ? 0x30 : 0x03;
   std::size_t offset = 1;
   for (const Field& f : fields) {
@@ -624,7 +641,10 @@ void encodeRecord(const Layout& layout, const std::vector<std::size_t>& sources,
   record[0] = kValid;
   const std::size_t n = layout.fields.size();
   for (std::size_t k = 0; k < n; ++k) {
-    encodeCell(layout.fields[k], row, sources[k], record + layout.offsets[k]);
+    const Field& f = layout.fields[k];
+    char* dst = record + layout.offsets[k];
+    encodeCell(f, row, sources[k], dst);
+    if (f.type == 'C') fromLatin1(layout.charset, dst, static_cast<std::size_t>(f.width));
   }
 }
 

@@ -24,6 +24,12 @@ inline constexpr char kEndOfFile = 0x1A;
 inline constexpr char kValid = ' ';
 inline constexpr char kDeleted = '*';
 inline constexpr std::uint8_t kCodePageAnsi = 0x03;
+// The mark of the tables we write: IBM 850 holds every Latin-1 character,
+// and it is what the plain open of LibreOffice assumes for any DBF, while
+// dbfread, Gnumeric and SheetJS read the mark (with 0x03 and Latin-1 bytes
+// LibreOffice shows "Ðand·" for "Ñandú"). dbffile ignores the mark and reads
+// ISO-8859-1 whatever it says.
+inline constexpr std::uint8_t kCodePageCp850 = 0x02;
 
 // The character set of a table's texts, from the code page mark.
 enum class Charset { kLatin1, kCp437, kCp850 };
@@ -53,12 +59,12 @@ struct Layout {
 };
 
 // The layout of a file's first bytes (at least the header); `file_size` is
-// the whole file's size. Throws kex::Error(kIo) naming what is wrong; the
-// record count is cut to the whole records the file holds.
+// the whole file's size. Throws kex::Error(kIo) naming what is wrong, also
+// when the file is too short for the records the header counts.
 Layout parseHeader(std::string_view bytes, std::uint64_t file_size, const std::string& name);
 // The layout of a new table (fields validated): version 0x03, or 0x30
 // (Visual FoxPro, with its backlink area) when a field needs it or
-// `foxpro` asks for it.
+// `foxpro` asks for it; code page mark 0x02, texts in IBM 850.
 Layout layoutFor(const std::vector<Field>& fields, bool foxpro = false);
 void appendHeader(const Layout& layout, std::string& out);
 // The record count field of a header, for an in-place update.
@@ -83,7 +89,7 @@ std::uint32_t decodeMemoBlock(const char* p, std::size_t width);
 void encodeValue(const Field& field, const Value& value, char* dst);
 void encodeFromRow(const Field& field, const RowAccessor& row, std::size_t column, char* dst);
 // One whole record (flag byte included) of the layout's fields, field k
-// from column sources[k] of the row.
+// from column sources[k] of the row; texts in the layout's character set.
 void encodeRecord(const Layout& layout, const std::vector<std::size_t>& sources,
                   const RowAccessor& row, char* record);
 // Fixed-point text right-aligned in `width`, rounded half away from zero

@@ -10,7 +10,7 @@
 // that does not fit) leaves the old file as it was, and so does a crash
 // before the rename. The flush costs about as much as the write itself on a
 // large table (see bench/table). The layout is DbfFile's (version 0x03, or 0x30 with I, Y, T or B
-// fields; code page mark 0x03; texts as their Latin-1 bytes; EOF byte 0x1A).
+// fields; code page mark 0x02, texts in IBM 850; EOF byte 0x1A).
 // Values: C texts are cut or blank-padded; N and F numbers are rounded to
 // the decimals and right-aligned; a number that does not fit its width
 // throws kex::Error(kArgument) naming the field and the row, writing

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "table/accents.h"
 
 namespace kex::table {
 
@@ -91,6 +92,24 @@ void validateFields(std::vector<Field>& fields) {
   }
 }
 
+std::string dbfFieldName(std::string_view column_name, const std::vector<Field>& taken) {
+  std::string base;
+  for (char c : trim(column_name)) {
+    const auto b = static_cast<unsigned char>(baseLetter(c));
+    base.push_back(b < 0x80 && (std::isalnum(b) || b == '_') ? static_cast<char>(std::toupper(b))
+                                                             : '_');
+  }
+  if (base.empty() || !std::isalpha(static_cast<unsigned char>(base[0]))) base.insert(0, "X");
+  if (base.size() > kMaxFieldName) base.resize(kMaxFieldName);
+  auto used = [&](const std::string& name) { return findField(taken, name).has_value(); };
+  std::string name = base;
+  for (int n = 1; used(name); ++n) {
+    const std::string suffix = std::to_string(n);
+    name = base.substr(0, std::min(base.size(), kMaxFieldName - suffix.size())) + suffix;
+  }
+  return name;
+}
+
 char valueKind(const Field& f) {
   switch (f.type) {
     case 'C':
@@ -111,6 +130,10 @@ char valueKind(const Field& f) {
     default:
       return 0;
   }
+}
+
+bool isMemoField(const Field& f) {
+  return f.type == 'M' || f.type == 'G' || (f.type == 'B' && f.width == 10);
 }
 
 std::size_t recordLength(const std::vector<Field>& fields) {

@@ -48,10 +48,22 @@ std::optional<std::size_t> findField(const std::vector<Field>& fields, std::stri
 // naming the field otherwise.
 void validateFields(std::vector<Field>& fields);
 
+// A valid DBF field name for a column's name, distinct (case ignored) from
+// the names of `taken`: accented letters to their base letters (año ->
+// ANO), upper case, every character but letters, digits and '_' to '_'
+// (x-y -> X_Y), an X in front of a name that does not start with a letter
+// (1col -> X1COL, _x -> X_X), cut to 10 characters, and a number at the end
+// when that name is taken already.
+std::string dbfFieldName(std::string_view column_name, const std::vector<Field>& taken);
+
 // The kind of value a field reads as (a Value kind letter): C for C, M, G
 // and a memo-style B (width 10); N for N, F, I, Y and B; D, T and L for
 // themselves; 0 for any other type.
 char valueKind(const Field& field);
+
+// True for a field whose text lives in the memo file beside the table (M,
+// G, and B of width 10).
+bool isMemoField(const Field& field);
 
 // Bytes of one record: the deleted flag plus the widths.
 std::size_t recordLength(const std::vector<Field>& fields);

@@ -46,7 +46,7 @@ class Biff2Sheet {
     out_.u16(0x0010);
     out_.end();
     out_.begin(kCodepage);
-    out_.u16(1252);
+    out_.u16(kExcelCodePage);
     out_.end();
     font(200, 0, "Arial");
     font(200, 1, "Arial");  // bold, for the headings
@@ -133,9 +133,12 @@ class Biff2Sheet {
     out_.u8(0);
   }
 
+  // A label of at most 255 characters (its length is one byte).
   void label(std::uint16_t row, std::size_t col, std::string_view text, const Style& s) {
+    text_.assign(text.substr(0, kBiffMaxLabel));
+    toCp1252(text_);
     cellStart(kLabel, row, col, s);
-    out_.str8(text);
+    out_.str8(text_);
     out_.end();
   }
 
@@ -154,7 +157,7 @@ class Biff2Sheet {
         case SheetCell::Kind::kNone:
           continue;
         case SheetCell::Kind::kText:
-          label(row, i, cell.text, s);
+          label(row, i, cutLabel(view_, i, cell.label(), kBiffMaxLabel), s);
           continue;
         case SheetCell::Kind::kNumber:
         case SheetCell::Kind::kDate:
@@ -176,6 +179,7 @@ class Biff2Sheet {
 
   const ExportView& view_;
   RecordStream out_;
+  std::string text_;  // the label being written
   std::vector<std::string> formats_;
   std::vector<Style> xfs_;
   std::vector<Style> column_styles_;

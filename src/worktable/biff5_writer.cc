@@ -51,14 +51,16 @@ struct CellXf {
 class Biff5Book {
  public:
   Biff5Book(const ExportView& view, std::string_view sheet_name)
-      : view_(view), sheet_name_(sheet_name) {}
+      : view_(view), sheet_name_(sheet_name) {
+    toCp1252(sheet_name_);
+  }
 
   std::string build() {
     checkSheetLimits(view_, "XL5 (Excel 5.0)", kBiffMaxSheetRows, kBiffMaxColumns);
     planStyles();
     bof(0x0005);
     out_.begin(kCodepage);
-    out_.u16(1252);
+    out_.u16(kExcelCodePage);
     out_.end();
     window1();
     out_.begin(kDateMode);
@@ -182,9 +184,12 @@ class Biff5Book {
     out_.u16(xf_index);
   }
 
+  // A label of at most 255 characters, the BIFF5 limit of a cell's text.
   void label(std::uint16_t row, std::size_t col, std::string_view text, std::uint16_t xf_index) {
+    text_.assign(text.substr(0, kBiffMaxLabel));
+    toCp1252(text_);
     cellStart(kLabel, row, col, xf_index);
-    out_.str16(text.substr(0, 255));
+    out_.str16(text_);
     out_.end();
   }
 
@@ -242,7 +247,7 @@ class Biff5Book {
         case SheetCell::Kind::kNone:
           break;
         case SheetCell::Kind::kText:
-          label(row, i, cell.text, x);
+          label(row, i, cutLabel(view_, i, cell.label(), kBiffMaxLabel), x);
           break;
         case SheetCell::Kind::kNumber:
         case SheetCell::Kind::kDate:
@@ -264,6 +269,7 @@ class Biff5Book {
   const ExportView& view_;
   std::string sheet_name_;
   RecordStream out_;
+  std::string text_;  // the label being written
   std::vector<std::string> own_formats_;
   std::vector<CellXf> xfs_;
   std::vector<std::uint16_t> column_xfs_;

@@ -5,8 +5,10 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "runtime/error_handler.h"
+#include "runtime/status_line.h"
 #include "runtime/suite_path.h"
 #include "runtime/ui.h"
+#include "table/path_case.h"
 #include "worktable/biff2_writer.h"
 #include "worktable/biff5_writer.h"
 #include "worktable/dbf_export.h"
@@ -29,6 +31,17 @@ std::map<std::string, ExportBranch>& branches() {
   return b;
 }
 
+// The table file behind the work table (xuse) is locked by this process: a
+// writer would wait for ever on its own lock, and replacing the file would
+// lose it under the open table.
+void refuseOpenTableFile(const WorkSession& session, const std::filesystem::path& target) {
+  const auto held = session.tableFile();
+  std::error_code ec;
+  if (!held || !std::filesystem::equivalent(*held, target, ec)) return;
+  throw Error(ErrorKind::kArgument, "No se puede exportar a " + utf8ToLatin1(target.string()) +
+                                        std::string(": es la tabla de trabajo abierta (xuse)"_l1));
+}
+
 }  // namespace
 
 void registerExportBranch(std::string_view code, ExportBranch branch) {
@@ -43,7 +56,7 @@ std::filesystem::path exportPath(std::string_view file, std::string_view default
   if (!default_extension.empty() && !path->has_extension()) {
     *path += "." + std::string(default_extension);
   }
-  return *path;
+  return table::existingCase(*path);
 }
 
 namespace {
@@ -72,7 +85,11 @@ void exportRows(std::string_view file, std::string_view code, std::string_view f
     return view;
   };
   auto write = [&](const char* extension, auto writer) {
-    writer(viewOf(), exportPath(file, extension));
+    const ExportView view = viewOf();
+    const std::filesystem::path target = exportPath(file, extension);
+    refuseOpenTableFile(session, target);
+    writer(view, target);
+    if (const std::string cut = view.cutMessage(); !cut.empty()) showStatus(Value(cut));
   };
   if (c == "TXT" || c == "TXB") {
     const char separator = c == "TXT" ? '\t' : ' ';

@@ -45,6 +45,20 @@ ExportView::ExportView(const WorkTable& table, const Descriptions* descriptions,
   }
 }
 
+void ExportView::noteCut(std::size_t column, std::size_t limit) const {
+  cuts_.emplace(column, limit);
+}
+
+std::string ExportView::cutMessage() const {
+  std::string out;
+  for (const auto& [column, limit] : cuts_) {
+    out += out.empty() ? "Textos cortados: " : ", ";
+    out += "columna " + columns_[column].column->name() + " a " + std::to_string(limit) +
+           " caracteres";
+  }
+  return out;
+}
+
 std::string plainText(const Column& c, std::size_t row) {
   char buf[48];
   switch (c.kind()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,11 +55,18 @@ class ExportView {
     });
   }
 
+  // A writer notes that texts of columns()[column] were cut to the format's
+  // limit of `limit` characters; the export then says so on the status line.
+  void noteCut(std::size_t column, std::size_t limit) const;
+  // What was cut, for the status line; "" when nothing was.
+  std::string cutMessage() const;
+
  private:
   const WorkTable& table_;
   std::vector<ExportColumn> columns_;
   std::size_t first_ = 0;
   std::size_t count_ = static_cast<std::size_t>(-1);
+  mutable std::map<std::size_t, std::size_t> cuts_;  // column -> limit
 };
 
 // A cell's text for the text formats and listings: texts without trailing

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "base/code_page.h"
 #include "base/latin1.h"
+#include "table/accents.h"
 #include "worktable/record_stream.h"
 #include "worktable/sheet_cells.h"
 
@@ -18,7 +20,6 @@ constexpr std::uint16_t kInteger = 0x000D;
 constexpr std::uint16_t kNumber = 0x000E;
 constexpr std::uint16_t kLabel = 0x000F;
 constexpr std::size_t kMaxColumns = 256;
-constexpr std::size_t kMaxLabel = 240;
 
 // Format bytes: bit 7 protected, bits 4-6 the type, bits 0-3 decimals or the
 // special code.
@@ -91,11 +92,10 @@ class LotusSheet {
   }
 
   void label(std::size_t col, std::uint16_t row, std::string_view text) {
+    const auto& charset = lotusCharset();
     cellStart(kLabel, kDefault, col, row);
     out_.u8('\'');
-    for (char ch : text.substr(0, kMaxLabel)) {
-      out_.u8((*release_.charset)[static_cast<std::uint8_t>(ch)]);
-    }
+    for (char ch : text.substr(0, kLotusMaxLabel)) out_.u8(charset[static_cast<std::uint8_t>(ch)]);
     out_.u8(0);
     out_.end();
   }
@@ -119,7 +119,7 @@ class LotusSheet {
         case SheetCell::Kind::kNone:
           break;
         case SheetCell::Kind::kText:
-          label(i, row, cell.text);
+          label(i, row, cutLabel(view_, i, cell.label(), kLotusMaxLabel));
           break;
         case SheetCell::Kind::kNumber:
           number(i, row, cell.number, formats_[i]);
@@ -147,6 +147,25 @@ class LotusSheet {
 };
 
 }  // namespace
+
+const std::array<std::uint8_t, 256>& lotusCharset() {
+  static const std::array<std::uint8_t, 256> bytes = [] {
+    const auto& cp437 = codePageOfLatin1(CodePage::kCp437);
+    const auto& cp850 = codePageOfLatin1(CodePage::kCp850);
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const auto i = static_cast<std::size_t>(b);
+      if (b < 0x80 || (cp437[i] == cp850[i] && cp437[i] != '?')) {
+        t[i] = cp437[i];
+        continue;
+      }
+      const auto base = static_cast<std::uint8_t>(table::baseLetter(static_cast<char>(b)));
+      t[i] = base < 0x80 ? base : '?';
+    }
+    return t;
+  }();
+  return bytes;
+}
 
 std::string lotusBytes(const ExportView& view, const LotusRelease& release) {
   return LotusSheet(view, release).build();

@@ -1,6 +1,7 @@
 #include "worktable/sheet_cells.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/error.h"
 #include "base/latin1.h"
@@ -8,6 +9,20 @@
 namespace kex::worktable {
 
 using namespace kex::literals;
+
+namespace {
+
+const Date kFirstSerialDate = Date::fromCivil(1900, 1, 1);
+
+// A date no sheet holds as a date, as the text dd/mm/yyyy.
+void dateAsText(Date d, SheetCell& cell) {
+  const CivilDate c = d.civil();
+  const int n = std::snprintf(cell.own, sizeof cell.own, "%02d/%02d/%04d", c.day, c.month, c.year);
+  cell.own_size = static_cast<std::size_t>(std::clamp(n, 0, int{sizeof cell.own} - 1));
+  cell.kind = SheetCell::Kind::kText;
+}
+
+}  // namespace
 
 SheetCell sheetCell(const Column& c, std::size_t row) {
   SheetCell cell;
@@ -24,6 +39,8 @@ SheetCell sheetCell(const Column& c, std::size_t row) {
     case CellKind::kDate:
       if (c.dateEmpty(row)) {
         cell.kind = SheetCell::Kind::kBlank;
+      } else if (c.date(row) < kFirstSerialDate) {
+        dateAsText(c.date(row), cell);
       } else {
         cell.kind = SheetCell::Kind::kDate;
         cell.number = spreadsheetSerial(c.date(row));
@@ -32,6 +49,8 @@ SheetCell sheetCell(const Column& c, std::size_t row) {
     case CellKind::kDateTime:
       if (c.dateTime(row).empty()) {
         cell.kind = SheetCell::Kind::kBlank;
+      } else if (c.dateTime(row).date() < kFirstSerialDate) {
+        dateAsText(c.dateTime(row).date(), cell);
       } else {
         cell.kind = SheetCell::Kind::kDate;
         cell.number = spreadsheetSerial(c.dateTime(row));
@@ -60,7 +79,24 @@ std::string sheetFormat(const ExportColumn& c) {
 
 double spreadsheetSerial(Date d) {
   static const Date kEpoch = Date::fromCivil(1899, 12, 30);
-  return static_cast<double>(d.daysSince(kEpoch));
+  static const Date kFirstRealMarch = Date::fromCivil(1900, 3, 1);
+  const auto days = static_cast<double>(d.daysSince(kEpoch));
+  // Before March 1900 the phantom 29 February is not yet counted.
+  return d < kFirstRealMarch ? days - 1 : days;
+}
+
+void toCp1252(std::string& text) {
+  for (char& ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) ch = '?';
+  }
+}
+
+std::string_view cutLabel(const ExportView& view, std::size_t column, std::string_view text,
+                          std::size_t limit) {
+  if (text.size() <= limit) return text;
+  view.noteCut(column, limit);
+  return text.substr(0, limit);
 }
 
 double spreadsheetSerial(DateTime t) {
@@ -75,7 +111,7 @@ void checkSheetLimits(const ExportView& view, std::string_view format_name,
                 "La tabla tiene " + std::to_string(view.rowCount()) + " filas: el formato " +
                     std::string(format_name) + std::string(" admite como máximo "_l1) +
                     std::to_string(max_rows) + " filas de datos (" +
-                    std::to_string(max_sheet_rows) + " con la fila de títulos)");
+                    std::to_string(max_sheet_rows) + std::string(" con la fila de títulos)"_l1));
   }
   if (view.columns().size() > max_columns) {
     throw Error(ErrorKind::kFormatLimit, "La tabla tiene " + std::to_string(view.columns().size()) +

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/latin1.h"
 #include "table/dbf_file.h"
 #include "worktable/table_rows.h"
 
 namespace kex::worktable {
 namespace {
+
+using namespace kex::literals;
 
 bool sameValue(const Value& a, const Value& b) {
   if (a.isNumber() && b.isNumber()) return a.number() == b.number();
@@ -20,7 +23,10 @@ class DbfBinding final : public TableBinding {
   DbfBinding(const std::filesystem::path& file, table::OpenMode mode)
       : file_(table::DbfFile::open(file, mode)) {}
 
+  const std::filesystem::path& path() const override { return file_.path(); }
+
   std::unique_ptr<WorkTable> load() override {
+    refuseMemoFields();
     auto t = loadRows({});
     t->setReadOnly(!file_.writable());
     loaded_ = true;
@@ -56,8 +62,8 @@ class DbfBinding final : public TableBinding {
   void writeBack(const WorkTable& table) {
     for (std::size_t c = file_.fields().size(); c < table.columnCount(); ++c) {
       const auto& definition = table.column(c).definition();
-      file_.addField(
-          table::Field{definition.name, definition.type, definition.width, definition.decimals});
+      file_.addField(table::Field{table::dbfFieldName(definition.name, file_.fields()),
+                                  definition.type, definition.width, definition.decimals});
     }
     std::vector<Value> stored;
     std::vector<Value> now(table.columnCount());
@@ -71,6 +77,20 @@ class DbfBinding final : public TableBinding {
       bool same = stored.size() == now.size();
       for (std::size_t c = 0; same && c < now.size(); ++c) same = sameValue(stored[c], now[c]);
       if (!same) file_.write(records_[row], now);
+    }
+  }
+
+  // A table opened for changes whose memo fields (kept in the .dbt/.fpt
+  // file beside it) we do not write: every change would be refused later,
+  // so it is refused now, naming the field.
+  void refuseMemoFields() const {
+    for (const table::Field& f : file_.fields()) {
+      if (!table::isMemoField(f)) continue;
+      throw Error(ErrorKind::kArgument,
+                  "La tabla " + utf8ToLatin1(file_.path().string()) + " tiene el campo memo " +
+                      f.name +
+                      std::string(": no se abre como tabla de trabajo, porque sus cambios no se "
+                                  "podrían guardar (xDBFtoCursor la carga para leerla)"_l1));
     }
   }
 

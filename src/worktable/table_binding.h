@@ -19,6 +19,8 @@ class TableBinding {
   static std::unique_ptr<TableBinding> openExclusive(const std::filesystem::path& file);
   static std::unique_ptr<TableBinding> openShared(const std::filesystem::path& file);
 
+  // The table file.
+  virtual const std::filesystem::path& path() const = 0;
   // The whole file as a work table (rows marked deleted left out).
   virtual std::unique_ptr<WorkTable> load() = 0;
   // The rows that satisfy the condition (all rows when it is empty).

@@ -1,6 +1,5 @@
 #include "worktable/wks_writer.h"
 
-#include "base/code_page.h"
 #include "worktable/lotus_sheet.h"
 #include "worktable/output_file.h"
 
@@ -9,8 +8,7 @@ namespace {
 
 // Release 1A: BOF 0x0404, date format D1 (DD-MMM-YY, 0xF2), the only date
 // formats that release knows being D1 to D3.
-const LotusRelease kRelease1A{"WKS (Lotus 1-2-3 1A)", 0x0404, kWksMaxSheetRows, 0xF2,
-                              &codePageOfLatin1(CodePage::kCp850)};
+const LotusRelease kRelease1A{"WKS (Lotus 1-2-3 1A)", 0x0404, kWksMaxSheetRows, 0xF2};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "runtime/status_line.h"
 #include "util/value_grid.h"
 #include "worktable/key_expression.h"
 #include "worktable/table_binding.h"
@@ -239,6 +240,11 @@ void WorkSession::appendFrom(const util::GridObject& grid) {
   }
 }
 
+std::optional<std::filesystem::path> WorkSession::tableFile() const {
+  if (!binding_) return std::nullopt;
+  return binding_->path();
+}
+
 int WorkSession::select() {
   auto& w = Workspace::global();
   if (!table_ || !w.select(kAlias)) return 0;
@@ -258,8 +264,8 @@ bool WorkSession::loadTable(const std::filesystem::path& file, std::string_view 
   std::unique_ptr<TableBinding> source;
   try {
     source = TableBinding::openShared(file);
-  } catch (const std::exception&) {
-    return false;  // the work table stays as it was
+  } catch (const std::exception& e) {
+    return loadFailed(file, e);  // the work table stays as it was
   }
   SourceAlias alias;
   try {
@@ -268,9 +274,14 @@ bool WorkSession::loadTable(const std::filesystem::path& file, std::string_view 
     copy->setReadOnly(!structure_only);
     installTable(std::move(copy));
     return true;
-  } catch (const std::exception&) {
-    return false;
+  } catch (const std::exception& e) {
+    return loadFailed(file, e);
   }
+}
+
+bool loadFailed(const std::filesystem::path& file, const std::exception& e) {
+  showStatus(Value("No se pudo cargar " + utf8ToLatin1(file.string()) + ": " + e.what()));
+  return false;
 }
 
 }  // namespace kex::worktable

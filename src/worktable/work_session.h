@@ -28,6 +28,10 @@ namespace kex::worktable {
 
 class TableBinding;
 
+// xDBFtoCursor's failure: the reason on the status line ("No se pudo cargar
+// <file>: <reason>"); returns false.
+bool loadFailed(const std::filesystem::path& file, const std::exception& e);
+
 class WorkSession {
  public:
   // The alias of the work table among the open tables.
@@ -98,8 +102,8 @@ class WorkSession {
   // Loads a stored table file into the work table: the rows that satisfy
   // the condition (all rows without one) as a read-only copy, or with
   // structure_only an empty writable table of the same columns. False on
-  // any failure, without a message; on a failure to open the file the work
-  // table stays as it was.
+  // any failure, with the reason on the status line (loadFailed); on a
+  // failure to open the file the work table stays as it was.
   bool loadTable(const std::filesystem::path& file, std::string_view condition = {},
                  bool structure_only = false);
 
@@ -111,7 +115,9 @@ class WorkSession {
 
   // Closes the work table (and the table file behind it) and releases all
   // descriptions. With a file: opens that table file for exclusive use as
-  // the work table instead.
+  // the work table instead; a table with memo fields is refused
+  // (kex::Error(kArgument) naming the field), since its changes could not
+  // be written back, and so is a damaged one.
   void use(const std::optional<std::filesystem::path>& file = std::nullopt);
 
   // Appends one row per row in use (1 to tope) of a grid object (array or
@@ -120,6 +126,9 @@ class WorkSession {
   // column of another kind) stay empty. A value of another kind, or a number
   // too large for its column, is kex::Error(kArgument) and appends nothing.
   void appendFrom(const util::GridObject& grid);
+
+  // The table file that use(file) opened as the work table, or none.
+  std::optional<std::filesystem::path> tableFile() const;
 
   // Makes the work table current; returns its area number, 0 when it is not
   // open.

@@ -141,13 +141,13 @@ KEX_PROCEDURE(xaddrepl, "column C, value X -> L",
 
 KEX_PROCEDURE(xDBFtoCursor, "file C, [condition C], [structureOnly X] -> L",
               "Loads a table file into the work table (the rows that meet the condition); false on "
-              "any failure.") {
+              "any failure, with the reason on the status line.") {
   if (!args[0].isText() || args[0].empty()) return Value(false);
   std::filesystem::path file;
   try {
     file = kex::worktable::exportPath(args[0].text(), "dbf");
-  } catch (const std::exception&) {
-    return Value(false);
+  } catch (const std::exception& e) {
+    return Value(kex::worktable::loadFailed(args[0].text(), e));
   }
   return Value(session().loadTable(file, textArg(args, 1), !args[2].empty()));
 }

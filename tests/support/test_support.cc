@@ -14,13 +14,25 @@
 
 namespace kex::test {
 
+namespace {
+
+std::filesystem::path tempBase() { return std::filesystem::temp_directory_path() / "kex-tests"; }
+
+}  // namespace
+
 TempDir::TempDir() {
   std::random_device rd;
-  const auto base = std::filesystem::temp_directory_path() / "kex-tests";
-  std::filesystem::create_directories(base);
+  const auto base = tempBase();
   for (;;) {
+    // Another test's destructor may remove the shared base folder between
+    // the two calls: then it is made again.
+    std::filesystem::create_directories(base);
     path_ = base / ("t" + std::to_string(getpid()) + "-" + std::to_string(rd() % 1000000));
-    if (std::filesystem::create_directory(path_)) break;
+    std::error_code ec;
+    if (std::filesystem::create_directory(path_, ec)) break;
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      throw std::filesystem::filesystem_error("TempDir", path_, ec);
+    }
   }
 }
 
@@ -28,6 +40,9 @@ TempDir::~TempDir() {
   if (std::getenv("KEX_KEEP_TEST_FILES")) return;
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+  // The base folder too once no other test uses it: a test run leaves
+  // nothing in the temporary folder (remove() takes only an empty folder).
+  std::filesystem::remove(path_.parent_path(), ec);
 }
 
 std::optional<std::string> postgresConnectionString() {

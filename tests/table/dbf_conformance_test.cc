@@ -63,10 +63,11 @@ TEST(DbfConformance, OurFilesReadBackInOtherReaders) {
     for (const auto& r : rows.rows()) t.append(r);
     t.setDeleted(2, true);
   }
+  // dbffile ignores the code page mark (0x02, IBM 850): it is told.
   for (const auto& file : {bulk, appended}) {
-    for (const char* reader : {"dbfread", "dbffile", "libreoffice"}) {
-      EXPECT_EQ(readSheet(file, reader), kExpected) << reader << " " << file;
-    }
+    EXPECT_EQ(readSheet(file, "dbfread"), kExpected) << file;
+    EXPECT_EQ(readSheet(file, "dbffile", "-t -e cp850"), kExpected) << file;
+    EXPECT_EQ(readSheet(file, "libreoffice", "-t --plain"), kExpected) << file;
   }
   EXPECT_EQ(readSheet(bulk, "dbfread", "--fields"),
             "NOMBRE,C,20,0\nIMPORTE,N,12,2\nNEG,N,7,0\nFECHA_LOG1,D,8,0\nACTIVO,L,1,0\n");

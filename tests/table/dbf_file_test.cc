@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TypeCase{{"NOMBRE", 'C', 10, 0},
                  Value("Añejo"_l1),
-                 "A\xF1"
+                 "A\xA4"  // n with tilde in IBM 850
                  "ejo     ",
                  Value("Añejo     "_l1)},
         TypeCase{{"CORTO", 'C', 3, 0}, Value("abcdef"), "abc", Value("abc")},
@@ -166,7 +166,7 @@ TEST(DbfFile, HeaderFollowsTheDbaseIiiLayout) {
   EXPECT_EQ(le32(f, 4), 2u);
   EXPECT_EQ(le16(f, 8), 32 + 4 * 32 + 1);
   EXPECT_EQ(le16(f, 10), 1 + 7 + 30 + 8 + 1);
-  EXPECT_EQ(f[29], '\x03');
+  EXPECT_EQ(f[29], '\x02');  // IBM 850, which the plain open of LibreOffice reads
   EXPECT_EQ(f.substr(32, 11), std::string("CDOCUNRO\0\0\0", 11));
   EXPECT_EQ(f[32 + 11], 'N');
   EXPECT_EQ(f[32 + 16], 7);
@@ -473,12 +473,43 @@ TEST(DbfFile, OpenErrorsAreClear) {
   writeBytes(dir / "long.dbf", h + d + "\x0D");
   expectError(dir / "long.dbf", ErrorKind::kIo, "registro");
   expectError(dir.path(), ErrorKind::kIo, "No se pudo abrir");
+}
 
-  // A record count beyond the file's end reads the whole records there are.
-  d[16] = 2;
-  h[4] = 5;
-  writeBytes(dir / "cut.dbf", h + d + "\x0D" + " ab" + " c");
-  EXPECT_EQ(DbfFile::open(dir / "cut.dbf").recordCount(), 1u);
+// A table shorter than the records its header counts is damaged: reading
+// the whole records there are would pass it off as complete.
+TEST(DbfFile, ATableCutShortIsDamaged) {
+  TempDir dir;
+  {
+    // Header 97 bytes, records of 60: 2 records end at 217, the EOF byte at 218.
+    DbfFile t = DbfFile::create(dir / "dos.dbf", {{"NOMBRE", 'C', 39, 0}, {"N", 'N', 20, 0}});
+    t.append({Value("uno"), Value(1)});
+    t.append({Value("dos"), Value(2)});
+  }
+  const std::string whole = readFile(dir / "dos.dbf");
+  ASSERT_EQ(whole.size(), 218u);
+  std::string huge_records = whole;
+  huge_records[10] = '\xFF';  // a record length of 65535
+  huge_records[11] = '\xFF';
+  const struct {
+    const char* name;
+    std::string bytes;
+  } damaged[] = {{"150", whole.substr(0, 150)},
+                 {"170", whole.substr(0, 170)},
+                 {"216", whole.substr(0, 216)},
+                 {"65535", huge_records}};
+  for (const auto& c : damaged) {
+    writeBytes(dir / "t.dbf", c.bytes);
+    try {
+      DbfFile::open(dir / "t.dbf");
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::kIo) << c.name;
+      EXPECT_NE(std::string(e.what()).find("cuenta 2 registros"), std::string::npos) << e.what();
+    }
+  }
+  // Without the end-of-file byte every record is still there.
+  writeBytes(dir / "t.dbf", whole.substr(0, 217));
+  EXPECT_EQ(DbfFile::open(dir / "t.dbf").recordCount(), 2u);
 }
 
 TEST(DbfFile, FieldChecksNameTheField) {

@@ -97,23 +97,25 @@ TEST_F(ConformanceTest, EmptyCodeWritesAnExcel5Workbook) {
   EXPECT_EQ(readBack(file, "xlrd", "--detect").substr(0, 5), "biff5");
 }
 
-// 1-2-3 holds logical values as the numbers 1 and 0. WK1 texts are LICS
-// (ISO-8859-1 in its upper half): SheetJS reads that, LibreOffice when told.
+// 1-2-3 holds logical values as the numbers 1 and 0. Lotus texts are
+// written so that the plain open of LibreOffice (IBM 437) and Gnumeric (IBM
+// 850) both read them; SheetJS reads ISO-8859-1 and shows other accents.
 TEST_F(ConformanceTest, Wk1ReadByTwoReaders) {
-  for (const char* reader : {"sheetjs", "libreoffice"}) KEX_REQUIRE_READER(reader);
+  for (const char* reader : {"gnumeric", "libreoffice"}) KEX_REQUIRE_READER(reader);
   const fs::path file = exportAs("WK1", "t.wk1");
-  EXPECT_EQ(readBack(file, "sheetjs"), sheet("s:", "n:1", "n:0"));
-  EXPECT_EQ(readBack(file, "libreoffice", "-e 12"), sheet("s:", "n:1", "n:0"));
+  EXPECT_EQ(readBack(file, "gnumeric"), sheet("s:", "n:1", "n:0"));
+  EXPECT_EQ(readBack(file, "libreoffice"), sheet("s:", "n:1", "n:0"));
 }
 
-// WKS texts are IBM 850: Gnumeric reads that, LibreOffice when told.
 TEST_F(ConformanceTest, WksReadByTwoReaders) {
   for (const char* reader : {"gnumeric", "libreoffice"}) KEX_REQUIRE_READER(reader);
   const fs::path file = exportAs("WKS", "t.wks");
   EXPECT_EQ(readBack(file, "gnumeric"), sheet("s:", "n:1", "n:0"));
-  EXPECT_EQ(readBack(file, "libreoffice", "-e IBMPC_850"), sheet("s:", "n:1", "n:0"));
+  EXPECT_EQ(readBack(file, "libreoffice"), sheet("s:", "n:1", "n:0"));
 }
 
+// DBF texts are IBM 850 under the mark 0x02; dbffile ignores the mark and
+// reads them right only when told.
 TEST_F(ConformanceTest, DbfReadByThreeReaders) {
   for (const char* reader : {"dbfread", "dbffile", "libreoffice"}) KEX_REQUIRE_READER(reader);
   const fs::path file = exportAs("DBF", "t.dbf");
@@ -121,10 +123,122 @@ TEST_F(ConformanceTest, DbfReadByThreeReaders) {
   const std::string expected = sheet("s:", "b:TRUE", "b:FALSE");
   const std::string rows = expected.substr(expected.find('\n') + 1);
   EXPECT_EQ(readBack(file, "dbfread"), heading + rows);
-  EXPECT_EQ(readBack(file, "dbffile"), heading + rows);
-  EXPECT_EQ(readBack(file, "libreoffice"), heading + rows);
+  EXPECT_EQ(readBack(file, "dbffile", "-e cp850"), heading + rows);
+  EXPECT_EQ(readBack(file, "libreoffice", "--plain"), heading + rows);
   EXPECT_EQ(readBack(file, "dbfread", "--fields"),
             "NOMBRE_LAR,C,14,0\nIMPORTE,N,10,2\nCANT,N,7,0\nFECHA,D,8,0\nACTIVO,L,1,0\n");
+}
+
+// The accents of Spanish in the plain open of each reader, no character set
+// given: every format's texts are in the code page that its readers take.
+// What still differs: SheetJS on Lotus files (it reads ISO-8859-1), dbffile
+// on DBF files (it ignores the code page mark), and the capitals Á Í Ó Ú in
+// Lotus files, which IBM 437 lacks and which go out as A I O U.
+TEST(PlainOpen, SpanishAccentsInEveryFormat) {
+  for (const char* reader : {"xlrd", "gnumeric", "libreoffice", "sheetjs", "dbfread"})
+    KEX_REQUIRE_READER(reader);
+  test::TempDir dir;
+  callProcedure("xuse");
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"texto", "C", 30});
+  callProcedure("xend");
+  for (std::string_view text : {"Ñandú ¿sí? ¡Año!"_l1, "ÁÉÍÓÚ áéíóú Üü Çç ºª"_l1}) {
+    callProcedure("xappe");
+    callProcedure("xreplace", {"texto", text});
+  }
+  const std::string all = "Ñandú ¿sí? ¡Año!\nÁÉÍÓÚ áéíóú Üü Çç ºª\n";
+  const std::string lotus = "Ñandú ¿sí? ¡Año!\nAÉIOU áéíóú Üü Çç ºª\n";
+  const struct {
+    const char* code;
+    const char* file;
+    const char* heading;
+    std::string expected;
+    std::vector<std::string> readers;
+  } cases[] = {
+      {"XLS", "a.xls", "texto", all, {"xlrd", "gnumeric", "libreoffice", "sheetjs"}},
+      {"XL5", "a5.xls", "texto", all, {"xlrd", "gnumeric", "libreoffice", "sheetjs"}},
+      {"DBF", "a.dbf", "TEXTO", all, {"dbfread", "gnumeric", "libreoffice", "sheetjs"}},
+      {"WK1", "a.wk1", "texto", lotus, {"gnumeric", "libreoffice"}},
+      {"WKS", "a.wks", "texto", lotus, {"gnumeric", "libreoffice"}},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = dir / c.file;
+    callProcedure("xexport", {file.string(), c.code});
+    for (const auto& reader : c.readers) {
+      EXPECT_EQ(test::readSheet(file, reader, reader == "libreoffice" ? "--plain" : ""),
+                std::string(c.heading) + "\n" + c.expected)
+          << c.code << " " << reader;
+    }
+  }
+  callProcedure("xuse");
+}
+
+// Serials in the 1900 date system as the spreadsheet applications count
+// them (its 29 February 1900 included): the dates on both sides of
+// 1900-03-01 come back as they went out; a date before 1900 is its text.
+// LibreOffice has no such 29 February and shows the dates before March 1900
+// a day early: only the later ones are asked of it.
+TEST(SheetDates, BothSidesOfTheFirstOfMarch1900) {
+  for (const char* reader : {"xlrd", "gnumeric", "sheetjs", "libreoffice"})
+    KEX_REQUIRE_READER(reader);
+  test::TempDir dir;
+  callProcedure("xuse");
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"f", "D", 8});
+  callProcedure("xend");
+  for (const Date d :
+       {Date::fromCivil(1899, 12, 31), Date::fromCivil(1900, 1, 1), Date::fromCivil(1900, 2, 28),
+        Date::fromCivil(1900, 3, 1), Date::fromCivil(2025, 7, 1)}) {
+    callProcedure("xappe");
+    callProcedure("xreplace", {"f", d});
+  }
+  const std::string dates =
+      "s:f\ns:31/12/1899\nd:1900-01-01\nd:1900-02-28\nd:1900-03-01\n"
+      "d:2025-07-01\n";
+  for (const char* code : {"XLS", "XL5", "WK1", "WKS"}) {
+    const fs::path file = dir / (std::string("d.") + code);
+    callProcedure("xexport", {file.string(), code});
+    const bool biff = code[0] == 'X';
+    for (const char* reader : {"xlrd", "gnumeric", "sheetjs"}) {
+      if (!biff && std::string(reader) == "xlrd") continue;
+      // SheetJS gives the dates of Excel 2.x files as their serials.
+      const bool serials = std::string(reader) == "sheetjs" && std::string(code) == "XLS";
+      EXPECT_EQ(readBack(file, reader),
+                serials ? "s:f\ns:31/12/1899\nn:1\nn:59\nn:61\nn:45839\n" : dates)
+          << code << " " << reader;
+    }
+    const auto rows = test::readSheetRows(file, "libreoffice");
+    ASSERT_EQ(rows.size(), 6u) << code;
+    EXPECT_EQ(rows[1][0], "s:31/12/1899") << code;
+    EXPECT_EQ(rows[4][0], "d:1900-03-01") << code;
+    EXPECT_EQ(rows[5][0], "d:2025-07-01") << code;
+  }
+  callProcedure("xuse");
+}
+
+// A byte that cp1252 leaves undefined made xlrd refuse a whole Excel file
+// and dbfread a whole table; it goes out as '?', the Windows characters of
+// 0x80-0x9F as themselves where the code page has them.
+TEST(SheetTexts, C1BytesDoNotSpoilTheFile) {
+  for (const char* reader : {"xlrd", "dbfread"}) KEX_REQUIRE_READER(reader);
+  test::TempDir dir;
+  callProcedure("xuse");
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"t", "C", 8});
+  callProcedure("xend");
+  callProcedure("xappe");
+  callProcedure("xreplace", {"t",
+                             "a\x81"
+                             "b\x80"
+                             "c\x93"});
+  for (const char* code : {"XLS", "XL5"}) {
+    const fs::path file = dir / (std::string("c.") + code);
+    callProcedure("xexport", {file.string(), code});
+    EXPECT_EQ(readBack(file, "xlrd"), "s:t\ns:a?b€c“\n") << code;
+  }
+  callProcedure("xexport", {(dir / "c.dbf").string(), "DBF"});
+  EXPECT_EQ(readBack(dir / "c.dbf", "dbfread"), "s:T\ns:a?b?c?\n");
+  callProcedure("xuse");
 }
 
 // A sheet filled to its last row comes back whole: no reader drops rows.

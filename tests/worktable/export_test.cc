@@ -13,9 +13,11 @@
 #include "runtime/scripted_ui.h"
 #include "support/procedure_call.h"
 #include "support/test_support.h"
+#include "table/dbf_file.h"
 #include "worktable/dbf_export.h"
 #include "worktable/export_view.h"
 #include "worktable/fixed_text.h"
+#include "worktable/sheet_cells.h"
 #include "worktable/work_session.h"
 #include "worktable/workspace.h"
 
@@ -178,6 +180,51 @@ TEST_F(ExportTest, DbfFieldNamesAreCutToTenCharactersAndKeptApart) {
             (std::vector<std::string>{"PRECIO", "PRECIO1", "PRECIO2", "DESCRIPCIO", "DESCRIPCI1"}));
 }
 
+// Column names that are no DBF field name get one derived from them; the
+// table is exported, never refused.
+TEST_F(ExportTest, DbfFieldNamesAreMadeValid) {
+  const struct {
+    std::string_view column;
+    std::string field;
+  } cases[] = {{"año"_l1, "ANO"}, {"a b", "A_B"},        {"1col", "X1COL"},
+               {"x-y", "X_Y"},    {"_x", "X_X"},         {"Ñandú_añejo"_l1, "NANDU_ANEJ"},
+               {"ANO", "ANO1"},   {"año_x"_l1, "ANO_X"}, {"mes/año"_l1, "MES_ANO"}};
+  callProcedure("xbegin");
+  for (const auto& c : cases) callProcedure("xnewatt", {std::string(c.column), "C", 3});
+  callProcedure("xend");
+  callProcedure("xappe");
+  callProcedure("xreplace", {"a b", "ok"});
+  callProcedure("xexport", {path("names.dbf"), "DBF"});
+  auto t = table::DbfFile::open(dir_ / "names.dbf");
+  ASSERT_EQ(t.fields().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(t.fields()[i].name, cases[i].field) << latin1ToUtf8(cases[i].column);
+  }
+  EXPECT_EQ(t.value(0, 1).text(), "ok ");
+}
+
+// A field name that dBASE does not take but other writers do ("_X") comes
+// back from the table and goes out again under a valid name.
+TEST_F(ExportTest, ATableWithAFieldStartingWithAnUnderscoreExportsBackToDbf) {
+  // One field _X C 2 and one record "ab", as another program wrote it.
+  std::string header(32, '\0');
+  header[0] = 0x03;
+  header[4] = 1;
+  header[8] = 32 + 32 + 1;
+  header[10] = 1 + 2;
+  std::string field(32, '\0');
+  field.replace(0, 2, "_X");
+  field[11] = 'C';
+  field[16] = 2;
+  std::ofstream(dir_ / "ajena.dbf", std::ios::binary) << header << field << "\r ab\x1A";
+  ASSERT_TRUE(callProcedure("xDBFtoCursor", {path("ajena.dbf")}).logical());
+  callProcedure("xexport", {path("vuelta.dbf"), "DBF"});
+  auto t = table::DbfFile::open(dir_ / "vuelta.dbf");
+  ASSERT_EQ(t.fields().size(), 1u);
+  EXPECT_EQ(t.fields()[0].name, "X_X");
+  EXPECT_EQ(t.value(0, 0).text(), "ab");
+}
+
 TEST_F(ExportTest, NameWithoutExtensionGetsTheFormatsOne) {
   declare();
   row("x", 1, Date(), true);
@@ -239,6 +286,68 @@ TEST_F(ExportTest, AReplacedFileKeepsItsPermissions) {
   }
 }
 
+// Each format keeps its limit on a text, and the export says on the status
+// line which column was cut and to how many characters, once.
+TEST_F(ExportTest, CutTextsAreNamedOnTheStatusLineOnce) {
+  auto owned = std::make_unique<ui::ScriptedUi>();
+  ui::ScriptedUi& screen = *owned;
+  auto previous = ui::install(std::move(owned));
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"nombre", "C", 250});
+  callProcedure("xnewatt", {"nota", "M", 10});
+  callProcedure("xnewatt", {"corto", "C", 5});
+  callProcedure("xend");
+  for (int i = 0; i < 3; ++i) {
+    callProcedure("xappe");
+    callProcedure("xreplace", {"nombre", std::string(250, 'n')});
+    callProcedure("xreplace", {"nota", std::string(300, 'm')});
+    callProcedure("xreplace", {"corto", "abcde"});
+  }
+  const struct {
+    const char* code;
+    const char* status;
+  } cases[] = {
+      {"WK1", "Textos cortados: columna nombre a 240 caracteres, columna nota a 240 caracteres"},
+      {"WKS", "Textos cortados: columna nombre a 240 caracteres, columna nota a 240 caracteres"},
+      {"XLS", "Textos cortados: columna nota a 255 caracteres"},
+      {"XL5", "Textos cortados: columna nota a 255 caracteres"},
+      {"DBF", "Textos cortados: columna nota a 254 caracteres"},
+      {"TXT", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = screen.statuses().size();
+    callProcedure("xexport", {path(std::string("cut.") + c.code), c.code});
+    const std::vector<std::string> shown(screen.statuses().begin() + static_cast<long>(before),
+                                         screen.statuses().end());
+    if (c.status) {
+      EXPECT_EQ(shown, std::vector<std::string>{c.status}) << c.code;
+    } else {
+      EXPECT_TRUE(shown.empty()) << c.code;
+    }
+  }
+  // The cut text is in the file, as long as the format holds.
+  const std::string wk1 = test::readFile(dir_ / "cut.WK1");
+  EXPECT_NE(wk1.find("'" + std::string(240, 'n') + '\0'), std::string::npos);
+  EXPECT_EQ(table::DbfFile::open(dir_ / "cut.DBF").value(0, 1).text(), std::string(254, 'm'));
+  ui::install(std::move(previous));
+}
+
+// The Excel files say cp1252: the bytes 0x80-0x9F go out as the Windows
+// characters there, and the five that cp1252 leaves undefined as '?'
+// (a single one made readers refuse the whole file).
+TEST_F(ExportTest, ExcelTextsHoldNoByteUndefinedInCp1252) {
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"t", "C", 12});
+  callProcedure("xend");
+  callProcedure("xappe");
+  callProcedure("xreplace", {"t", "a\x81\x8D\x8F\x90\x9D\x80\x9Fz"});
+  for (const char* code : {"XLS", "XL5"}) {
+    const std::string bytes = exported(std::string("c1.") + code, code);
+    EXPECT_NE(bytes.find("a?????\x80\x9Fz"), std::string::npos) << code;
+    EXPECT_EQ(bytes.find("\x81"), std::string::npos) << code;
+  }
+}
+
 TEST_F(ExportTest, UnknownFieldIsAnError) {
   declare();
   EXPECT_THROW(callProcedure("xexport", {path("f.txt"), "TXT", "nombre,nada"}), Error);
@@ -275,6 +384,9 @@ TEST_F(ExportTest, TooManyRowsForTheSheetIsRefusedAndWritesNothing) {
       EXPECT_EQ(e.kind(), ErrorKind::kFormatLimit);
       EXPECT_NE(std::string(e.what()).find(c.code), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(std::to_string(c.max_rows)), std::string::npos);
+      // Latin-1 like every text inside, not UTF-8 bytes that show as "tÃ­tulos".
+      EXPECT_NE(std::string(e.what()).find("máximo"_l1), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("títulos"_l1), std::string::npos) << e.what();
     }
     EXPECT_EQ(test::readFile(dir_ / big), "old");
   }
@@ -374,6 +486,40 @@ TEST_F(ExportTest, FolderSeparatorsAndDrives) {
   EXPECT_THROW(callProcedure("xexport", {"Q:\\nada\\w.txt", "TXT"}), Error);
   EXPECT_THROW(callProcedure("xexport", {path("no/such/folder/w.txt"), "TXT"}), Error);
   EXPECT_THROW(callProcedure("xexport", {"", "TXT"}), Error);
+}
+
+}  // namespace
+}  // namespace kex::worktable
+
+namespace kex::worktable {
+namespace {
+
+// The 1900 date system as the spreadsheet applications count it, with the
+// 29 February 1900 that never was; before 1900 a date is its text.
+TEST(SheetDates, SerialsAroundTheFirstOfMarch1900) {
+  const struct {
+    Date date;
+    double serial;
+  } cases[] = {{Date::fromCivil(1900, 1, 1), 1},
+               {Date::fromCivil(1900, 2, 28), 59},
+               {Date::fromCivil(1900, 3, 1), 61},
+               {Date::fromCivil(1999, 12, 31), 36525},
+               {Date::fromCivil(2025, 7, 1), 45839}};
+  for (const auto& c : cases) EXPECT_EQ(spreadsheetSerial(c.date), c.serial) << c.date.iso();
+
+  WorkTable t({{"f", 'D', 8, 0}, {"t", 'T', 8, 0}});
+  t.appendRows(2);
+  t.mutableColumn(0).setDate(0, Date::fromCivil(1899, 12, 31));
+  t.mutableColumn(0).setDate(1, Date::fromCivil(1900, 1, 1));
+  t.mutableColumn(1).set(0, Value(DateTime(Date::fromCivil(1492, 10, 12), 10, 0, 0)));
+  const SheetCell before = sheetCell(t.column(0), 0);
+  EXPECT_EQ(before.kind, SheetCell::Kind::kText);
+  EXPECT_EQ(before.label(), "31/12/1899");
+  const SheetCell copy = before;  // the text travels with the cell
+  EXPECT_EQ(copy.label(), "31/12/1899");
+  EXPECT_EQ(sheetCell(t.column(1), 0).label(), "12/10/1492");
+  EXPECT_EQ(sheetCell(t.column(0), 1).kind, SheetCell::Kind::kDate);
+  EXPECT_EQ(sheetCell(t.column(0), 1).number, 1);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "base/error.h"
+#include "base/latin1.h"
 #include "runtime/error_handler.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_ui.h"
@@ -18,6 +20,7 @@ namespace kex::worktable {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace kex::literals;
 
 using test::callProcedure;
 
@@ -162,6 +165,136 @@ TEST_F(TableFileTest, XuseOfATableHeldByAnotherProcessWaitsUntilItIsFree) {
   EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));
   callProcedure("xuse");
   ui::install(std::move(previous));
+}
+
+// The table file behind the work table is held by this process: exporting
+// onto it is an error at once (it waited on its own lock for ever), while
+// a table another process holds is still waited for.
+TEST_F(TableFileTest, ExportOntoTheOpenWorkTableFileIsAnErrorAtOnce) {
+  auto owned = std::make_unique<ui::ScriptedUi>();
+  ui::ScriptedUi& screen = *owned;
+  screen.setKeyboard(false);
+  auto previous = ui::install(std::move(owned));
+  ErrorHandlerOptions saved = errorHandlerOptions();
+  errorHandlerOptions().wait = std::chrono::milliseconds(1);
+  errorHandlerOptions().unattended_retries = 3;
+
+  callProcedure("xuse", {file_});
+  for (const char* code : {"DBF", "XLS"}) {
+    EXPECT_THROW(withErrorHandler([&] { callProcedure("xexport", {file_, code}); }), ReportedError);
+  }
+  EXPECT_TRUE(screen.messageWindowTexts().empty());  // no wait for a busy file
+  ASSERT_EQ(screen.messages().size(), 2u);
+  EXPECT_NE(screen.messages()[0].box.text.find("es la tabla de trabajo abierta"), std::string::npos)
+      << screen.messages()[0].box.text;
+  // The table file is untouched and still the work table's.
+  EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));
+  callProcedure("xuse");
+  EXPECT_EQ(table::DbfFile::open(file_).recordCount(), 5u);
+
+  // Held by another process it is the busy file the handler waits for.
+  {
+    test::TableHeldElsewhere other(file_, table::OpenMode::kExclusive);
+    callProcedure("xbegin");
+    callProcedure("xnewatt", {"x", "C", 1});
+    callProcedure("xend");
+    EXPECT_THROW(withErrorHandler([&] {
+                   callProcedure("xexport", {file_, "DBF"});
+                 }),
+                 ReportedError);
+    EXPECT_FALSE(screen.messageWindowTexts().empty());
+  }
+  errorHandlerOptions() = saved;
+  ui::install(std::move(previous));
+}
+
+// xDBFtoCursor says on the status line why it gives false.
+TEST_F(TableFileTest, LoadFailuresGiveTheReasonOnTheStatusLine) {
+  auto owned = std::make_unique<ui::ScriptedUi>();
+  ui::ScriptedUi& screen = *owned;
+  auto previous = ui::install(std::move(owned));
+  const std::string whole = test::readFile(file_);
+  { std::ofstream(dir_ / "corta.dbf", std::ios::binary) << whole.substr(0, whole.size() - 40); }
+  const struct {
+    std::string file;
+    std::string condition;
+    const char* reason;
+  } cases[] = {{(dir_ / "none.dbf").string(), "", "No existe"},
+               {(dir_ / "corta.dbf").string(), "", "cuenta 5 registros"},
+               {file_, "nada = 1", "NADA"}};
+  for (const auto& c : cases) {
+    EXPECT_FALSE(callProcedure("xDBFtoCursor", {c.file, c.condition}).logical()) << c.file;
+    ASSERT_FALSE(screen.statuses().empty());
+    const std::string& status = screen.statuses().back();
+    EXPECT_EQ(status.rfind("No se pudo cargar " + c.file + ": ", 0), 0u) << status;
+    EXPECT_NE(upper(status).find(upper(c.reason)), std::string::npos) << status;
+  }
+  // A damaged table is no work table either: no write-back can shorten it.
+  EXPECT_THROW(callProcedure("xuse", {(dir_ / "corta.dbf").string()}), Error);
+  EXPECT_EQ(test::readFile(dir_ / "corta.dbf"), whole.substr(0, whole.size() - 40));
+  ui::install(std::move(previous));
+}
+
+// A table with a memo field is not opened for changes it could not keep.
+TEST_F(TableFileTest, XuseRefusesATableWithMemoFieldsNamingTheField) {
+  std::string h(32, '\0');
+  h[0] = static_cast<char>(0x83);  // dBASE III with memo
+  h[4] = 1;
+  h[8] = 32 + 2 * 32 + 1;
+  h[10] = 1 + 4 + 10;
+  std::string code(32, '\0'), memo(32, '\0');
+  code.replace(0, 6, "CODIGO");
+  code[11] = 'N';
+  code[16] = 4;
+  memo.replace(0, 5, "NOTAS");
+  memo[11] = 'M';
+  memo[16] = 10;
+  std::ofstream(dir_ / "memo.dbf", std::ios::binary) << h << code << memo << "\r"
+                                                     << "    7" << std::string(10, ' ') << "\x1A";
+  std::ofstream(dir_ / "memo.dbt", std::ios::binary) << std::string(512, '\0');
+  try {
+    callProcedure("xuse", {(dir_ / "memo.dbf").string()});
+    ADD_FAILURE() << "a memo table opened as the work table";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::kArgument);
+    EXPECT_NE(std::string(e.what()).find("campo memo NOTAS"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50}));  // the table as it was
+  // Reading it stays possible.
+  ASSERT_TRUE(callProcedure("xDBFtoCursor", {(dir_ / "memo.dbf").string()}).logical());
+  EXPECT_EQ(callProcedure("xvalue", {"codigo"}).number(), 7);
+}
+
+// Names differ from the stored file only in letter case: the file is found,
+// in any case, also without the extension; two such files are ambiguous.
+TEST_F(TableFileTest, TableNamesIgnoreLetterCase) {
+  fs::create_directory(dir_ / "Datos");
+  fs::copy_file(file_, dir_ / "Datos" / "CLIENTES.DBF");
+  for (const char* name :
+       {"Datos/CLIENTES.DBF", "datos/clientes.dbf", "DATOS\\Clientes", "datos/clientes"}) {
+    callProcedure("xuse");
+    EXPECT_TRUE(callProcedure("xDBFtoCursor", {(dir_ / name).string()}).logical()) << name;
+    EXPECT_EQ(codes(), (std::vector<double>{10, 20, 30, 40, 50})) << name;
+    callProcedure("xuse", {(dir_ / name).string()});
+    EXPECT_EQ(table().rowCount(), 5u) << name;
+  }
+  callProcedure("xuse");
+  // An export under another case replaces the stored file, not a second one.
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"x", "C", 1});
+  callProcedure("xend");
+  callProcedure("xexport", {(dir_ / "datos/clientes").string(), "DBF"});
+  EXPECT_EQ(table::DbfFile::open(dir_ / "Datos" / "CLIENTES.DBF").fields().size(), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Datos"), fs::directory_iterator()), 1);
+
+  fs::copy_file(file_, dir_ / "Datos" / "clientes.dbf");
+  fs::copy_file(file_, dir_ / "Datos" / "Clientes.Dbf");
+  try {
+    callProcedure("xuse", {(dir_ / "datos/CLIENTES.dbf").string()});
+    ADD_FAILURE() << "an ambiguous name opened a table";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("más de un archivo"_l1), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace
