@@ -13,8 +13,10 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "table/dbf_format.h"
+#include "table/field_type.h"
 #include "table/file_io.h"
 #include "table/memo_file.h"
+#include "table/table_messages.h"
 
 namespace kex::table {
 
@@ -26,17 +28,17 @@ namespace {
 // open-file-description record lock, beyond any data).
 constexpr off_t kWriteLockByte = 0x7FFFFFFE;
 
-bool isText(char t) { return t == 'C' || t == 'M' || t == 'G'; }
+// A field that holds its text in the record (C), in the table's charset.
+bool isText(char t) {
+  const FieldType* type = fieldType(t);
+  return type && type->value_kind == 'C' && !type->memo;
+}
 
-Value emptyValueOf(char type) {
-  switch (type) {
+Value emptyValueOf(const Field& f) {
+  switch (valueKind(f)) {
     case 'C':
       return Value(std::string());
     case 'N':
-    case 'F':
-    case 'I':
-    case 'Y':
-    case 'B':
       return Value(0.0);
     case 'D':
       return Value(Date());
@@ -84,8 +86,7 @@ struct DbfFile::State : RowSource {
 
   const char* recordPtr(std::size_t i) const {
     if (i >= layout.record_count) {
-      throw Error(ErrorKind::kArgument,
-                  "Registro " + std::to_string(i + 1) + " fuera de la tabla " + displayName(path));
+      throw Error(ErrorKind::kArgument, msg::recordOutside(i + 1, path));
     }
     return data.data() + layout.header_length + i * layout.record_length;
   }
@@ -160,8 +161,7 @@ class WriteGuard {
     for (int attempt = 0;; ++attempt) {
       if (lock(F_WRLCK)) return;
       if ((errno != EAGAIN && errno != EACCES) || attempt == 50) {
-        throw Error(ErrorKind::kRecordInUse,
-                    "Registro en uso por otro usuario: " + displayName(path));
+        throw Error(ErrorKind::kRecordInUse, msg::recordInUse(path));
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -188,18 +188,18 @@ class WriteGuard {
 
 void DbfFile::State::load() {
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) throwErrno("No se pudo leer", path);
+  if (::fstat(fd.get(), &st) != 0) throwErrno("leer", path);
   const auto size = static_cast<std::uint64_t>(st.st_size);
   // The header first (its length field is 16 bits), so that a file that is
   // no table is refused before its bulk is read.
   std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, 0x10000)), '\0');
-  if (!readAt(fd.get(), bytes.data(), bytes.size(), 0)) throwErrno("No se pudo leer", path);
+  if (!readAt(fd.get(), bytes.data(), bytes.size(), 0)) throwErrno("leer", path);
   dbf::Layout next = dbf::parseHeader(bytes, size, displayName(path));
   const std::size_t have = bytes.size();
   bytes.resize(next.header_length + std::size_t{next.record_count} * next.record_length);
   if (bytes.size() > have &&
       !readAt(fd.get(), bytes.data() + have, bytes.size() - have, static_cast<long long>(have))) {
-    throwErrno("No se pudo leer", path);
+    throwErrno("leer", path);
   }
   layout = std::move(next);
   data = std::move(bytes);
@@ -208,17 +208,13 @@ void DbfFile::State::load() {
 void DbfFile::State::requireWritable() const {
   if (writable) return;
   throw Error(layout.has_memo ? ErrorKind::kArgument : ErrorKind::kAccessDenied,
-              layout.has_memo
-                  ? "La tabla tiene campos memo y se abre solo para lectura: " + displayName(path)
-                  : "Acceso denegado al archivo " + displayName(path));
+              layout.has_memo ? msg::memoTableReadOnly(path) : msg::accessDenied(path));
 }
 
 void DbfFile::State::requireExclusive(const char* what) const {
   requireWritable();
   if (mode == OpenMode::kExclusive) return;
-  throw Error(
-      ErrorKind::kArgument,
-      std::string(what) + ": la tabla debe abrirse en modo exclusivo: " + displayName(path));
+  throw Error(ErrorKind::kArgument, msg::needsExclusive(what, path));
 }
 
 std::string DbfFile::State::encodeRecord(const std::vector<Value>& values, char flag) const {
@@ -252,7 +248,7 @@ DbfFile& DbfFile::operator=(DbfFile&&) noexcept = default;
 DbfFile::~DbfFile() = default;
 
 DbfFile::State& DbfFile::state() const {
-  if (!state_) throw Error(ErrorKind::kArgument, "No hay una tabla abierta");
+  if (!state_) throw Error(ErrorKind::kArgument, msg::noOpenTable());
   return *state_;
 }
 
@@ -265,11 +261,11 @@ DbfFile DbfFile::open(const std::filesystem::path& path, OpenMode mode) {
     s->fd = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     s->writable = false;
   }
-  if (!s->fd) throwErrno("No se pudo abrir", path);
+  if (!s->fd) throwErrno("abrir", path);
   struct stat st;
   if (::fstat(s->fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
-    throwErrno("No se pudo abrir", path);
+    throwErrno("abrir", path);
   }
   const bool locked =
       mode == OpenMode::kExclusive ? tryLockExclusive(s->fd.get()) : tryLockShared(s->fd.get());
@@ -284,7 +280,7 @@ DbfFile DbfFile::open(const std::filesystem::path& path, OpenMode mode) {
 
 DbfFile DbfFile::create(const std::filesystem::path& path, std::vector<Field> fields) {
   validateFields(fields);
-  if (fields.empty()) throw Error(ErrorKind::kArgument, "Una tabla necesita al menos un campo");
+  if (fields.empty()) throw Error(ErrorKind::kArgument, msg::needsAField());
   ensureNotInUse(path);
   auto s = std::make_unique<State>();
   s->path = path;
@@ -324,7 +320,7 @@ void DbfFile::read(std::size_t record, std::vector<Value>& out) const {
 Value DbfFile::value(std::size_t record, std::size_t field) const {
   State& s = state();
   if (field >= s.layout.fields.size()) {
-    throw Error(ErrorKind::kArgument, "Campo " + std::to_string(field + 1) + " fuera de la tabla");
+    throw Error(ErrorKind::kArgument, msg::fieldOutside(field + 1));
   }
   s.view.at(s.recordPtr(record));
   switch (valueKind(s.layout.fields[field])) {
@@ -352,8 +348,7 @@ RowSource& DbfFile::records() { return state(); }
 std::vector<std::uint32_t> DbfFile::select(const Expression& condition) const {
   State& s = state();
   if (condition.schema() != s.layout.fields) {
-    throw Error(ErrorKind::kArgument, std::string("La condición \""_l1) + condition.text() +
-                                          "\" es de otra tabla, no de " + displayName(s.path));
+    throw Error(ErrorKind::kArgument, msg::conditionOfAnotherTable(condition.text(), s.path));
   }
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < s.layout.record_count; ++i) {
@@ -387,7 +382,7 @@ void DbfFile::State::appendRecords(std::string records, std::size_t n) {
   }
   const std::size_t count = layout.record_count;
   if (count + n > 0xFFFFFFFFu) {
-    throw Error(ErrorKind::kFormatLimit, "DBF: a lo sumo 4294967295 registros");
+    throw Error(ErrorKind::kFormatLimit, msg::tooManyRecords());
   }
   records.push_back(dbf::kEndOfFile);
   // Records and end-of-file byte first, then the count: a failure between
@@ -409,11 +404,11 @@ std::size_t DbfFile::appendFromText(const std::filesystem::path& text_file) {
   State& s = state();
   s.requireWritable();
   FileHandle in(::open(text_file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) throwErrno("No se pudo abrir", text_file);
+  if (!in) throwErrno("abrir", text_file);
   struct stat st;
-  if (::fstat(in.get(), &st) != 0) throwErrno("No se pudo leer", text_file);
+  if (::fstat(in.get(), &st) != 0) throwErrno("leer", text_file);
   std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  if (!readAt(in.get(), text.data(), text.size(), 0)) throwErrno("No se pudo leer", text_file);
+  if (!readAt(in.get(), text.data(), text.size(), 0)) throwErrno("leer", text_file);
   if (!text.empty() && text.back() == dbf::kEndOfFile) text.pop_back();
 
   std::string records;
@@ -430,15 +425,11 @@ std::size_t DbfFile::appendFromText(const std::filesystem::path& text_file) {
       const std::size_t w = s.width(c);
       const std::string_view part = line.substr(0, std::min(w, line.size()));
       line.remove_prefix(part.size());
-      switch (f.type) {
+      switch (valueKind(f)) {
         case 'C':
           values[c] = Value(part);
           break;
         case 'N':
-        case 'F':
-        case 'I':
-        case 'Y':
-        case 'B':
           values[c] = part.empty() ? Value() : Value(dbf::decodeNumber(part.data(), part.size()));
           break;
         case 'D':
@@ -454,8 +445,7 @@ std::size_t DbfFile::appendFromText(const std::filesystem::path& text_file) {
     try {
       records += s.encodeRecord(values, dbf::kValid);
     } catch (const Error& e) {
-      throw Error(e.kind(), std::string(e.what()) + std::string(" (línea "_l1) +
-                                std::to_string(n + 1) + " de " + displayName(text_file) + ")");
+      throw Error(e.kind(), std::string(e.what()) + msg::atLine(n + 1, text_file));
     }
     ++n;
     at = next;
@@ -479,7 +469,7 @@ void DbfFile::replace(std::size_t record, std::size_t field, const Value& value)
   s.requireWritable();
   s.recordPtr(record);
   if (field >= s.layout.fields.size()) {
-    throw Error(ErrorKind::kArgument, "Campo " + std::to_string(field + 1) + " fuera de la tabla");
+    throw Error(ErrorKind::kArgument, msg::fieldOutside(field + 1));
   }
   const Field& f = s.layout.fields[field];
   std::string bytes(s.width(field), ' ');
@@ -521,7 +511,7 @@ void DbfFile::zap() {
   s.layout.record_count = 0;
   s.writeCountToDisk();
   if (::ftruncate(s.fd.get(), static_cast<off_t>(s.layout.header_length)) != 0) {
-    throwErrno("No se pudo vaciar", s.path);
+    throwErrno("vaciar", s.path);
   }
   writeAll(s.fd.get(), std::string_view(&dbf::kEndOfFile, 1),
            static_cast<long long>(s.layout.header_length), s.path);
@@ -534,7 +524,7 @@ void DbfFile::addField(Field field) {
   std::vector<Field> one{field};
   validateFields(one);
   if (findField(s.layout.fields, one[0].name)) {
-    throw Error(ErrorKind::kArgument, "Campo " + one[0].name + ": nombre repetido");
+    throw Error(ErrorKind::kArgument, msg::field(one[0].name, msg::repeatedName()));
   }
   std::vector<Field> all = s.layout.fields;
   all.push_back(one[0]);
@@ -553,7 +543,7 @@ void DbfFile::addField(Field field) {
   // about the new one.
   const Field& added = next.fields.back();
   std::string empty(static_cast<std::size_t>(added.width), ' ');
-  dbf::encodeValue(added, emptyValueOf(added.type), empty.data());
+  dbf::encodeValue(added, emptyValueOf(added), empty.data());
   for (std::size_t i = 0; i < s.layout.record_count; ++i) {
     const char* rec = s.recordPtr(i);
     out.push_back(rec[0]);

@@ -10,6 +10,8 @@
 #include "base/code_page.h"
 #include "base/error.h"
 #include "base/latin1.h"
+#include "table/field_type.h"
+#include "table/table_messages.h"
 
 namespace kex::table::dbf {
 
@@ -33,38 +35,14 @@ void put32(std::uint32_t v, char* p) {
   put16(static_cast<std::uint16_t>(v >> 16), p + 2);
 }
 
-[[noreturn]] void damaged(const std::string& name, const std::string& why) {
-  throw Error(ErrorKind::kIo,
-              std::string("No es una tabla DBF válida ("_l1) + std::string(why) + "): " + name);
-}
-
-bool knownType(char t) {
-  switch (t) {
-    case 'C':
-    case 'N':
-    case 'F':
-    case 'D':
-    case 'L':
-    case 'I':
-    case 'Y':
-    case 'T':
-    case 'B':
-    case 'M':
-    case 'G':
-    case '0':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isMemoField(char type, std::size_t width) {
-  return type == 'M' || type == 'G' || (type == 'B' && width == 10);
+[[noreturn]] void damaged(const std::string& name, std::string_view why) {
+  throw Error(ErrorKind::kIo, msg::notADbfTable(name, why));
 }
 
 bool needsFoxPro(const std::vector<Field>& fields) {
   for (const Field& f : fields) {
-    if (f.type == 'I' || f.type == 'Y' || f.type == 'T' || f.type == 'B') return true;
+    const FieldType* type = fieldType(f.type);
+    if (type && type->foxpro) return true;
   }
   return false;
 }
@@ -117,7 +95,7 @@ void fromLatin1(Charset cs, char* bytes, std::size_t n) {
 }
 
 Layout parseHeader(std::string_view bytes, std::uint64_t file_size, const std::string& name) {
-  if (bytes.size() < kHeaderSize + 1) damaged(name, "cabecera incompleta");
+  if (bytes.size() < kHeaderSize + 1) damaged(name, msg::incompleteHeader());
   Layout l;
   l.version = static_cast<std::uint8_t>(bytes[0]);
   // FoxBASE writes 0x02 with the dBASE III layout; dBASE 7 (0x04) has
@@ -125,7 +103,7 @@ Layout parseHeader(std::string_view bytes, std::uint64_t file_size, const std::s
   const std::uint8_t low = l.version & 0x07;
   if (low != 2 && low != 3 && low != 5 && l.version != 0x30 && l.version != 0x31 &&
       l.version != 0x32) {
-    damaged(name, std::string("versión "_l1) + std::to_string(l.version));
+    damaged(name, msg::version(l.version));
   }
   l.record_count = get32(bytes.data() + 4);
   l.header_length = get16(bytes.data() + 8);
@@ -133,9 +111,9 @@ Layout parseHeader(std::string_view bytes, std::uint64_t file_size, const std::s
   l.code_page = static_cast<std::uint8_t>(bytes[29]);
   l.charset = charsetOf(l.code_page);
   if (l.header_length < kHeaderSize + 1 || l.header_length > bytes.size()) {
-    damaged(name, "largo de cabecera " + std::to_string(l.header_length));
+    damaged(name, msg::headerLength(l.header_length));
   }
-  if (l.record_length < 1) damaged(name, "largo de registro 0");
+  if (l.record_length < 1) damaged(name, msg::recordLengthZero());
 
   std::size_t offset = 1;
   int nullable_fields = 0;
@@ -154,41 +132,23 @@ Layout parseHeader(std::string_view bytes, std::uint64_t file_size, const std::s
     f.type = upperLatin1(d[11]);
     f.width = static_cast<unsigned char>(d[16]);
     f.decimals = static_cast<unsigned char>(d[17]);
-    if (!knownType(f.type)) {
-      throw Error(ErrorKind::kIo, "Tipo de campo no soportado '" + std::string(1, f.type) +
-                                      "' en el campo " + f.name + ": " + name);
+    const FieldType* type = fieldType(f.type);
+    if (!type && f.type != '0') {
+      throw Error(ErrorKind::kIo, msg::unsupportedFieldType(f.type, f.name, name));
     }
-    if (f.width == 0) damaged(name, "campo " + f.name + " de ancho 0");
+    if (f.width == 0) damaged(name, msg::fieldWidth(f.name, 0));
     const auto width = static_cast<std::size_t>(f.width);
-    const bool fixed_ok = [&] {
-      switch (f.type) {
-        case 'D':
-          return width == 8;
-        case 'L':
-          return width == 1;
-        case 'I':
-          return width == 4;
-        case 'Y':
-        case 'T':
-          return width == 8;
-        case 'B':
-          return width == 8 || width == 10;
-        case 'M':
-        case 'G':
-          return width == 4 || width == 10;
-        default:
-          return true;
-      }
-    }();
-    if (!fixed_ok) damaged(name, "campo " + f.name + " de ancho " + std::to_string(width));
+    if (type && !readableWidth(*type, f.width)) {
+      damaged(name, msg::fieldWidth(f.name, width));
+    }
     if (f.type == '0') {  // Visual FoxPro's hidden _NullFlags column
       l.null_flags_offset = offset;
       l.null_flags_width = width;
       offset += width;
       continue;
     }
-    if (f.type != 'N' && f.type != 'F' && f.type != 'B' && f.type != 'Y') f.decimals = 0;
-    if (isMemoField(f.type, width)) l.has_memo = true;
+    if (type->decimals == Decimals::kNone) f.decimals = 0;
+    if (isMemoField(f)) l.has_memo = true;
     // Visual FoxPro's field flag 0x02: the field may be null; nullable
     // fields take the bits of _NullFlags in field order.
     const bool nullable = l.version >= 0x30 && l.version <= 0x32 && (d[18] & 0x02) != 0;
@@ -201,17 +161,15 @@ Layout parseHeader(std::string_view bytes, std::uint64_t file_size, const std::s
     l.fields.push_back(std::move(f));
   }
   if (!l.null_bits.empty()) l.null_bits.resize(l.fields.size(), -1);
-  if (!terminated && l.fields.empty()) damaged(name, "sin campos");
-  if (offset > l.record_length) damaged(name, std::string("campos más largos que el registro"_l1));
+  if (!terminated && l.fields.empty()) damaged(name, msg::noFields());
+  if (offset > l.record_length) damaged(name, msg::fieldsLongerThanRecord());
   // A table shorter than the records its header counts lost them: reading
   // the whole ones would pass it off as complete, and a write-back would
   // make the loss final.
   const std::uint64_t room = file_size > l.header_length ? file_size - l.header_length : 0;
   const std::uint64_t whole = room / l.record_length;
   if (whole < l.record_count) {
-    damaged(name, "la cabecera cuenta " + std::to_string(l.record_count) +
-                      std::string(" registros y el archivo tiene lugar para "_l1) +
-                      std::to_string(whole));
+    damaged(name, msg::recordsMissing(l.record_count, whole));
   }
   return l;
 }
@@ -231,7 +189,7 @@ Layout layoutFor(const std::vector<Field>& fields, bool foxpro) {
   l.header_length =
       kHeaderSize + kDescriptorSize * fields.size() + 1 + (l.version == 0x30 ? kBacklinkSize : 0);
   if (l.record_length > 0xFFFF || l.header_length > 0xFFFF) {
-    throw Error(ErrorKind::kArgument, "Demasiados campos para una tabla DBF");
+    throw Error(ErrorKind::kArgument, msg::tooManyFields());
   }
   return l;
 }
@@ -499,17 +457,11 @@ void encodeDate(Date d, char* dst) { dateDigits(d, dst); }
 namespace {
 
 [[noreturn]] void wrongKind(const Field& f, const Value& v) {
-  throw Error(ErrorKind::kArgument, "Tipo de dato incorrecto para el campo " + f.name + " (tipo " +
-                                        f.type + "): valor de tipo " + v.kind());
+  throw Error(ErrorKind::kArgument, msg::wrongValueKind(f.name, f.type, v.kind()));
 }
 
 [[noreturn]] void tooLarge(const Field& f, double v) {
-  char buf[40];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  throw Error(ErrorKind::kArgument, "Valor " + std::string(buf, r.ptr) +
-                                        " demasiado grande para el campo " + f.name + " (" +
-                                        f.type + " " + std::to_string(f.width) + "," +
-                                        std::to_string(f.decimals) + ")");
+  throw Error(ErrorKind::kArgument, msg::valueTooLarge(v, f.name, f.type, f.width, f.decimals));
 }
 
 bool leftOut(const Value& v) {
@@ -594,8 +546,7 @@ void encodeValue(const Field& f, const Value& v, char* dst) {
       if (leftOut(v)) return encodeDateTime(DateTime(), dst);
       wrongKind(f, v);
     default:
-      throw Error(ErrorKind::kArgument,
-                  "No se puede escribir el campo " + f.name + " de tipo " + f.type);
+      throw Error(ErrorKind::kArgument, msg::cannotWriteType(f.name, f.type));
   }
 }
 
@@ -625,8 +576,7 @@ inline void encodeCell(const Field& f, const RowAccessor& row, std::size_t c, ch
     case 'T':
       return encodeDateTime(row.dateTime(c), dst);
     default:
-      throw Error(ErrorKind::kArgument,
-                  "No se puede escribir el campo " + f.name + " de tipo " + f.type);
+      throw Error(ErrorKind::kArgument, msg::cannotWriteType(f.name, f.type));
   }
 }
 

@@ -8,19 +8,20 @@
 #include "base/error.h"
 #include "table/dbf_format.h"
 #include "table/file_io.h"
+#include "table/table_messages.h"
 
 namespace kex::table {
 
 void writeDbf(const std::filesystem::path& path, std::vector<Field> fields, RowSource& rows,
               const std::vector<std::size_t>& columns) {
   validateFields(fields);
-  if (fields.empty()) throw Error(ErrorKind::kArgument, "Una tabla necesita al menos un campo");
+  if (fields.empty()) throw Error(ErrorKind::kArgument, msg::needsAField());
   if (!columns.empty() && columns.size() != fields.size()) {
-    throw Error(ErrorKind::kArgument, "writeDbf: una columna de origen por campo");
+    throw Error(ErrorKind::kArgument, msg::oneSourcePerField());
   }
   const std::size_t count = rows.rowCount();
   if (count > 0xFFFFFFFFu) {
-    throw Error(ErrorKind::kFormatLimit, "DBF: a lo sumo 4294967295 registros");
+    throw Error(ErrorKind::kFormatLimit, msg::tooManyRecords());
   }
   dbf::Layout layout = dbf::layoutFor(fields);
   layout.record_count = static_cast<std::uint32_t>(count);
@@ -50,7 +51,7 @@ void writeDbf(const std::filesystem::path& path, std::vector<Field> fields, RowS
       try {
         dbf::encodeRecord(layout, source, row, rec);
       } catch (const Error& e) {
-        throw Error(e.kind(), std::string(e.what()) + " (fila " + std::to_string(r + 1) + ")");
+        throw Error(e.kind(), std::string(e.what()) + msg::atRow(r + 1));
       }
     }
     if (first + n == count) break;

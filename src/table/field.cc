@@ -5,6 +5,8 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "table/accents.h"
+#include "table/field_type.h"
+#include "table/table_messages.h"
 
 namespace kex::table {
 
@@ -21,7 +23,7 @@ namespace {
 using namespace kex::literals;
 
 [[noreturn]] void badField(const Field& f, const std::string& why) {
-  throw Error(ErrorKind::kArgument, "Campo " + f.name + ": " + why);
+  throw Error(ErrorKind::kArgument, msg::field(f.name, why));
 }
 
 bool validName(std::string_view name) {
@@ -34,73 +36,64 @@ bool validName(std::string_view name) {
   return true;
 }
 
-// The fixed width of a type, or 0 when the width is the caller's.
-int fixedWidth(char type) {
-  switch (type) {
-    case 'D':
-      return 8;
-    case 'L':
-      return 1;
-    case 'I':
-      return 4;
-    case 'Y':
-    case 'T':
-    case 'B':
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
 
 void validateFields(std::vector<Field>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     Field& f = fields[i];
     if (!validName(f.name)) {
-      badField(f,
-               std::string("nombre no válido (1 a 10 letras, dígitos o _, empieza con letra)"_l1));
+      badField(f, msg::invalidName());
     }
     for (std::size_t j = 0; j < i; ++j) {
-      if (equalsNoCase(fields[j].name, f.name)) badField(f, "nombre repetido");
+      if (equalsNoCase(fields[j].name, f.name)) badField(f, msg::repeatedName());
     }
     f.type = upperLatin1(f.type);
-    if (const int w = fixedWidth(f.type)) {
-      if (f.width == 0) f.width = w;
-      if (f.width != w)
-        badField(f, "ancho " + std::to_string(f.width) +
-                        std::string(" no válido para el tipo "_l1) + f.type);
-      if (f.decimals != 0 && f.type != 'B' && f.type != 'Y')
-        badField(f, std::string("decimales no válidos"_l1));
-      continue;
+    const FieldType* type = fieldType(f.type);
+    if (!type || !type->written) badField(f, msg::unsupportedType(f.type));
+    checkWidthAndDecimals(f, *type);
+  }
+}
+
+void checkWidthAndDecimals(Field& f, const FieldType& type) {
+  if (type.fixed_width != 0) {
+    if (f.width == 0) f.width = type.fixed_width;
+    if (f.width != type.fixed_width) {
+      badField(f, msg::widthNotForType(f.width, f.type));
     }
-    switch (f.type) {
-      case 'C':
-        if (f.width < 1 || f.width > 254) badField(f, "ancho fuera de 1..254");
-        if (f.decimals != 0) badField(f, std::string("decimales no válidos"_l1));
-        break;
-      case 'N':
-      case 'F':
-        if (f.width < 1 || f.width > 20) badField(f, "ancho fuera de 1..20");
-        if (f.decimals < 0 || f.decimals > 15 || (f.decimals > 0 && f.decimals > f.width - 2)) {
-          badField(f, "decimales fuera de 0..15 o mayores que el ancho - 2");
-        }
-        break;
-      default:
-        badField(f, std::string("tipo no soportado '") + f.type + "'");
-    }
+  } else if (f.width < 1 || f.width > type.max_width) {
+    badField(f, msg::widthOutOf(type.max_width));
+  }
+  switch (type.decimals) {
+    case Decimals::kNone:
+      if (f.decimals != 0) badField(f, msg::invalidDecimals());
+      break;
+    case Decimals::kFixedPoint:
+      if (f.decimals < 0 || f.decimals > 15 || (f.decimals > 0 && f.decimals > f.width - 2)) {
+        badField(f, msg::decimalsOutOfFixedPoint());
+      }
+      break;
+    case Decimals::kBinary:
+      if (f.decimals < 0 || f.decimals > 18) badField(f, msg::decimalsOutOf(18));
+      break;
+    case Decimals::kFour:
+      f.decimals = 4;
+      break;
   }
 }
 
 std::string dbfFieldName(std::string_view column_name, const std::vector<Field>& taken) {
-  std::string base;
-  for (char c : trim(column_name)) {
+  const std::string_view given = trim(column_name);
+  // An X in front of a name that does not start with a letter.
+  const bool letter_first =
+      !given.empty() && std::isalpha(static_cast<unsigned char>(baseLetter(given[0]))) &&
+      static_cast<unsigned char>(baseLetter(given[0])) < 0x80;
+  std::string base(letter_first ? 0 : 1, 'X');
+  for (char c : given) {
+    if (base.size() == kMaxFieldName) break;
     const auto b = static_cast<unsigned char>(baseLetter(c));
     base.push_back(b < 0x80 && (std::isalnum(b) || b == '_') ? static_cast<char>(std::toupper(b))
                                                              : '_');
   }
-  if (base.empty() || !std::isalpha(static_cast<unsigned char>(base[0]))) base.insert(0, "X");
-  if (base.size() > kMaxFieldName) base.resize(kMaxFieldName);
   auto used = [&](const std::string& name) { return findField(taken, name).has_value(); };
   std::string name = base;
   for (int n = 1; used(name); ++n) {
@@ -111,29 +104,16 @@ std::string dbfFieldName(std::string_view column_name, const std::vector<Field>&
 }
 
 char valueKind(const Field& f) {
-  switch (f.type) {
-    case 'C':
-    case 'M':
-    case 'G':
-      return 'C';
-    case 'B':
-      return f.width == 10 ? 'C' : 'N';
-    case 'N':
-    case 'F':
-    case 'I':
-    case 'Y':
-      return 'N';
-    case 'D':
-    case 'T':
-    case 'L':
-      return f.type;
-    default:
-      return 0;
-  }
+  if (isMemoField(f)) return 'C';
+  const FieldType* type = fieldType(f.type);
+  return type ? type->value_kind : 0;
 }
 
 bool isMemoField(const Field& f) {
-  return f.type == 'M' || f.type == 'G' || (f.type == 'B' && f.width == 10);
+  // B of width 10 is dBASE's binary memo; of width 8, a double.
+  if (f.type == 'B') return f.width == 10;
+  const FieldType* type = fieldType(f.type);
+  return type && type->memo;
 }
 
 std::size_t recordLength(const std::vector<Field>& fields) {

@@ -41,12 +41,18 @@ std::optional<std::size_t> findField(const std::vector<Field>& fields, std::stri
 
 // Checks what a DBF file can store and our writer writes: a name of 1 to 10
 // letters, digits or '_' that starts with a letter, no two names alike
-// (case ignored), a known type, and a width and decimals that fit the type
-// (C 1..254; N/F 1..20 with decimals 0..15 and, when decimals > 0, at most
-// width - 2; D 8; L 1; I 4; Y 8; T 8; B 8). Widths of D, L, I, Y, T and B
-// given as 0 are set to the type's width. Throws kex::Error(kArgument)
-// naming the field otherwise.
+// (case ignored), a type we write, and a width and decimals that fit the
+// type (checkWidthAndDecimals). Throws kex::Error(kArgument) naming the
+// field otherwise.
 void validateFields(std::vector<Field>& fields);
+
+struct FieldType;
+// The width and decimals rules of the table of field types (field_type.h):
+// C 1..254; N/F 1..20 with decimals 0..15 and, when decimals > 0, at most
+// width - 2; D 8; L 1; I 4; Y 8 with 4 decimals; T 8; B 8 with decimals
+// 0..18. A fixed width given as 0 is set to the type's width. Throws
+// kex::Error(kArgument) naming the field.
+void checkWidthAndDecimals(Field& field, const FieldType& type);
 
 // A valid DBF field name for a column's name, distinct (case ignored) from
 // the names of `taken`: accented letters to their base letters (año ->
@@ -56,9 +62,9 @@ void validateFields(std::vector<Field>& fields);
 // when that name is taken already.
 std::string dbfFieldName(std::string_view column_name, const std::vector<Field>& taken);
 
-// The kind of value a field reads as (a Value kind letter): C for C, M, G
-// and a memo-style B (width 10); N for N, F, I, Y and B; D, T and L for
-// themselves; 0 for any other type.
+// The kind of value a field reads as (a Value kind letter, from the table
+// of field types): C for C, M, G and a memo-style B (width 10); N for N, F,
+// I, Y and B; D, T and L for themselves; 0 for any other type.
 char valueKind(const Field& field);
 
 // True for a field whose text lives in the memo file beside the table (M,

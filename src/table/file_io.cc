@@ -11,33 +11,30 @@
 #include <system_error>
 
 #include "base/latin1.h"
+#include "table/table_messages.h"
 
 namespace kex::table {
 
 std::string displayName(const std::filesystem::path& path) { return utf8ToLatin1(path.string()); }
 
 void throwErrno(std::string_view what, const std::filesystem::path& path) {
-  using namespace kex::literals;
   const int e = errno;
-  const std::string name = displayName(path);
   const Mends mends = neverMends(e) ? Mends::kNever : Mends::kMaybe;
   switch (e) {
     case ENOENT:
     case ENOTDIR:
-      throw Error(ErrorKind::kIo, "No existe el archivo " + name);
+      throw Error(ErrorKind::kIo, msg::fileMissing(path));
     case EACCES:
     case EPERM:
-      throw Error(ErrorKind::kAccessDenied, "Acceso denegado al archivo " + name, mends);
+      throw Error(ErrorKind::kAccessDenied, msg::accessDenied(path), mends);
     case EROFS:
       // The reason matters here: no permission the user could change.
-      throw Error(ErrorKind::kAccessDenied,
-                  "Acceso denegado al archivo " + name + ": " + utf8ToLatin1(std::strerror(e)),
+      throw Error(ErrorKind::kAccessDenied, msg::accessDenied(path) + ": " + msg::systemError(e),
                   mends);
     case EWOULDBLOCK:
-      throw Error(ErrorKind::kFileInUse, std::string("El archivo está en uso: "_l1) + name);
+      throw Error(ErrorKind::kFileInUse, msg::fileInUse(path));
     default:
-      throw Error(ErrorKind::kIo,
-                  std::string(what) + " " + name + ": " + utf8ToLatin1(std::strerror(e)), mends);
+      throw Error(ErrorKind::kIo, msg::cannot(what, path, e), mends);
   }
 }
 
@@ -66,11 +63,11 @@ void writeAll(int fd, std::string_view bytes, long long offset, const std::files
     const ssize_t n = offset < 0 ? ::write(fd, p, left) : ::pwrite(fd, p, left, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throwErrno("No se pudo escribir", path);
+      throwErrno("escribir", path);
     }
     if (n == 0) {
       errno = EIO;
-      throwErrno("No se pudo escribir", path);
+      throwErrno("escribir", path);
     }
     p += n;
     left -= static_cast<std::size_t>(n);
@@ -180,7 +177,7 @@ TempFile::TempFile(const std::filesystem::path& target) : target_(target) {
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0) temp_ = pattern;
   }
-  if (fd < 0) throwErrno("No se pudo crear un archivo temporal para", target);
+  if (fd < 0) throwErrno("crear un archivo temporal para", target);
   fd_ = FileHandle(fd);
   tryLockExclusive(fd);
   ::fchmod(fd, mode);
@@ -197,7 +194,7 @@ void TempFile::write(std::string_view bytes) { writeAll(fd_.get(), bytes, -1, ta
 
 void TempFile::flushToDisk() {
   while (::fsync(fd_.get()) != 0) {
-    if (errno != EINTR) throwErrno("No se pudo escribir", target_);
+    if (errno != EINTR) throwErrno("escribir", target_);
   }
 }
 
@@ -212,15 +209,15 @@ void TempFile::giveName() {
       temp_ = name;
       return;
     }
-    if (errno != EEXIST) throwErrno("No se pudo escribir", target_);
+    if (errno != EEXIST) throwErrno("escribir", target_);
   }
   errno = EEXIST;
-  throwErrno("No se pudo escribir", target_);
+  throwErrno("escribir", target_);
 }
 
 void TempFile::renameOverTarget() {
   giveName();
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) throwErrno("No se pudo reemplazar", target_);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) throwErrno("reemplazar", target_);
   done_ = true;
 }
 
@@ -242,7 +239,7 @@ void TempFile::commit() {
   // (and the temporary locked) until the rename is done.
   flushToDisk();
   renameOverTarget();
-  if (::close(fd_.release()) != 0) throwErrno("No se pudo escribir", target_);
+  if (::close(fd_.release()) != 0) throwErrno("escribir", target_);
 }
 
 }  // namespace kex::table

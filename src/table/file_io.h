@@ -26,9 +26,10 @@ namespace kex::table {
 
 // The path as a Latin-1 text, for messages.
 std::string displayName(const std::filesystem::path& path);
-// kex::Error for a failed system call on `path` (errno taken as it is):
-// ENOENT kIo "No existe el archivo", EACCES/EPERM/EROFS kAccessDenied,
-// EWOULDBLOCK kFileInUse, anything else kIo with the system's text.
+// kex::Error for a failed system call on `path` (errno taken as it is;
+// `what` the action, "leer", "escribir"...): ENOENT kIo "No existe el
+// archivo", EACCES/EPERM/EROFS kAccessDenied, EWOULDBLOCK kFileInUse,
+// anything else kIo "No se pudo <what> <path>: <reason>" (table_messages.h).
 [[noreturn]] void throwErrno(std::string_view what, const std::filesystem::path& path);
 // kex::Error(kFileInUse) "El archivo está en uso: <path>", for a lock that
 // another open holds.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "table/table_messages.h"
 
 namespace kex::table {
 
@@ -42,7 +43,7 @@ bool Index::before(std::uint32_t a, std::uint32_t b) const {
 
 void Index::build(RowSource& rows) {
   const std::size_t n = rows.rowCount();
-  if (n > 0xFFFFFFFFu) throw Error(ErrorKind::kFormatLimit, "Demasiadas filas para un índice");
+  if (n > 0xFFFFFFFFu) throw Error(ErrorKind::kFormatLimit, msg::tooManyIndexRows());
   keys_.clear();
   offset_.assign(n, 0);
   length_.assign(n, 0);

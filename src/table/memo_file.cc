@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "table/table_messages.h"
 
 namespace kex::table {
 
@@ -35,8 +36,7 @@ std::filesystem::path sibling(const std::filesystem::path& table, std::string_vi
 using namespace kex::literals;
 
 [[noreturn]] void damagedMemo(const std::filesystem::path& p, std::uint32_t block) {
-  throw Error(ErrorKind::kIo, std::string("Archivo de memos dañado (bloque "_l1) +
-                                  std::to_string(block) + "): " + displayName(p));
+  throw Error(ErrorKind::kIo, msg::damagedMemo(p, block));
 }
 
 }  // namespace
@@ -47,18 +47,18 @@ MemoFile MemoFile::openFor(const std::filesystem::path& table, std::uint8_t vers
   std::filesystem::path p = sibling(table, foxpro ? ".fpt" : ".dbt");
   if (p.empty()) p = sibling(table, foxpro ? ".dbt" : ".fpt");
   if (p.empty()) {
-    throw Error(ErrorKind::kIo, "Falta el archivo de memos de la tabla " + displayName(table));
+    throw Error(ErrorKind::kIo, msg::memoFileMissing(table));
   }
   MemoFile m;
   m.path_ = p;
   m.fd_ = FileHandle(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!m.fd_) throwErrno("No se pudo abrir", p);
+  if (!m.fd_) throwErrno("abrir", p);
   struct stat st;
-  if (::fstat(m.fd_.get(), &st) != 0) throwErrno("No se pudo leer", p);
+  if (::fstat(m.fd_.get(), &st) != 0) throwErrno("leer", p);
   m.size_ = static_cast<std::uint64_t>(st.st_size);
   unsigned char h[512] = {};
   if (m.size_ < 512 || !readAt(m.fd_.get(), reinterpret_cast<char*>(h), 512, 0)) {
-    throw Error(ErrorKind::kIo, std::string("Archivo de memos dañado: "_l1) + displayName(p));
+    throw Error(ErrorKind::kIo, msg::damagedMemo(p));
   }
   if (p.extension().string().size() == 4 && equalsNoCase(p.extension().string(), ".fpt")) {
     m.kind_ = Kind::kFpt;

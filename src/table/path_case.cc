@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "table/table_messages.h"
 
 namespace kex::table {
 namespace {
@@ -45,11 +46,7 @@ std::filesystem::path existingCase(const std::filesystem::path& path) {
     }
     const auto found = sameNameAnyCase(out, part);
     if (found.size() > 1) {
-      throw Error(ErrorKind::kIo,
-                  std::string("El nombre "_l1) + utf8ToLatin1(path.string()) +
-                      std::string(" designa más de un archivo sin distinguir mayúsculas: "_l1) +
-                      utf8ToLatin1((out / found[0]).string()) + " y " +
-                      utf8ToLatin1((out / found[1]).string()));
+      throw Error(ErrorKind::kIo, msg::ambiguousName(path, out / found[0], out / found[1]));
     }
     if (found.empty()) {
       matching = false;

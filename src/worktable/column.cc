@@ -7,35 +7,39 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "table/field.h"
+#include "table/field_type.h"
+#include "worktable/worktable_messages.h"
 
 namespace kex::worktable {
 namespace {
 
-CellKind kindOf(char type) {
-  switch (type) {
+// The field type of a column's type code; a type no column has is an error.
+const table::FieldType& typeOf(const ColumnSpec& spec) {
+  const table::FieldType* type = table::fieldType(spec.type);
+  if (!type || !type->column) {
+    throw Error(ErrorKind::kArgument, msg::invalidFieldType(std::string(1, spec.type)));
+  }
+  return *type;
+}
+
+CellKind kindOf(const table::FieldType& type) {
+  switch (type.value_kind) {
     case 'C':
-      return CellKind::kText;
+      return type.memo ? CellKind::kMemo : CellKind::kText;
     case 'N':
-    case 'F':
-    case 'I':
-    case 'Y':
-    case 'B':
       return CellKind::kNumber;
     case 'D':
       return CellKind::kDate;
     case 'T':
       return CellKind::kDateTime;
-    case 'L':
-      return CellKind::kLogical;
-    case 'M':
-      return CellKind::kMemo;
     default:
-      throw Error(ErrorKind::kArgument, std::string("Invalid field type: ") + type);
+      return CellKind::kLogical;
   }
 }
 
 [[noreturn]] void mismatch(const std::string& column) {
-  throw Error(ErrorKind::kArgument, "Data type mismatch in column " + column);
+  throw Error(ErrorKind::kArgument, msg::dataTypeMismatch(column));
 }
 
 }  // namespace
@@ -57,56 +61,23 @@ double roundDecimals(double n, int decimals) {
   return std::round(scaled) / scale;
 }
 
-Column::Column(ColumnSpec definition) : spec_(std::move(definition)), kind_(kindOf(spec_.type)) {
-  if (spec_.name.empty()) throw Error(ErrorKind::kArgument, "Column without a name");
-  switch (spec_.type) {
-    case 'C':
-      if (spec_.width < 1 || spec_.width > 254) {
-        throw Error(ErrorKind::kArgument, "Field width is invalid for column " + spec_.name);
-      }
-      spec_.decimals = 0;
-      break;
-    case 'N':
-    case 'F':
-      if (spec_.width < 1 || spec_.width > 20 || spec_.decimals < 0 ||
-          (spec_.decimals > 0 && spec_.decimals > spec_.width - 2) || spec_.decimals > 15) {
-        throw Error(ErrorKind::kArgument, "Field width is invalid for column " + spec_.name);
-      }
-      fixed_width_number_ = true;
-      {
-        // Digits left of the point; a minus sign takes one of them.
-        const int int_digits = spec_.width - (spec_.decimals > 0 ? spec_.decimals + 1 : 0);
-        max_positive_ = powerOfTen(int_digits);
-        max_negative_ = int_digits > 0 ? powerOfTen(int_digits - 1) : 0;
-      }
-      break;
-    case 'I':
-      spec_.width = 4;
-      spec_.decimals = 0;
-      break;
-    case 'Y':
-      spec_.width = 8;
-      spec_.decimals = 4;
-      break;
-    case 'B':
-      spec_.width = 8;
-      if (spec_.decimals < 0 || spec_.decimals > kMaxColumnDecimals) {
-        throw Error(ErrorKind::kArgument, "Field width is invalid for column " + spec_.name);
-      }
-      break;
-    case 'D':
-    case 'T':
-      spec_.width = 8;
-      spec_.decimals = 0;
-      break;
-    case 'L':
-      spec_.width = 1;
-      spec_.decimals = 0;
-      break;
-    case 'M':
-      spec_.width = 4;
-      spec_.decimals = 0;
-      break;
+Column::Column(ColumnSpec definition) : spec_(std::move(definition)), kind_(kindOf(typeOf(spec_))) {
+  if (spec_.name.empty()) throw Error(ErrorKind::kArgument, msg::columnWithoutName());
+  const table::FieldType& type = typeOf(spec_);
+  table::Field field{spec_.name, spec_.type, spec_.width, spec_.decimals};
+  // A column of a fixed-width type takes the type's width and, without
+  // decimals, 0 whatever the declaration says.
+  if (type.fixed_width != 0) field.width = type.fixed_width;
+  if (type.decimals == table::Decimals::kNone) field.decimals = 0;
+  table::checkWidthAndDecimals(field, type);
+  spec_.width = field.width;
+  spec_.decimals = field.decimals;
+  if (type.decimals == table::Decimals::kFixedPoint) {
+    fixed_width_number_ = true;
+    // Digits left of the point; a minus sign takes one of them.
+    const int int_digits = spec_.width - (spec_.decimals > 0 ? spec_.decimals + 1 : 0);
+    max_positive_ = powerOfTen(int_digits);
+    max_negative_ = int_digits > 0 ? powerOfTen(int_digits - 1) : 0;
   }
 }
 
@@ -202,22 +173,20 @@ Value Column::emptyValue() const {
 
 double Column::fit(double n) const {
   if (!std::isfinite(n)) {
-    throw Error(ErrorKind::kArgument, "Numeric overflow in column " + spec_.name);
+    throw Error(ErrorKind::kArgument, msg::numericOverflow(spec_.name));
   }
   if (spec_.type == 'I') {
     const double r = std::round(n);
     if (r < -2147483648.0 || r > 2147483647.0) {
-      throw Error(ErrorKind::kArgument, "Numeric overflow in column " + spec_.name);
+      throw Error(ErrorKind::kArgument, msg::numericOverflow(spec_.name));
     }
     return r;
   }
   if (!fixed_width_number_) return spec_.type == 'Y' ? roundDecimals(n, 4) : n;
   const double r = roundDecimals(n, spec_.decimals);
   if (r >= max_positive_ || (r < 0 && -r >= max_negative_)) {
-    throw Error(ErrorKind::kArgument, "Numeric overflow: " + std::to_string(n) +
-                                          " does not fit column " + spec_.name + " (N " +
-                                          std::to_string(spec_.width) + "," +
-                                          std::to_string(spec_.decimals) + ")");
+    throw Error(ErrorKind::kArgument,
+                msg::numberDoesNotFit(n, spec_.name, spec_.width, spec_.decimals));
   }
   return r == 0 ? 0.0 : r;  // no negative zero
 }

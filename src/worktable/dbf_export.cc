@@ -26,12 +26,11 @@ void writeDbfExport(const ExportView& view, const std::filesystem::path& file) {
     const ExportColumn& ec = view.columns()[i];
     columns.push_back(ec.index);
     if (ec.column->kind() != CellKind::kMemo) continue;
-    for (std::size_t r = 0; r < ec.column->size(); ++r) {
+    view.forEachRow([&](std::size_t r) {
       if (trimRight(ec.column->text(r)).size() > static_cast<std::size_t>(kMemoExportWidth)) {
         view.noteCut(i, static_cast<std::size_t>(kMemoExportWidth));
-        break;
       }
-    }
+    });
   }
   OrderedRows rows(view.table());
   table::writeDbf(file, dbfFields(view), rows, columns);

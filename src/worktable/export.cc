@@ -19,6 +19,7 @@
 #include "worktable/wks_writer.h"
 #include "worktable/work_session.h"
 #include "worktable/workspace.h"
+#include "worktable/worktable_messages.h"
 
 namespace kex::worktable {
 
@@ -38,8 +39,7 @@ void refuseOpenTableFile(const WorkSession& session, const std::filesystem::path
   const auto held = session.tableFile();
   std::error_code ec;
   if (!held || !std::filesystem::equivalent(*held, target, ec)) return;
-  throw Error(ErrorKind::kArgument, "No se puede exportar a " + utf8ToLatin1(target.string()) +
-                                        std::string(": es la tabla de trabajo abierta (xuse)"_l1));
+  throw Error(ErrorKind::kArgument, msg::exportOntoTheWorkTable(target));
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void registerExportBranch(std::string_view code, ExportBranch branch) {
 std::filesystem::path exportPath(std::string_view file, std::string_view default_extension) {
   auto path = suitePath(trim(file));
   if (!path) {
-    throw Error(ErrorKind::kIo, "File '" + std::string(trim(file)) + "' does not exist");
+    throw Error(ErrorKind::kIo, msg::fileDoesNotExist(trim(file)));
   }
   if (!default_extension.empty() && !path->has_extension()) {
     *path += "." + std::string(default_extension);
@@ -72,7 +72,7 @@ void exportRows(std::string_view file, std::string_view code, std::string_view f
 
   if (auto it = branches().find(c); it != branches().end()) {
     if (first != 0 || count != kAllRows) {
-      throw Error(ErrorKind::kArgument, "El formato " + c + " exporta la tabla entera");
+      throw Error(ErrorKind::kArgument, msg::formatExportsTheWholeTable(c));
     }
     it->second(file, c, fields);
     return;
@@ -115,15 +115,14 @@ void exportRows(std::string_view file, std::string_view code, std::string_view f
     // repeats the printing, not the dialog the user has answered already.
     withErrorHandler([&] {
       if (!ui::current().printLines(*printer, lines)) {
-        throw Error(ErrorKind::kPrinterNotReady, "Printer not ready");
+        throw Error(ErrorKind::kPrinterNotReady, msg::printerNotReady());
       }
     });
   } else if (c == "SCR") {
     const ExportView view = viewOf();
     ui::current().browse(browseRequest(view));
   } else {
-    throw Error(ErrorKind::kSyntax,
-                std::string("Formato de exportación desconocido: "_l1) + std::string(code));
+    throw Error(ErrorKind::kSyntax, msg::unknownFormat(code));
   }
 }
 

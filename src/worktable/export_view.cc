@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "worktable/fixed_text.h"
+#include "worktable/worktable_messages.h"
 
 namespace kex::worktable {
 
@@ -38,7 +39,7 @@ ExportView::ExportView(const WorkTable& table, const Descriptions* descriptions,
   while (start <= field_list.size()) {
     const std::size_t comma = field_list.find(',', start);
     const std::string_view name = trim(field_list.substr(start, comma - start));
-    if (name.empty()) throw Error(ErrorKind::kSyntax, "Invalid field list");
+    if (name.empty()) throw Error(ErrorKind::kSyntax, msg::invalidFieldList());
     add(table.columnIndex(name));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
@@ -52,9 +53,8 @@ void ExportView::noteCut(std::size_t column, std::size_t limit) const {
 std::string ExportView::cutMessage() const {
   std::string out;
   for (const auto& [column, limit] : cuts_) {
-    out += out.empty() ? "Textos cortados: " : ", ";
-    out += "columna " + columns_[column].column->name() + " a " + std::to_string(limit) +
-           " caracteres";
+    const std::string& name = columns_[column].column->name();
+    out += out.empty() ? msg::textsCut(name, limit) : msg::textsCutToo(name, limit);
   }
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "worktable/worktable_messages.h"
 
 namespace kex::worktable {
 
@@ -108,16 +109,11 @@ void checkSheetLimits(const ExportView& view, std::string_view format_name,
   const std::size_t max_rows = max_sheet_rows - 1;  // the first row holds the headings
   if (view.rowCount() > max_rows) {
     throw Error(ErrorKind::kFormatLimit,
-                "La tabla tiene " + std::to_string(view.rowCount()) + " filas: el formato " +
-                    std::string(format_name) + std::string(" admite como máximo "_l1) +
-                    std::to_string(max_rows) + " filas de datos (" +
-                    std::to_string(max_sheet_rows) + std::string(" con la fila de títulos)"_l1));
+                msg::tooManyRows(view.rowCount(), format_name, max_rows, max_sheet_rows));
   }
   if (view.columns().size() > max_columns) {
-    throw Error(ErrorKind::kFormatLimit, "La tabla tiene " + std::to_string(view.columns().size()) +
-                                             " columnas: el formato " + std::string(format_name) +
-                                             std::string(" admite como máximo "_l1) +
-                                             std::to_string(max_columns) + " columnas");
+    throw Error(ErrorKind::kFormatLimit,
+                msg::tooManyColumns(view.columns().size(), format_name, max_columns));
   }
 }
 

@@ -7,11 +7,10 @@
 #include "base/latin1.h"
 #include "table/dbf_file.h"
 #include "worktable/table_rows.h"
+#include "worktable/worktable_messages.h"
 
 namespace kex::worktable {
 namespace {
-
-using namespace kex::literals;
 
 bool sameValue(const Value& a, const Value& b) {
   if (a.isNumber() && b.isNumber()) return a.number() == b.number();
@@ -86,11 +85,7 @@ class DbfBinding final : public TableBinding {
   void refuseMemoFields() const {
     for (const table::Field& f : file_.fields()) {
       if (!table::isMemoField(f)) continue;
-      throw Error(ErrorKind::kArgument,
-                  "La tabla " + utf8ToLatin1(file_.path().string()) + " tiene el campo memo " +
-                      f.name +
-                      std::string(": no se abre como tabla de trabajo, porque sus cambios no se "
-                                  "podrían guardar (xDBFtoCursor la carga para leerla)"_l1));
+      throw Error(ErrorKind::kArgument, msg::memoTable(file_.path(), f.name));
     }
   }
 

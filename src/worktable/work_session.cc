@@ -9,6 +9,7 @@
 #include "worktable/key_expression.h"
 #include "worktable/table_binding.h"
 #include "worktable/workspace.h"
+#include "worktable/worktable_messages.h"
 
 namespace kex::worktable {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 ColumnSpec specOf(const std::string& name, const std::string& type, int width,
                   std::optional<int> decimals) {
   const std::string_view t = trim(type);
-  if (t.size() != 1) throw Error(ErrorKind::kArgument, "Invalid field type: " + type);
+  if (t.size() != 1) throw Error(ErrorKind::kArgument, msg::invalidFieldType(type));
   return ColumnSpec{std::string(trim(name)), upperLatin1(t[0]), width, decimals.value_or(0)};
 }
 
@@ -35,11 +36,11 @@ void WorkSession::begin(const Value& magic, const Value& totals) {
   if (totals.isText()) {
     const std::string t = upper(trim(totals.text()));
     if (!t.empty() && t != "C" && t != "P") {
-      throw Error(ErrorKind::kArgument, "Invalid totals position: " + totals.text());
+      throw Error(ErrorKind::kArgument, msg::invalidTotalsPosition(totals.text()));
     }
     position = totals.text();
   } else if (!totals.empty()) {
-    throw Error(ErrorKind::kArgument, "Invalid totals position");
+    throw Error(ErrorKind::kArgument, msg::invalidTotalsPosition(""));
   }
   // A second declaration overwrites the column lists from the first row on.
   Descriptions d;
@@ -54,7 +55,7 @@ void WorkSession::begin(const Value& magic, const Value& totals) {
 
 Descriptions& WorkSession::requireDescriptions() {
   if (!descriptions_) {
-    throw Error(ErrorKind::kArgument, "Variable '_MIARRAY' is not found: xbegin was not called");
+    throw Error(ErrorKind::kArgument, msg::xbeginNotCalled());
   }
   return *descriptions_;
 }
@@ -115,7 +116,7 @@ void WorkSession::closeTable() {
 void WorkSession::adopt(std::unique_ptr<WorkTable> table) { installTable(std::move(table)); }
 
 WorkTable& WorkSession::requireTable() {
-  if (!table_) throw Error(ErrorKind::kArgument, "Alias 'MICURSOR' is not found");
+  if (!table_) throw Error(ErrorKind::kArgument, msg::workTableNotOpen());
   return *table_;
 }
 
@@ -213,7 +214,7 @@ void WorkSession::appendFrom(const util::GridObject& grid) {
   CurrentTableGuard keep;
   auto& t = requireTable();
   if (t.readOnly()) {
-    throw Error(ErrorKind::kOther, "Cannot update the work table: it is read-only");
+    throw Error(ErrorKind::kOther, msg::workTableReadOnly());
   }
   const long rows = std::min(grid.tope(), grid.rows());
   const auto columns =
@@ -225,8 +226,7 @@ void WorkSession::appendFrom(const util::GridObject& grid) {
       const Column& col = t.column(c);
       if (v.isLogical() && !v.logical() && col.kind() != CellKind::kLogical) continue;
       if (!fits(col, v)) {
-        throw Error(ErrorKind::kArgument,
-                    "Data type mismatch in column " + col.name() + " at row " + std::to_string(r));
+        throw Error(ErrorKind::kArgument, msg::dataTypeMismatch(col.name(), r));
       }
     }
   }
@@ -280,7 +280,7 @@ bool WorkSession::loadTable(const std::filesystem::path& file, std::string_view 
 }
 
 bool loadFailed(const std::filesystem::path& file, const std::exception& e) {
-  showStatus(Value("No se pudo cargar " + utf8ToLatin1(file.string()) + ": " + e.what()));
+  showStatus(Value(msg::loadFailed(file, e.what())));
   return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "worktable/worktable_messages.h"
 
 namespace kex::worktable {
 WorkTable::WorkTable(const std::vector<ColumnSpec>& definitions) {
@@ -27,7 +28,7 @@ std::size_t WorkTable::columnIndex(std::string_view name) const {
     if (spelled_.size() < 256) spelled_.emplace(name, *i);
     return *i;
   }
-  throw Error(ErrorKind::kArgument, "Variable '" + upper(name) + "' is not found");
+  throw Error(ErrorKind::kArgument, msg::columnNotFound(name));
 }
 
 std::size_t WorkTable::orderedRow(std::size_t position) const {
@@ -37,7 +38,7 @@ std::size_t WorkTable::orderedRow(std::size_t position) const {
 
 std::size_t WorkTable::currentRow() const {
   if (current_ == kEof) {
-    throw Error(ErrorKind::kArgument, "No current row: the work table is at its end");
+    throw Error(ErrorKind::kArgument, msg::noCurrentRow());
   }
   return current_;
 }
@@ -64,7 +65,7 @@ void WorkTable::goTo(std::size_t row) {
 
 void WorkTable::checkWritable() const {
   if (read_only_) {
-    throw Error(ErrorKind::kOther, "Cannot update the work table: it is read-only");
+    throw Error(ErrorKind::kOther, msg::workTableReadOnly());
   }
 }
 
@@ -154,7 +155,7 @@ Column& WorkTable::mutableColumn(std::size_t column) {
 void WorkTable::addColumn(const ColumnSpec& definition) {
   checkWritable();
   if (findColumn(definition.name)) {
-    throw Error(ErrorKind::kArgument, "Field name is a duplicate: " + upper(definition.name));
+    throw Error(ErrorKind::kArgument, msg::duplicateColumn(definition.name));
   }
   Column c(definition);
   c.appendEmpty(rows_);
@@ -197,7 +198,7 @@ void WorkTable::refreshIndex() const {
 }
 
 bool WorkTable::seek(const Value& key) {
-  if (!index_) throw Error(ErrorKind::kIndexMissing, "No index is set on the work table");
+  if (!index_) throw Error(ErrorKind::kIndexMissing, msg::noIndex());
   refreshIndex();
   std::string wanted;
   index_->key.appendSeek(key, wanted);

@@ -6,6 +6,7 @@
 #include "util/value_grid.h"
 #include "worktable/export.h"
 #include "worktable/work_session.h"
+#include "worktable/worktable_messages.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ std::string textArg(const Args& args, std::size_t i) { return args[i].text(); }
 
 // A name argument must be a text.
 std::string nameArg(const Args& args, std::size_t i) {
-  if (!args[i].isText()) throw kex::Error(kex::ErrorKind::kArgument, "Data type mismatch");
+  if (!args[i].isText())
+    throw kex::Error(kex::ErrorKind::kArgument, kex::worktable::msg::dataTypeMismatch());
   return args[i].text();
 }
 
@@ -176,7 +178,8 @@ KEX_PROCEDURE(
 KEX_PROCEDURE(xAppendFrom, "array O -> L",
               "Appends one row to the work table for each row in use of the array.") {
   auto grid = args[0].as<kex::util::GridObject>();
-  if (!grid) throw kex::Error(kex::ErrorKind::kArgument, "xAppendFrom needs an array");
+  if (!grid)
+    throw kex::Error(kex::ErrorKind::kArgument, kex::worktable::msg::appendFromNeedsAnArray());
   session().appendFrom(*grid);
   return Value(true);
 }

@@ -348,6 +348,46 @@ TEST_F(ExportTest, ExcelTextsHoldNoByteUndefinedInCp1252) {
   }
 }
 
+// The library's own errors in the work table and the exports are Spanish
+// (they were English in some places: "Field width is invalid for column",
+// "Cannot replace malos5.xls: Is a directory").
+TEST_F(ExportTest, LibraryErrorsAreInSpanish) {
+  fs::create_directory(dir_ / "malos5.xls");
+  const struct {
+    std::vector<std::vector<Value>> calls;  // procedure name, then its arguments
+    std::string expected;
+  } cases[] = {
+      {{{"xbegin"}, {"xnewatt", "nombre", "C", 300}, {"xend"}}, "ancho fuera de 1..254"},
+      {{{"xbegin"}, {"xnewatt", "n", "N", 3}, {"xend"}, {"xappe"}, {"xreplace", "n", 12345}},
+       std::string("Desbordamiento numérico"_l1)},
+      {{{"xbegin"}, {"xnewatt", "n", "N", 3}, {"xend"}, {"xappe"}, {"xreplace", "n", "x"}},
+       "Tipo de dato incorrecto para la columna n"},
+      {{{"xbegin"}, {"xnewatt", "n", "Q", 3}, {"xend"}},
+       std::string("Tipo de campo no válido: Q"_l1)},
+      {{{"xbegin"}, {"xnewatt", "n", "N", 3}, {"xend"}, {"xvalue", "nada"}},
+       "No existe la variable 'NADA'"},
+      {{{"xvalue", "n"}}, std::string("la tabla de trabajo no está abierta"_l1)},
+      {{{"xnewatt", "n", "N", 3}}, "falta llamar a xbegin"},
+      {{{"xbegin", Value(), "Z"}}, std::string("Posición de totales no válida"_l1)},
+      {{{"xbegin"}, {"xnewatt", "n", "N", 3}, {"xend"}, {"xseek", 1}},
+       std::string("no tiene índice"_l1)},
+      {{{"xbegin"}, {"xnewatt", "n", "N", 3}, {"xend"}, {"xexport", path("malos5.xls"), "XLS"}},
+       "No se pudo reemplazar " + path("malos5.xls") + ": es una carpeta"},
+  };
+  for (const auto& c : cases) {
+    callProcedure("xuse");
+    try {
+      for (const auto& call : c.calls) {
+        callProcedure(call[0].text(), std::vector<Value>(call.begin() + 1, call.end()));
+      }
+      ADD_FAILURE() << latin1ToUtf8(c.expected) << ": no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
+          << latin1ToUtf8(e.what()) << " / " << latin1ToUtf8(c.expected);
+    }
+  }
+}
+
 TEST_F(ExportTest, UnknownFieldIsAnError) {
   declare();
   EXPECT_THROW(callProcedure("xexport", {path("f.txt"), "TXT", "nombre,nada"}), Error);

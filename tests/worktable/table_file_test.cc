@@ -297,5 +297,28 @@ TEST_F(TableFileTest, TableNamesIgnoreLetterCase) {
   }
 }
 
+// One table of field types serves the table file, the work table and the
+// DBF export: a field of every type we write comes back the same through
+// xDBFtoCursor and out again (a currency field given 2 decimals was written
+// with 2, loaded with 4 and exported with 4).
+TEST_F(TableFileTest, EveryFieldTypeRoundTripsThroughTheWorkTable) {
+  const std::vector<table::Field> given = {
+      {"TEXTO", 'C', 254, 0}, {"NUMERO", 'N', 20, 15}, {"FLOTANTE", 'F', 10, 3},
+      {"FECHA", 'D', 8, 0},   {"LOGICO", 'L', 1, 0},   {"ENTERO", 'I', 4, 0},
+      {"MONEDA", 'Y', 8, 2},  {"MOMENTO", 'T', 8, 0},  {"DOBLE", 'B', 8, 18}};
+  { table::DbfFile::create(dir_ / "tipos.dbf", given); }
+  const std::vector<table::Field> stored = table::DbfFile::open(dir_ / "tipos.dbf").fields();
+  ASSERT_EQ(stored.size(), given.size());
+  EXPECT_EQ(stored[6].decimals, 4);  // currency holds 4 implied decimals
+
+  ASSERT_TRUE(callProcedure("xDBFtoCursor", {(dir_ / "tipos.dbf").string()}).logical());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const auto& c = table().column(i).definition();
+    EXPECT_EQ(table::Field({c.name, c.type, c.width, c.decimals}), stored[i]) << stored[i].name;
+  }
+  callProcedure("xexport", {(dir_ / "vuelta.dbf").string(), "DBF"});
+  EXPECT_EQ(table::DbfFile::open(dir_ / "vuelta.dbf").fields(), stored);
+}
+
 }  // namespace
 }  // namespace kex::worktable
