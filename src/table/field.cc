@@ -84,9 +84,9 @@ void checkWidthAndDecimals(Field& f, const FieldType& type) {
 std::string dbfFieldName(std::string_view column_name, const std::vector<Field>& taken) {
   const std::string_view given = trim(column_name);
   // An X in front of a name that does not start with a letter.
-  const bool letter_first =
-      !given.empty() && std::isalpha(static_cast<unsigned char>(baseLetter(given[0]))) &&
-      static_cast<unsigned char>(baseLetter(given[0])) < 0x80;
+  const bool letter_first = !given.empty() &&
+                            std::isalpha(static_cast<unsigned char>(baseLetter(given[0]))) &&
+                            static_cast<unsigned char>(baseLetter(given[0])) < 0x80;
   std::string base(letter_first ? 0 : 1, 'X');
   for (char c : given) {
     if (base.size() == kMaxFieldName) break;
