@@ -1,7 +1,8 @@
 // The kex script line reader on arbitrary bytes: it either reads a line or
 // throws kex::Error(kSyntax), and whatever it reads is well formed. A line
-// that reads is also run against one procedure, to reach the interpreter's
-// variables, references and left-out arguments.
+// that reads is also run against two procedures, to reach the interpreter's
+// variables, references and left-out arguments, and the check of a call
+// against a signature.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,9 @@ const kex::Registry& registry() {
       args.ref(1) = kex::Value(static_cast<double>(args.size()));
       return args[0];
     });
+    // One with a signature: every call is checked against it first.
+    reg.add("g", [](kex::Args& args) { return args[0]; },
+            {"x N, [y CD], @z C, [rest X...] -> X", "Gives back its first argument."});
     return reg;
   }();
   return r;

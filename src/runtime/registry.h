@@ -92,7 +92,7 @@ struct Signature {
   std::optional<std::string> mismatch(const Args& args) const;
 };
 
-// What a kind letter stands for: "text", "number", ... ("any value" for X).
+// What a kind letter stands for: "a text", "a number", ... ("any value" for X).
 std::string_view kindName(char kind);
 
 class Registry {
