@@ -4,6 +4,8 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "report/pivot_declarations.h"
+#include "report/pivot_sheets.h"
 #include "report/spreadsheet_app.h"
 #include "report/workbook_part.h"
 #include "runtime/status_line.h"
@@ -35,6 +37,11 @@ ReportLayout writeReportWorkbook(const std::filesystem::path& file, std::string_
   const std::filesystem::path spool = file.parent_path().empty() ? "." : file.parent_path();
   Workbook book(spool);
   ReportLayout layout = buildReportSheet(book, source, session.descriptions(), sheet_name);
+  const PivotDeclarations& pivots = PivotDeclarations::global();
+  if (source.rowCount() > 0 && pivots.count() > 0 && layout.has_range) {
+    showStatus(Value(std::string("Creando tablas dinámicas..."_l1)));
+    createPivotTables(book, source, layout, session.descriptions(), pivots.read());
+  }
   book.save(file);
   return layout;
 }

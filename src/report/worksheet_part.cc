@@ -43,11 +43,26 @@ void WorksheetPart::measureNumber(int column, double value, int style) {
   measure(column, static_cast<std::size_t>(shownLength(value, shownNumber(style))), style);
 }
 
+void WorksheetPart::writeGroupRowsBelow(int row) {
+  // A grouped row without cells still carries its outline level.
+  for (const auto& [first, last] : groups_) {
+    for (int r = std::max(first, last_row_ + 1); r <= last && r < row; ++r) {
+      out_.raw("<row r=\"");
+      out_.integer(r);
+      out_.raw("\" outlineLevel=\"1\"/>");
+      last_row_ = r;
+      if (min_row_ == 0) min_row_ = r;
+    }
+  }
+}
+
 void WorksheetPart::flushPendingBelow(int row) {
   while (!pending_.empty() && pending_.begin()->first < row) {
     auto node = pending_.extract(pending_.begin());
+    writeGroupRowsBelow(node.key());
     writePending(node.key(), node.mapped());
   }
+  writeGroupRowsBelow(row);
 }
 
 void WorksheetPart::beginRow(int row) {
@@ -214,6 +229,7 @@ void WorksheetPart::selectCell(int row, int column) {
 void WorksheetPart::setAutoFilter(const CellRange& range) { auto_filter_ = range; }
 void WorksheetPart::groupRows(int first, int last) {
   if (first <= last) groups_.emplace_back(first, last);
+  std::sort(groups_.begin(), groups_.end());
 }
 void WorksheetPart::addRowBreak(int row) { row_breaks_.push_back(row); }
 

@@ -95,6 +95,7 @@ class WorksheetPart {
   void measure(int column, std::size_t chars, int style);
   void measureNumber(int column, double value, int style);
   void flushPendingBelow(int row);
+  void writeGroupRowsBelow(int row);
   void writePending(int row, const std::map<int, PendingCell>& cells);
   void writeHead();
   const ShownNumber& shownNumber(int style);
