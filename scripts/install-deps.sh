@@ -24,6 +24,9 @@ packages=(
   cups-daemon
   # files, XML, crypto, network
   libxml2-dev libxml2-utils libssl-dev libcurl4-openssl-dev libzip-dev
+  # electronic invoicing: QR images; the openssl command makes the test
+  # certificates, xmlsec1 verifies our signatures, zbarimg decodes our QR codes
+  libqrencode-dev libpng-dev libjpeg62-turbo-dev openssl xmlsec1 zbar-tools
   # the conformance tests' reader script
   python3
   # time-zone rules: the ISO moment is tested under named local zones

@@ -10,12 +10,14 @@
 //   ? sdtToXml c
 //
 // A PATH is member names joined by "." (any case), a list's slot by its
-// number. xBye releases the metadata index (_ObjIdx).
+// number. xBye releases the current certificate and the metadata index
+// (_ObjIdx).
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "cfe/certificate.h"
 #include "cfe/sdt_collection.h"
 #include "cfe/sdt_metadata.h"
 #include "cfe/xsdt.h"
@@ -152,7 +154,10 @@ KEX_PROCEDURE(sdtClear, "object O -> L", "Resets every member of a data object."
   return Value(true);
 }
 
-KEX_PROCEDURE(xBye, "-> L", "Releases the electronic-invoicing subsystem's global objects.") {
+KEX_PROCEDURE(xBye, "-> N",
+              "Releases the electronic-invoicing subsystem's global objects: the current "
+              "certificate with its key, and the metadata index.") {
+  kex::cfe::releaseCertificates();
   kex::cfe::dropObjectIndex();
-  return Value(true);
+  return Value(0);
 }

@@ -1,0 +1,162 @@
+// SignXML of an envelope of 200 CFEs, against the limit (one RSA-2048
+// private operation per CFE, the raw signing rate of the same OpenSSL in
+// the same process) and against xmlsec1 signing the same CFEs: run once per
+// CFE, as a user would script it, and once over all 200 templates, which
+// leaves out its process start.
+//
+//   signing_bench [CFES]
+// Needs the openssl command (for the test certificate) and xmlsec1.
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/latin1.h"
+#include "cfe/certificate.h"
+#include "cfe/pki.h"
+#include "cfe/xml_signing.h"
+#include "util/scrambler.h"
+#include "util/xml_scanners.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int run(const std::string& command) { return std::system(command.c_str()); }
+
+void writeText(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// A CFE of about 3 KB: header, ten lines, totals.
+std::string cfe(int n) {
+  std::string out = "<CFE version=\"1.0\"><eFact><TmstFirma>2025-07-01T10:00:00-03:00</TmstFirma>";
+  out += "<Encabezado><IdDoc><TipoCFE>111</TipoCFE><Serie>A</Serie><Nro>" + std::to_string(n) +
+         "</Nro><FchEmis>2025-07-01</FchEmis></IdDoc><Emisor><RUCEmisor>219999830019</RUCEmisor>"
+         "<RznSoc>Empresa de Prueba S.A.</RznSoc></Emisor></Encabezado><Detalle>";
+  for (int line = 1; line <= 10; ++line) {
+    out += "<Item><NroLinDet>" + std::to_string(line) +
+           "</NroLinDet><IndFact>3</IndFact><NomItem>Producto de prueba numero " +
+           std::to_string(line) +
+           "</NomItem><Cantidad>2.000</Cantidad><UniMed>N/A</UniMed><PrecioUnitario>150.00"
+           "</PrecioUnitario><MontoItem>300.00</MontoItem></Item>";
+  }
+  out += "</Detalle><Totales><TpoMoneda>UYU</TpoMoneda><MntTotal>3000.00</MntTotal></Totales>";
+  return out + "</eFact></CFE>";
+}
+
+// The xmlsec1 template of one CFE: the same signature, values left empty.
+std::string xmlsecTemplate(const std::string& one) {
+  const std::string sig =
+      "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+      "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+      "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+      "<Reference URI=\"\"><Transforms><Transform "
+      "Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/></Transforms>"
+      "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/>"
+      "</Reference></SignedInfo><SignatureValue/><KeyInfo><X509Data><X509Certificate/>"
+      "</X509Data></KeyInfo></Signature>";
+  std::string out = one;
+  out.insert(out.rfind("</CFE>"), sig);
+  return out.replace(0, 5, "<CFE xmlns=\"http://cfe.dgi.gub.uy\" ");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::atoi(argv[1]) : 200;
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kex-sign-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string cd = "cd " + dir.string() + " && ";
+  writeText(dir / "pw", kex::latin1ToUtf8(kex::xencripta("clave")) + "\n");
+  if (run(cd + "openssl req -x509 -newkey rsa:2048 -nodes -keyout empresa.key -out empresa.pem "
+               "-days 30 -subj '/C=UY/serialNumber=RUC219999830019/CN=Empresa' 2>/dev/null && "
+               "openssl pkcs12 -export -in empresa.pem -inkey empresa.key -out empresa.pfx "
+               "-passout file:pw && sleep 1") != 0 ||
+      kex::cfe::xCrypCreate((dir / "empresa.pem").string(), "clave").empty()) {
+    std::fprintf(stderr, "cannot make the test certificate\n");
+    return 1;
+  }
+
+  std::string envelope = "<EnvioCFE xmlns=\"http://cfe.dgi.gub.uy\" version=\"1.0\">\n";
+  for (int i = 1; i <= count; ++i) envelope += cfe(i) + "\n";
+  envelope += "</EnvioCFE>";
+
+  // The limit: the bare RSA-2048 PKCS#1 v1.5 signatures of as many SHA-1
+  // digests, through one prepared context.
+  EVP_PKEY* key = kex::cfe::currentCertificate()->privateKey();
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+  EVP_PKEY_sign_init(ctx);
+  EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
+  EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha1());
+  const std::string digest(20, 'x');
+  unsigned char signature[512];
+  // The best of five rounds of each, taken in turns, so that a busy machine
+  // weighs on both alike.
+  double raw = 1e9;
+  double ours = 1e9;
+  std::string signed_envelope;
+  for (int round = 0; round < 5; ++round) {
+    auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      std::size_t n = sizeof signature;
+      if (EVP_PKEY_sign(ctx, signature, &n, reinterpret_cast<const unsigned char*>(digest.data()),
+                        digest.size()) != 1) {
+        return 1;
+      }
+    }
+    raw = std::min(raw, secondsSince(start));
+    start = Clock::now();
+    signed_envelope = kex::cfe::SignXML(envelope, "CFE", 1);
+    ours = std::min(ours, secondsSince(start));
+  }
+  EVP_PKEY_CTX_free(ctx);
+  if (kex::util::gettoken(signed_envelope, "CFE", count).empty()) return 1;
+
+  std::string one_run = "xmlsec1 --sign --privkey-pem " + (dir / "empresa.key").string() + "," +
+                        (dir / "empresa.pem").string();
+  for (int i = 1; i <= count; ++i) {
+    writeText(dir / ("t" + std::to_string(i) + ".xml"), xmlsecTemplate(cfe(i)));
+    one_run += " " + (dir / ("t" + std::to_string(i) + ".xml")).string();
+  }
+  auto start = Clock::now();
+  for (int i = 1; i <= count; ++i) {
+    const std::string t = (dir / ("t" + std::to_string(i) + ".xml")).string();
+    if (run("xmlsec1 --sign --privkey-pem " + (dir / "empresa.key").string() + "," +
+            (dir / "empresa.pem").string() + " --output " + t + ".signed " + t) != 0) {
+      std::fprintf(stderr, "xmlsec1 failed (is it installed?)\n");
+      return 1;
+    }
+  }
+  const double xmlsec_each = secondsSince(start);
+  start = Clock::now();
+  const int rc = run(one_run + " >/dev/null");
+  const double xmlsec_once = secondsSince(start);
+
+  std::printf("CFEs: %d (%zu bytes)\n", count, envelope.size());
+  std::printf("raw RSA-2048 sign:        %8.3f ms per CFE\n", 1000 * raw / count);
+  std::printf("SignXML:                  %8.3f ms per CFE  (%.0f%% of the raw RSA rate)\n",
+              1000 * ours / count, 100 * raw / ours);
+  std::printf("xmlsec1, one run per CFE: %8.3f ms per CFE  (SignXML %.1fx faster)\n",
+              1000 * xmlsec_each / count, xmlsec_each / ours);
+  if (rc == 0) {
+    std::printf("xmlsec1, one run for all: %8.3f ms per CFE  (SignXML %.1fx faster)\n",
+                1000 * xmlsec_once / count, xmlsec_once / ours);
+  }
+  kex::cfe::releaseCertificates();
+  std::filesystem::remove_all(dir);
+  return 0;
+}

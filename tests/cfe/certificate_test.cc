@@ -1,0 +1,193 @@
+// The company certificate: loading and its messages, the reuse rule, the
+// .pfx to .cer/.pem derivation and the key and conversion routines, against
+// certificates made by the openssl command.
+#include "cfe/certificate.h"
+
+#include <gtest/gtest.h>
+
+#include "base/latin1.h"
+#include "cfe/pki.h"
+#include "runtime/scripted_fixture.h"
+#include "support/procedure_call.h"
+#include "test_pki.h"
+#include "util/scrambler.h"
+
+namespace kex::cfe {
+namespace {
+
+using namespace kex::literals;
+using test::TestPki;
+
+std::string pem(const std::filesystem::path& base) { return base.string() + ".pem"; }
+
+class CertificateTest : public test::ScriptedUiTest {
+ protected:
+  void SetUp() override {
+    test::ScriptedUiTest::SetUp();
+    KEX_REQUIRE_TOOL("openssl");
+    pki = &TestPki::get();
+  }
+  void TearDown() override {
+    xCrypClose();
+    test::ScriptedUiTest::TearDown();
+  }
+  // The texts of the message boxes shown so far.
+  std::vector<std::string> shown() {
+    std::vector<std::string> out;
+    for (const auto& m : ui().messages()) out.push_back(m.box.text);
+    return out;
+  }
+  const TestPki* pki = nullptr;
+};
+
+TEST_F(CertificateTest, LoadsTheCertificateAndItsKey) {
+  const std::string base64 = xCrypCreate(pem(pki->company), TestPki::kPassword);
+  ASSERT_FALSE(base64.empty()) << (shown().empty() ? "" : shown().front());
+  const xCryptoUtils& cert = *currentCertificate();
+  EXPECT_EQ(cert._rut, TestPki::kRuc);
+  EXPECT_EQ(cert.x509certificate,
+            test::mustRun("openssl x509 -in " + pem(pki->company) + " -outform DER | base64 -w0"));
+  // The serial in decimal: openssl prints it in hexadecimal.
+  const std::string hex =
+      test::mustRun("openssl x509 -in " + pem(pki->company) + " -noout -serial | cut -d= -f2");
+  EXPECT_EQ(cert.issuerserial + "\n", test::mustRun("python3 -c 'print(int(\"" +
+                                                    hex.substr(0, hex.size() - 1) + "\", 16))'"));
+  EXPECT_EQ(cert.issuername, "CN=Test CA, O=Correo de Prueba, C=UY");
+  EXPECT_EQ(cert._notafter, "2099-12-31T00:00:00Z");
+  EXPECT_EQ(cert._base, lower(pki->company.string()));
+  EXPECT_EQ(cert.privkfile, lower(pki->company.string()) + ".pfx");
+  EXPECT_NE(cert.privateKey(), nullptr);
+  // The private key's string is a handle, never the key itself.
+  EXPECT_EQ(cert.privatekey.find("PRIVATE"), std::string::npos);
+  EXPECT_NE(cert.publickey.find("BEGIN PUBLIC KEY"), std::string::npos);
+  EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(CertificateTest, EveryFailureShowsItsMessageAndLeavesNoCertificate) {
+  const std::string missing = (pki->folder / "nada.pem").string();
+  std::filesystem::copy_file(pem(pki->company), pki->folder / "sola.pem",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string alone = (pki->folder / "sola.pem").string();
+  const struct {
+    std::string path;
+    std::string password;
+    std::string message;
+  } cases[] = {
+      {missing, TestPki::kPassword, "No pudo leerse el Archivo de Certificado '" + missing + "'"},
+      {pem(pki->future), TestPki::kPassword,
+       std::string("Este Certificado recién será válido a partir de "_l1) + "2099-01-01T00:00:00Z"},
+      {pem(pki->expired), TestPki::kPassword,
+       std::string("Este Certificado caducó en "_l1) + "2001-01-01T00:00:00Z"},
+      {alone, TestPki::kPassword,
+       "No se encuentra Archivo de Clave Privada '" + lower(alone.substr(0, alone.size() - 4)) +
+           ".pfx'"},
+      {pem(pki->company), "otra", std::string("No es válida la contraseña"_l1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::size_t before = ui().messages().size();
+    EXPECT_EQ(xCrypCreate(c.path, c.password), "");
+    EXPECT_EQ(currentCertificate(), nullptr);
+    ASSERT_EQ(ui().messages().size(), before + 1);
+    EXPECT_EQ(ui().messages().back().box.text, c.message);
+    EXPECT_EQ(ui().messages().back().box.title, "KEX");
+  }
+}
+
+TEST_F(CertificateTest, PasswordRulesRucAndOlderContainers) {
+  // An empty password opens the container with the lower-case base path.
+  EXPECT_NE(xCrypCreate(pem(pki->empty_password), ""), "");
+  // A subject without the RUC attribute gives "RUC" alone.
+  EXPECT_NE(xCrypCreate(pem(pki->no_ruc), TestPki::kPassword), "");
+  EXPECT_EQ(currentCertificate()->_rut, "RUC");
+  // A container made with the older algorithms (RC2, 3DES) opens too.
+  EXPECT_NE(xCrypCreate(pem(pki->legacy), TestPki::kPassword), "");
+  EXPECT_EQ(currentCertificate()->_rut, TestPki::kRuc);
+  EXPECT_TRUE(shown().empty()) << shown().front();
+}
+
+TEST_F(CertificateTest, TheSameBaseNameIsReusedAnotherIsLoaded) {
+  ASSERT_NE(xCrypCreate(pem(pki->company), TestPki::kPassword), "");
+  const xCryptoUtils* first = currentCertificate();
+  // Same base name (any case, with or without ".pem"): kept, the wrong
+  // password not checked.
+  EXPECT_NE(xCrypCreate(upper(pki->company.string()), "wrong"), "");
+  EXPECT_EQ(currentCertificate(), first);
+  // empresa2 is another base name, compared as a whole text.
+  EXPECT_NE(xCrypCreate(pem(pki->company2), TestPki::kPassword), "");
+  EXPECT_NE(currentCertificate()->x509certificate, "");
+  EXPECT_EQ(currentCertificate()->_base, lower(pki->company2.string()));
+  // A failed load drops the certificate that was current.
+  EXPECT_EQ(xCrypCreate(pem(pki->company), "wrong"), "");
+  EXPECT_EQ(currentCertificate(), nullptr);
+}
+
+TEST_F(CertificateTest, ValidityGuardClosesAnExpiredCertificate) {
+  ASSERT_NE(xCrypCreate(pem(pki->company), TestPki::kPassword), "");
+  EXPECT_TRUE(certificateStillValid());
+  currentCertificate()->_notafter = "2001-01-01T00:00:00Z";
+  EXPECT_FALSE(certificateStillValid());
+  EXPECT_EQ(currentCertificate(), nullptr);
+  EXPECT_EQ(shown(), std::vector<std::string>{std::string("Este Certificado caducó en "_l1) +
+                                              "2001-01-01T00:00:00Z"});
+}
+
+TEST_F(CertificateTest, ByeReleasesTheCertificateAndItsKey) {
+  ASSERT_NE(xCrypCreate(pem(pki->company), TestPki::kPassword), "");
+  const std::string handle = currentCertificate()->privatekey;
+  EXPECT_EQ(test::callProcedure("xBye", {}), Value(0));
+  EXPECT_EQ(currentCertificate(), nullptr);
+  EXPECT_EQ(heldPrivateKey(handle), nullptr);
+}
+
+TEST_F(CertificateTest, MakeCertDerivesCerAndPemFromTheContainer) {
+  const test::TempDir dir;
+  std::filesystem::copy_file(pki->company.string() + ".pfx", dir / "empresa.pfx");
+  const std::string upper_name = (dir.path() / "Empresa.PFX").string();
+  // The container opens with the password as given, not scrambled.
+  const std::string given = latin1ToUtf8(xencripta(TestPki::kPassword));
+  EXPECT_EQ(xmakecert(upper_name, utf8ToLatin1(given)), 1);
+  EXPECT_EQ(test::readFile(dir / "empresa.pem"), test::readFile(pem(pki->company)));
+  EXPECT_EQ(test::mustRun("openssl x509 -inform DER -in " + (dir / "empresa.cer").string()),
+            test::readFile(pem(pki->company)));
+  EXPECT_EQ(xmakecert((dir.path() / "nada").string(), "x"), -1);
+  EXPECT_EQ(xmakecert(upper_name, "wrong"), 0);
+}
+
+TEST(PkiConversions, HexBase64AndTexts) {
+  EXPECT_EQ(bytesFromHex(std::string(48, 'a')).size(), 24u);
+  EXPECT_EQ(hexFromBytes("\x01\xAB\xFF"), "01ABFF");
+  EXPECT_EQ(bytesFromHex("01abFF"), "\x01\xAB\xFF");
+  EXPECT_EQ(base64FromBytes("hola"), "aG9sYQ==");
+  EXPECT_EQ(bytesFromBase64("aG9sYQ=="), "hola");
+  EXPECT_EQ(bytesFromBase64("no base64!"), "");
+  EXPECT_EQ(test::callProcedure("cnvB64StrFromHexStr", {Value("686F6C61")}).text(), "aG9sYQ==");
+  EXPECT_EQ(test::callProcedure("cnvHexStrFromB64Str", {Value("aG9sYQ==")}).text(), "686F6C61");
+  EXPECT_EQ(test::callProcedure("ConvertUTF8", {Value("\xF1")}).text(), "\xC3\xB1");
+  EXPECT_EQ(test::callProcedure("ConvertLatin1", {Value("\xC3\xB1")}).text(), "\xF1");
+  EXPECT_EQ(test::callProcedure("ConvertUTF8", {Value("")}).text(), "");
+}
+
+TEST_F(CertificateTest, KeyReadersGiveKeyStrings) {
+  const std::string pub =
+      test::callProcedure("rsaGetPublicKeyFromCert", {Value(pem(pki->company))}).text();
+  EXPECT_EQ(pub, test::readFile(pki->company_pubkey));
+  EXPECT_EQ(test::callProcedure("rsaReadPublicKey", {Value(pki->company_pubkey.string())}).text(),
+            pub);
+  const std::string priv =
+      test::callProcedure("rsaReadPrivateKeyInfo", {Value(pki->company_key.string())}).text();
+  EXPECT_NE(heldPrivateKey(priv), nullptr);
+  releasePrivateKey(priv);
+  EXPECT_EQ(heldPrivateKey(priv), nullptr);
+  EXPECT_EQ(test::callProcedure("rsaReadPublicKey", {Value("/nada.pem")}).text(), "");
+  EXPECT_NE(test::callProcedure("pkiGetLastError", {}).text(), "");
+  const std::string xml =
+      test::callProcedure("GetRSAKeyValueFromCert", {Value(pem(pki->company))}).text();
+  EXPECT_TRUE(xml.starts_with("<RSAKeyValue><Modulus>")) << xml;
+  EXPECT_TRUE(xml.ends_with("</Modulus><Exponent>AQAB</Exponent></RSAKeyValue>")) << xml;
+  EXPECT_EQ(test::callProcedure("GetRSAKeyValueFromCert", {Value("/nada.pem")}).text(), "");
+  EXPECT_EQ(shown(), std::vector<std::string>{"Cannot read certificate file '/nada.pem'"});
+}
+
+}  // namespace
+}  // namespace kex::cfe

@@ -1,0 +1,209 @@
+// The fiscal-data encryption (decrypted back by the openssl command with the
+// authority's test key), the inter-company envelope, the QR image (decoded
+// back by zbarimg) and the digest of a signed CFE.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "base/config.h"
+#include "base/latin1.h"
+#include "cfe/fiscal_data.h"
+#include "cfe/pki.h"
+#include "cfe/qr_image.h"
+#include "runtime/scripted_fixture.h"
+#include "test_pki.h"
+#include "util/xml_scanners.h"
+
+namespace kex::cfe {
+namespace {
+
+using namespace kex::literals;
+using test::TestPki;
+
+const std::string kKeyHex = "0123456789ABCDEFFEDCBA98765432100011223344556677";
+const std::string kIvHex = "A1B2C3D4E5F60718";
+
+// Runs the test inside a folder of its own, with the authority's
+// certificate there as dgiprueba.pem and the key settings given.
+class FiscalDataTest : public test::ScriptedUiTest {
+ protected:
+  void SetUp() override {
+    test::ScriptedUiTest::SetUp();
+    KEX_REQUIRE_TOOL("openssl");
+    pki = &TestPki::get();
+    previous_ = std::filesystem::current_path();
+    std::filesystem::copy_file(pki->authority.string() + ".pem", dir / "dgiprueba.pem");
+    std::filesystem::current_path(dir.path());
+    Config::global().set(kFiscalDataKeySetting, kKeyHex);
+    Config::global().set(kFiscalDataIvSetting, kIvHex);
+  }
+  void TearDown() override {
+    Config::global().clear();
+    std::filesystem::current_path(previous_);
+    test::ScriptedUiTest::TearDown();
+  }
+  const TestPki* pki = nullptr;
+  test::TempDir dir;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+std::string complement(std::size_t length) {
+  std::string element = "<Compl_Fiscal_Data><RUCEmisor>219999830019</RUCEmisor><Nombre>";
+  const std::string end = "</Nombre></Compl_Fiscal_Data>";
+  element.append(length - element.size() - end.size(), 'x');
+  return element + end;
+}
+
+TEST_F(FiscalDataTest, TheEncryptedComplementDecryptsBackWithOpenssl) {
+  const std::string clear = complement(203);
+  ASSERT_EQ(clear.size(), 203u);
+  const std::string before = "<CFE><eFact>";
+  const std::string after = "<Totales/></eFact></CFE>";
+  const std::string out = xtriple(before + clear + after);
+  ASSERT_TRUE(out.starts_with(before + "<EncryptedData ")) << out;
+  ASSERT_TRUE(out.ends_with("</EncryptedData>" + after)) << out;
+  const std::string block = out.substr(before.size(), out.size() - before.size() - after.size());
+  EXPECT_EQ(std::count(block.begin(), block.end(), '\n'), 7);
+
+  const std::string key_cipher = util::getValue(util::gettoken(block, "CipherValue", 1));
+  const std::string data_cipher = util::getValue(util::gettoken(block, "CipherValue", 2));
+  EXPECT_EQ(data_cipher.size(), 280u);                  // 208 bytes: 203 padded to whole blocks
+  EXPECT_EQ(bytesFromBase64(key_cipher).size(), 256u);  // a 2048-bit authority key
+
+  // The authority's side: unwrap IV and key with its private key, then
+  // decrypt the complement.
+  test::mustRun("cd " + dir.path().string() + " && echo -n " + key_cipher +
+                " | base64 -d > key.bin && echo -n " + data_cipher + " | base64 -d > data.bin");
+  const std::string wrapped = test::mustRun(
+      "cd " + dir.path().string() + " && openssl pkeyutl -decrypt -inkey " +
+      pki->authority.string() +
+      ".key -pkeyopt rsa_padding_mode:pkcs1 -in key.bin | od -An -tx1 | tr -d ' \\n'");
+  EXPECT_EQ(upper(wrapped.substr(0, 64)), kIvHex + kKeyHex);
+  const std::string decrypted =
+      test::mustRun("cd " + dir.path().string() + " && openssl enc -d -des-ede3-cbc -nopad -K " +
+                    kKeyHex + " -iv " + kIvHex + " -in data.bin");
+  EXPECT_EQ(decrypted, clear + "     ");
+}
+
+TEST_F(FiscalDataTest, TextsPassUnchangedWithoutAnElementOrAUsableSetting) {
+  const std::string plain = "<CFE><eFact>sin complemento</eFact></CFE>";
+  EXPECT_EQ(xtriple(plain), plain);
+  const std::string with = "<CFE>" + complement(120) + "</CFE>";
+  Config::global().set(kFiscalDataKeySetting, "12");
+  EXPECT_EQ(xtriple(with), with);
+  ASSERT_FALSE(ui().statuses().empty());
+  EXPECT_NE(ui().statuses().back().find("FiscalDataKey"), std::string::npos);
+  EXPECT_EQ(ui().statuses().back().find("12"), std::string::npos) << "the value is never shown";
+  Config::global().set(kFiscalDataKeySetting, kKeyHex);
+  std::filesystem::remove(dir / "dgiprueba.pem");
+  EXPECT_EQ(xtriple(with), with);
+}
+
+TEST(Adenda, OutputPathRules) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"C:\\CFE\\ACEPTADS\\E101A12.xml", "C:\\CFE\\E101A12AD.xml"},
+      {"C:\\CFE\\E101A12.xml", "C:\\CFE\\E101A12AD.xml"},
+      {"C:\\CFE\\aceptads\\E101A12.xml", "C:\\CFE\\E101A12AD.xml"},
+      {"/srv/cfe/Aceptads/E1.v2.xml", "/srv/cfe/E1AD.xml"},
+      {"/home/ana.m/cfe/E1.xml", "/home/ana.m/cfe/E1AD.xml"},
+      {"/srv/aceptadsx/E1.xml", "/srv/aceptadsx/E1AD.xml"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(adendaPath(c.in), c.out) << c.in;
+}
+
+TEST(Adenda, WritesTheInterCompanyEnvelope) {
+  const test::TempDir dir;
+  const std::string cfe = "<CFE version=\"1.0\">\n<eFact>\xE1</eFact>\n</CFE>";
+  const std::string input =
+      "<EnvioCFE><Caratula><RUCEmisor> 219999830019 </RUCEmisor><Idemisor>7</Idemisor>"
+      "<Fecha>2025-07-01T10:00:00-03:00</Fecha><X509Certificate>MIIB</X509Certificate>"
+      "</Caratula>" +
+      cfe + "<DocRecep>210000000011</DocRecep></EnvioCFE>";
+  std::filesystem::create_directory(dir / "ACEPTADS");
+  test::mustRun("printf '%s' " + test::shellQuote(input) + " > " +
+                (dir / "ACEPTADS/E1.xml").string());
+  xAdenda((dir / "ACEPTADS/E1.xml").string(), std::string("depósito"_l1), "nota");
+  const std::string expected =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<EnvioCFE_entreEmpresas version=\"1.0\" xmlns=\"http://cfe.dgi.gub.uy\">\n"
+      "<Caratula version=\"1.0\">\n<RutReceptor>210000000011</RutReceptor>\n"
+      "<RUCEmisor>219999830019</RUCEmisor>\n<Idemisor>7</Idemisor>\n<CantCFE>1</CantCFE>\n"
+      "<Fecha>2025-07-01T10:00:00-03:00</Fecha>\n<X509Certificate>MIIB</X509Certificate>\n"
+      "</Caratula>\n<CFE_Adenda>\n" +
+      cfe +
+      "\n<Adenda>\n<Observaciones>dep\xC3\xB3sito</Observaciones>\n<Notas>nota</Notas>\n"
+      "</Adenda>\n</CFE_Adenda>\n</EnvioCFE_entreEmpresas>";
+  EXPECT_EQ(test::readFile(dir / "E1AD.xml"), expected);
+  xAdenda((dir / "nada.xml").string(), "", "");  // a missing file: nothing written
+  EXPECT_FALSE(std::filesystem::exists(dir / "nadaAD.xml"));
+}
+
+TEST(Digest, FirstDigestValueWhateverTheIdentification) {
+  const std::string digest = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
+  const std::string text = "<CFE><Signature><DigestValue>" + digest +
+                           "</DigestValue></Signature></CFE><CFE><DigestValue>x</DigestValue>";
+  EXPECT_EQ(xGetHash(text, 101, "A", 5), digest);
+  EXPECT_EQ(xGetHash(text, 0, "", 0), digest);
+  EXPECT_EQ(xGetDigest("<CFE/>"), "");
+}
+
+class QrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KEX_REQUIRE_TOOL("zbarimg");
+    const char* old = std::getenv("TMPDIR");
+    if (old) previous_tmp_ = old;
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (previous_tmp_.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", previous_tmp_.c_str(), 1);
+    }
+  }
+  test::TempDir out;
+  test::TempDir tmp;
+
+ private:
+  std::string previous_tmp_;
+};
+
+TEST_F(QrTest, TheBmpDecodesBackToTheTextAndNothingStaysBehind) {
+  std::string long_text;
+  while (long_text.size() < 300) long_text += std::string("Cañón ÁÉÍÓÚ ü-123 "_l1);
+  long_text.resize(300);
+  for (const std::string& text : {std::string("https://www.efactura.dgi.gub.uy/?x=1"), long_text}) {
+    const auto file = out / "qr.png";  // the name's extension is kept; the file is a BMP
+    ASSERT_EQ(xQRBitMap(text, file.string()), 1);
+    EXPECT_EQ(test::readFile(file).substr(0, 2), "BM");
+    const std::string decoded = test::mustRun("zbarimg --raw -q " + file.string());
+    EXPECT_EQ(decoded, latin1ToUtf8(text) + "\n");
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with("kex-qr")) << entry.path();
+    }
+  }
+  EXPECT_EQ(xQRBitMap("x", (out.path() / "no/such/folder/qr.bmp").string()), 0);
+}
+
+TEST_F(QrTest, TheGeneratorWritesEveryImageTypeInItsOwnFolder) {
+  std::filesystem::path folder;
+  {
+    QrImageGenerator generator;
+    for (const ImageType type : {ImageType::kBmp, ImageType::kJpg, ImageType::kPng}) {
+      const auto image = generator.image("KEX 42", 4, type);
+      ASSERT_TRUE(image);
+      folder = image->parent_path();
+      EXPECT_EQ(test::mustRun("zbarimg --raw -q " + image->string()), "KEX 42\n");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+}  // namespace
+}  // namespace kex::cfe

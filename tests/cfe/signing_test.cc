@@ -1,0 +1,242 @@
+// Signing: the cleaning of the text, the layouts of the CFE signature and of
+// the SOAP envelope byte for byte, each signature checked by programs we did
+// not write (xmlsec1 for the CFEs, openssl for the SOAP body).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/latin1.h"
+#include "cfe/certificate.h"
+#include "cfe/pki.h"
+#include "cfe/xml_signing.h"
+#include "runtime/scripted_fixture.h"
+#include "test_pki.h"
+#include "util/xml_scanners.h"
+
+namespace kex::cfe {
+namespace {
+
+using namespace kex::literals;
+using test::TestPki;
+
+const std::string kDsig = "http://www.w3.org/2000/09/xmldsig#";
+const std::string kSchemas =
+    " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+
+void writeBytes(const std::filesystem::path& file, std::string_view bytes) {
+  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+}
+
+// SHA-1 in Base64, as the openssl command computes it.
+std::string opensslDigest(const test::TempDir& dir, std::string_view bytes) {
+  writeBytes(dir / "digested", bytes);
+  std::string out =
+      test::mustRun("openssl dgst -sha1 -binary " + (dir / "digested").string() + " | base64 -w0");
+  return out;
+}
+
+// True when the signature (Base64) of the text verifies with the company's
+// public key, as openssl checks it.
+bool opensslVerifies(const test::TempDir& dir, std::string_view text, std::string_view b64) {
+  writeBytes(dir / "signed", text);
+  writeBytes(dir / "signature", bytesFromBase64(b64));
+  return test::runCommand("openssl dgst -sha1 -verify " + TestPki::get().company_pubkey.string() +
+                          " -signature " + (dir / "signature").string() + " " +
+                          (dir / "signed").string() + " >/dev/null 2>&1") == 0;
+}
+
+// What lies between the first start tag and end tag of the name.
+std::string between(std::string_view text, std::string_view open, std::string_view close) {
+  const std::size_t a = text.find(open);
+  const std::size_t b = text.find(close, a == std::string_view::npos ? 0 : a);
+  if (a == std::string_view::npos || b == std::string_view::npos) return {};
+  return std::string(text.substr(a + open.size(), b - a - open.size()));
+}
+
+class SigningTest : public test::ScriptedUiTest {
+ protected:
+  void SetUp() override {
+    test::ScriptedUiTest::SetUp();
+    KEX_REQUIRE_TOOL("openssl");
+    pki = &TestPki::get();
+    ASSERT_NE(xCrypCreate(pki->company.string() + ".pem", TestPki::kPassword), "");
+  }
+  void TearDown() override {
+    xCrypClose();
+    test::ScriptedUiTest::TearDown();
+  }
+  const TestPki* pki = nullptr;
+  test::TempDir dir;
+};
+
+TEST(SigningClean, RemovesAndFoldsAsTheAuthorityExpects) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {std::string("<RznSoc>Ñandú S.A.</RznSoc>"_l1), "<RznSoc>Nandu S.A.</RznSoc>"},
+      {std::string("Pérez & Cía"_l1), "Perez  Cia"},
+      {"a &amp; b", "a amp; b"},
+      {"<a>\r\n\t<b>x</b>\r\n</a>", "<a>\n<b>x</b>\n</a>"},
+      {"it's ^`x`\xB4", "its x"},
+      {std::string("ÀÁÈÉÌÍÒÓÙÚàáèéêìíòóùúü"_l1), "AAEEIIOOUUaaeeeiioouuu"},
+      {"\x80\xA9\xFF\xC7\xE7 ok", " ok"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cleanForSigning(c.in), c.out) << c.in;
+}
+
+TEST_F(SigningTest, TheCfeSignatureFollowsItsLayoutByteForByte) {
+  const std::string cfe = "<CFE version=\"1.0\" xmlns=\"old\"><eFact><Nro>1</Nro></eFact></CFE>";
+  const std::string signed_cfe = SignTag2(cfe, "CFE");
+
+  const std::string start = "<CFE xmlns=\"http://cfe.dgi.gub.uy\"" + kSchemas + " version=\"1.0\">";
+  const std::string rewritten = start + "<eFact><Nro>1</Nro></eFact></CFE>";
+  const std::string digest = opensslDigest(dir, rewritten);
+  ASSERT_EQ(digest.size(), 28u);
+  const std::string signed_info =
+      "<SignedInfo xmlns=\"" + kDsig + "\"" + kSchemas +
+      "><CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\">"
+      "</CanonicalizationMethod><SignatureMethod Algorithm=\"" +
+      kDsig +
+      "rsa-sha1\"></SignatureMethod><Reference URI=\"\"><Transforms><Transform Algorithm=\"" +
+      kDsig + "enveloped-signature\"></Transform></Transforms><DigestMethod Algorithm=\"" + kDsig +
+      "sha1\"></DigestMethod><DigestValue>" + digest + "</DigestValue></Reference></SignedInfo>";
+  const std::string value = between(signed_cfe, "<SignatureValue>", "</SignatureValue>");
+  EXPECT_TRUE(opensslVerifies(dir, signed_info, value));
+  const xCryptoUtils& cert = *currentCertificate();
+  const std::string expected =
+      start + "<eFact><Nro>1</Nro></eFact><Signature xmlns=\"" + kDsig + "\">" + signed_info +
+      "<SignatureValue>" + value +
+      "</SignatureValue><KeyInfo><X509Data><X509IssuerSerial><X509IssuerName>" + cert.issuername +
+      "</X509IssuerName><X509SerialNumber>" + cert.issuerserial +
+      "</X509SerialNumber></X509IssuerSerial><X509Certificate>" + cert.x509certificate +
+      "</X509Certificate></X509Data></KeyInfo></Signature></CFE>";
+  EXPECT_EQ(signed_cfe, expected);
+
+  // A start tag without a version gets none; other attributes are dropped.
+  const std::string plain = SignTag2("<CFE id=\"7\"><x/></CFE>", "CFE");
+  EXPECT_TRUE(plain.starts_with("<CFE xmlns=\"http://cfe.dgi.gub.uy\"" + kSchemas + "><x/>"))
+      << plain;
+}
+
+TEST_F(SigningTest, AnEnvelopeComesBackWithEveryCfeSignedAndTheRestKept) {
+  const std::string envelope = std::string(
+      "<EnvioCFE xmlns=\"http://cfe.dgi.gub.uy\">\r\n\t<Caratula>c</Caratula>\r\n"
+      "<CFE version=\"1.0\"><eTck><RznSoc>Ñandú & Cía</RznSoc></eTck></CFE>\r\n"
+      "<CFE version=\"1.0\"><eTck><Nro>2</Nro></eTck></CFE>\n</EnvioCFE>\n"_l1);
+  const std::string out = SignXML(envelope, "CFE", 1);
+  EXPECT_TRUE(out.starts_with(
+      "<EnvioCFE xmlns=\"http://cfe.dgi.gub.uy\">\n<Caratula>c</Caratula>\n<CFE xmlns="))
+      << out;
+  EXPECT_TRUE(out.ends_with("</Signature></CFE>\n</EnvioCFE>\n")) << out;
+  EXPECT_NE(out.find("</Signature></CFE><CFE xmlns="), std::string::npos)
+      << "the two CFEs are adjacent";
+  EXPECT_NE(out.find("<RznSoc>Nandu  Cia</RznSoc>"), std::string::npos);
+  EXPECT_TRUE(currentCertificate()->includebase64cert);
+  EXPECT_EQ(util::gettoken(out, "CFE", 3), "");
+
+  // A same-named element inside one is part of it, as gettoken reads it.
+  const std::string nested =
+      SignXML("<r><CFE a=\"1\"><CFE>x</CFE></CFE><CFE>y</CFE></r>", "CFE", 0);
+  EXPECT_EQ(util::gettoken(nested, "Signature", 3), "") << "two CFEs, two signatures";
+  EXPECT_NE(nested.find("<CFE>x</CFE><Signature"), std::string::npos) << nested;
+  EXPECT_NE(nested.find("<CFE xmlns=\"http://cfe.dgi.gub.uy\"" + kSchemas + ">y<Signature"),
+            std::string::npos)
+      << nested;
+}
+
+TEST_F(SigningTest, ModeTwoSignsTheElementAsGivenAndNeedsACertificate) {
+  const std::string element = "<CFE version=\"1.0\"><a>\xC3\xB1 &amp;</a></CFE>";
+  const std::string out = xCryptoSign(2, element, "CFE", 0);
+  EXPECT_NE(out.find("<a>\xC3\xB1 &amp;</a><Signature"), std::string::npos) << out;
+  xCrypClose();
+  EXPECT_EQ(xCryptoSign(1, element, "CFE", 0), "");
+  EXPECT_EQ(xCryptoSign(2, element, "CFE", 0), "");
+}
+
+// Each CFE cut out of the signed envelope, as a document of its own,
+// verifies with xmlsec1 against the test CA, as the authority checks it.
+TEST_F(SigningTest, EverySignedCfeVerifiesWithXmlsec) {
+  KEX_REQUIRE_TOOL("xmlsec1");
+  const std::string cfe =
+      "<CFE version=\"1.0\"><eFact><Encabezado><Emisor><RznSoc>" +
+      std::string("Pérez & Cía\tS.A."_l1) +
+      "</RznSoc></Emisor></Encabezado>\r\n<Detalle><Item><NroLinDet>1</NroLinDet></Item>"
+      "</Detalle></eFact></CFE>";
+  const std::string envelope = "<EnvioCFE xmlns=\"http://cfe.dgi.gub.uy\" version=\"1.0\">\n" +
+                               cfe + "\n" + cfe + "\n" + cfe + "\n</EnvioCFE>";
+  const std::string single = SignXML(cfe, "CFE", 0);
+  const std::string signed_envelope = SignXML(envelope, "CFE", 0);
+  std::vector<std::string> documents{single};
+  for (long k = 1; k <= 3; ++k) documents.push_back(util::gettoken(signed_envelope, "CFE", k));
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const auto file = dir / ("cfe" + std::to_string(i) + ".xml");
+    writeBytes(file, documents[i]);
+    std::string output;
+    const int rc = test::runCommand(
+        "xmlsec1 --verify --trusted-pem " + pki->ca_pem.string() + " " + file.string() + " 2>&1",
+        &output);
+    EXPECT_EQ(rc, 0) << documents[i] << "\n" << output;
+  }
+}
+
+TEST_F(SigningTest, TheSoapEnvelopeFollowsItsLayoutAndItsBodySignatureVerifies) {
+  const std::string payload = "<a>x\xC3\xB3</a>";
+  const std::string envelope = SignSoap(payload, "SOBRE");
+  const std::string wsu =
+      "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd";
+  const std::string token =
+      "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-x509-token-profile-1.0#X509v3";
+  const std::string body =
+      "<s:Body xmlns=\"" + kDsig +
+      "\" xmlns:dgi=\"http://dgi.gub.uy\" xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+      "xmlns:u=\"" +
+      wsu + "\"" + kSchemas +
+      " u:Id=\"TheBody\"><dgi:WS_eFactura.EFACRECEPCIONSOBRE><dgi:Datain><dgi:xmlData>"
+      "&lt;a&gt;x\xC3\xB3&lt;/a&gt;</dgi:xmlData></dgi:Datain></dgi:WS_eFactura.EFACRECEPCIONSOBRE>"
+      "</s:Body>";
+  const std::string digest = opensslDigest(dir, body);
+  const std::string signed_info =
+      "<SignedInfo xmlns=\"" + kDsig +
+      "\"><CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\">"
+      "</CanonicalizationMethod><SignatureMethod Algorithm=\"" +
+      kDsig +
+      "rsa-sha1\"></SignatureMethod><Reference URI=\"#TheBody\"><DigestMethod Algorithm=\"" +
+      kDsig + "sha1\"></DigestMethod><DigestValue>" + digest +
+      "</DigestValue></Reference></SignedInfo>";
+  const std::string value = between(envelope, "<SignatureValue>", "</SignatureValue>");
+  EXPECT_TRUE(opensslVerifies(dir, signed_info, value));
+  const std::string expected =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<s:Envelope xmlns:dgi=\"http://dgi.gub.uy\" "
+      "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:u=\"" +
+      wsu +
+      "\">\n<s:Header><o:Security xmlns:o=\"http://docs.oasis-open.org/wss/2004/01/"
+      "oasis-200401-wss-wssecurity-secext-1.0.xsd\">\n"
+      "<o:BinarySecurityToken u:Id=\"TheX509Certificate\" ValueType=\"" +
+      token +
+      "\" EncodingType=\"http://docs.oasis-open.org/wss/2004/01/"
+      "oasis-200401-wss-soap-message-security-1.0#Base64Binary\">" +
+      currentCertificate()->x509certificate + "</o:BinarySecurityToken>\n<Signature xmlns=\"" +
+      kDsig + "\">" + signed_info + "\n<SignatureValue>" + value +
+      "</SignatureValue>\n<KeyInfo><o:SecurityTokenReference><o:Reference ValueType=\"" + token +
+      "\" URI=\"#TheX509Certificate\"/>\n</o:SecurityTokenReference></KeyInfo></Signature>\n"
+      "</o:Security></s:Header>\n" +
+      utf8ToLatin1(body) + "\n</s:Envelope>";
+  EXPECT_EQ(envelope, expected);
+}
+
+TEST_F(SigningTest, SoapOperationsAndTheirWrappers) {
+  // A query carries its payload unescaped, in its own wrapper, unconverted.
+  const std::string query = SignSoap("<dgi:TipoCFE>111</dgi:TipoCFE>\xC3\xB3", "statcfe");
+  EXPECT_NE(query.find("<dgi:WS_eFactura_Consultas.EFACCONSULTARESTADOCFE><dgi:Cfeid>"
+                       "<dgi:TipoCFE>111</dgi:TipoCFE>\xC3\xB3</dgi:Cfeid>"
+                       "</dgi:WS_eFactura_Consultas.EFACCONSULTARESTADOCFE></s:Body>"),
+            std::string::npos)
+      << query;
+  for (const char* code : {"resprep", "", "sobres"}) EXPECT_EQ(SignSoap("<a/>", code), "") << code;
+  EXPECT_EQ(soapOperationElement("Ruc"), "dgi:WS_eFactura_Consultas.EFACCONSULTARRUCEMISORES");
+}
+
+}  // namespace
+}  // namespace kex::cfe
