@@ -56,7 +56,12 @@ TEST_F(ErrorHandler, ABusyFileIsRetriedUntilFree) {
 TEST_F(ErrorHandler, EscWhileBusyEndsTheProgram) {
   Flaky op{{ErrorKind::kRecordInUse, ErrorKind::kRecordInUse, ErrorKind::kRecordInUse}};
   ui().pressKeyAfterPolls(2, ui::kKeyEsc);  // at the second wait
-  EXPECT_THROW(run(op), FatalStop);
+  try {
+    run(op);
+    ADD_FAILURE() << "Esc did not end the program";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.exitStatus(), 1);  // stopped by the user, not a fatal database error (2)
+  }
   EXPECT_EQ(op.calls, 2);
 }
 
