@@ -29,6 +29,16 @@ class ScriptedUi : public Ui {
   // The answers of the next choice questions, in order (none: cancelled);
   // without one queued, a question is cancelled.
   void answerChoice(std::optional<std::string> text) { choices_.push_back(std::move(text)); }
+  // The rows the next pickRow calls pick (none: Esc); without one queued,
+  // Esc.
+  void pickRowAnswer(std::optional<std::size_t> row) { picks_.push_back(row); }
+  // Each editor opened calls its F4 hook this many times, and records what
+  // the hook typed.
+  void pressF4InEditor(int times) { f4_presses_ = times; }
+  const std::vector<EditRequest>& edits() const { return edits_; }
+  const std::vector<std::string>& typedInEditor() const { return typed_; }
+  // The prompts of askKey, which hands out the queued keys.
+  const std::vector<std::string>& keyPrompts() const { return key_prompts_; }
   // The questions asked, in order.
   const std::vector<ChoiceRequest>& choiceRequests() const { return choice_requests_; }
   // The next `count` listings find the printer not ready.
@@ -68,6 +78,24 @@ class ScriptedUi : public Ui {
   std::optional<PrinterChoice> printDialog() override;
   bool printLines(const PrinterChoice& printer, const std::vector<std::string>& lines) override;
   bool openDocument(const std::string& path, std::string_view topic) override;
+  std::optional<std::size_t> pickRow(const BrowseRequest& request) override {
+    browses_.push_back(request);
+    if (picks_.empty()) return std::nullopt;
+    const auto row = picks_.front();
+    picks_.pop_front();
+    return row;
+  }
+  std::optional<int> askKey(std::string_view prompt) override {
+    key_prompts_.emplace_back(prompt);
+    return pollKey();
+  }
+  bool editFile(const EditRequest& request) override {
+    edits_.push_back(request);
+    for (int i = 0; i < f4_presses_ && request.on_f4; ++i) {
+      if (auto text = request.on_f4()) typed_.push_back(*text);
+    }
+    return true;
+  }
   std::optional<std::string> choose(const ChoiceRequest& request) override {
     choice_requests_.push_back(request);
     if (choices_.empty()) return std::nullopt;
@@ -97,6 +125,11 @@ class ScriptedUi : public Ui {
   std::vector<std::vector<std::string>> printed_;
   std::vector<std::string> opened_;
   std::deque<std::optional<std::string>> choices_;
+  std::deque<std::optional<std::size_t>> picks_;
+  int f4_presses_ = 0;
+  std::vector<EditRequest> edits_;
+  std::vector<std::string> typed_;
+  std::vector<std::string> key_prompts_;
   std::vector<ChoiceRequest> choice_requests_;
   bool window_open_ = false;
   bool keyboard_ = true;

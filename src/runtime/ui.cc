@@ -40,6 +40,14 @@ Answer defaultAnswer(const MessageBox& box) {
   return i < buttons.size() ? buttons[i] : buttons[0];
 }
 
+std::optional<int> Ui::askKey(std::string_view prompt) {
+  openMessageWindow(prompt);
+  std::optional<int> key;
+  while (!key && hasKeyboard()) key = waitKey(std::chrono::milliseconds(500));
+  closeMessageWindow();
+  return key;
+}
+
 Ui& current() {
   if (!slot()) slot() = std::make_unique<ConsoleUi>();
   return *slot();

@@ -49,6 +49,9 @@ struct TableView {
   std::size_t row_count = 0;
   // The shown text of one cell.
   std::function<std::string(std::size_t row, std::size_t column)> cell;
+  // When set, the cells can be changed: the text the user typed into a
+  // cell; false when the table refuses it.
+  std::function<bool(std::size_t row, std::size_t column, const std::string& text)> set_cell;
 };
 
 struct BrowseRequest {
@@ -65,6 +68,14 @@ struct ChoiceRequest {
   std::string prompt;
   std::vector<std::string> choices;
   bool editable = true;  // the user may type a text that is not among the choices
+};
+
+// A modal plain-text editor on a file. Its F4 key calls on_f4, which may
+// return a text to type at the cursor (the picker of format placeholders).
+struct EditRequest {
+  std::string path;   // the file, as the operating system names it (UTF-8)
+  std::string title;  // Latin-1
+  std::function<std::optional<std::string>()> on_f4;
 };
 
 // A printer chosen in the print dialog; empty name: the default printer.
@@ -99,7 +110,20 @@ class Ui {
   virtual bool messageWindowOpen() const = 0;
 
   // A read-only browse that holds the caller until the user closes it.
+  // When the table has set_cell, the user may change cells through it.
   virtual void browse(const BrowseRequest& request) = 0;
+  // A read-only browse in which Enter picks the current row; none for Esc
+  // (or when no one can answer, the default).
+  virtual std::optional<std::size_t> pickRow(const BrowseRequest& /*request*/) {
+    return std::nullopt;
+  }
+  // Shows the prompt in a small wait window and returns the next key
+  // pressed; none when no key can come. By default the message window and
+  // waitKey do it.
+  virtual std::optional<int> askKey(std::string_view prompt);
+  // Opens the editor and holds the caller until the user closes it; false
+  // when there is no editor to open (the default).
+  virtual bool editFile(const EditRequest& /*request*/) { return false; }
   // The print dialog; none when the user cancels.
   virtual std::optional<PrinterChoice> printDialog() = 0;
   // Prints lines of text on the chosen printer; false when it is not ready.

@@ -1,6 +1,7 @@
 // The direct SQL procedures by name.
 #include "runtime/registry.h"
 #include "sql/direct_sql.h"
+#include "sql/format_editor.h"
 #include "sql/table_browse.h"
 
 using kex::Value;
@@ -46,4 +47,11 @@ KEX_PROCEDURE(commitWork, "-> L", "Commits the direct SQL connection's transacti
 KEX_PROCEDURE(xbrowse, "table C -> L", "Shows a whole table in a browse window.") {
   sql::xbrowse(args[0].isText() ? args[0].text() : std::string());
   return Value(true);
+}
+
+KEX_PROCEDURE(xEditFmt, "format C, items C -> L",
+              "Edits the format file <format>.fmt; F4 types a field placeholder picked from the "
+              "item table.") {
+  return sql::xEditFmt(args[0].isText() ? args[0].text() : std::string(),
+                       args[1].isText() ? args[1].text() : std::string());
 }

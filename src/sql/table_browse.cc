@@ -1,9 +1,12 @@
 #include "sql/table_browse.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "runtime/date_text.h"
 #include "runtime/suite_path.h"
 #include "sql/direct_sql.h"
 #include "util/value_text.h"
@@ -11,6 +14,39 @@
 
 namespace kex::sql {
 namespace {
+
+// A typed text as a value of the column's kind; none when it is none.
+std::optional<Value> cellValue(const worktable::Column& column, const std::string& typed) {
+  const std::string text(trim(typed));
+  switch (column.kind()) {
+    case worktable::CellKind::kText:
+    case worktable::CellKind::kMemo:
+      return Value(typed);
+    case worktable::CellKind::kNumber: {
+      if (text.empty()) return Value(0.0);
+      char* end = nullptr;
+      const double n = std::strtod(text.c_str(), &end);
+      if (*end != '\0') return std::nullopt;
+      return Value(n);
+    }
+    case worktable::CellKind::kDate:
+    case worktable::CellKind::kDateTime: {
+      const Date d = dateFromText("", text);
+      if (d.empty() && text.find_first_not_of("/ ") != std::string::npos) return std::nullopt;
+      if (column.kind() == worktable::CellKind::kDate) return Value(d);
+      return Value(d.empty() ? DateTime() : DateTime(d, 0, 0, 0));
+    }
+    case worktable::CellKind::kLogical: {
+      const std::string u = upper(text);
+      if (u == "T" || u == ".T." || u == "S" || u == "Y") return Value(true);
+      if (u == "F" || u == ".F." || u == "N" || u.empty()) return Value(false);
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::filesystem::path localTableFile(std::string_view name) {
   std::string file(trim(name));
@@ -23,9 +59,7 @@ std::filesystem::path localTableFile(std::string_view name) {
   return *path;
 }
 
-}  // namespace
-
-ui::BrowseRequest tableBrowse(std::string_view title, worktable::WorkTable& table) {
+ui::BrowseRequest tableBrowse(std::string_view title, const worktable::WorkTable& table) {
   ui::BrowseRequest request;
   request.title = std::string(title);
   request.font = "Courier New";
@@ -39,12 +73,27 @@ ui::BrowseRequest tableBrowse(std::string_view title, worktable::WorkTable& tabl
   return request;
 }
 
+ui::BrowseRequest editableBrowse(std::string_view title, worktable::WorkTable& table) {
+  ui::BrowseRequest request = tableBrowse(title, table);
+  request.table.set_cell = [&table](std::size_t row, std::size_t column, const std::string& text) {
+    const std::optional<Value> v = cellValue(table.column(column), text);
+    if (!v) return false;
+    try {
+      table.set(row, column, *v);
+    } catch (const Error&) {
+      return false;  // too large for the column, or a read-only table
+    }
+    return true;
+  };
+  return request;
+}
+
 void xbrowse(std::string_view name) {
   const std::string title(trim(name));
   if (isdbf()) {
     auto binding = worktable::TableBinding::openShared(localTableFile(title));
     auto table = binding->load();
-    ui::current().browse(tableBrowse(title, *table));
+    ui::current().browse(editableBrowse(title, *table));
     binding->close(*table);
     return;
   }
@@ -53,7 +102,8 @@ void xbrowse(std::string_view name) {
     throw Error(ErrorKind::kArgument, "xbrowse: \"" + title + "\" no es un nombre de tabla");
   auto table = DirectSql::global().query("select * from " + *reference);
   if (!table) return;
-  ui::current().browse(tableBrowse(title, *table));
+  // The changes stay in this result and go with it.
+  ui::current().browse(editableBrowse(title, *table));
 }
 
 }  // namespace kex::sql
