@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "base/latin1.h"
+#include "cfe/certificate.h"
 #include "cfe/sdt_classes.h"
 #include "cfe/sdt_collection.h"
+#include "cfe/xml_signing.h"
 #include "cfe/xsdt.h"
 #include "support/test_support.h"
+#include "test_pki.h"
+#include "util/xml_scanners.h"
 
 namespace kex::cfe {
 namespace {
@@ -379,6 +383,54 @@ TEST(CfeSchemaTest, InvoiceAndEnvelopeBuiltFromObjectsPassTheSchemas) {
                              " " + doc.string() + " 2>&1",
                          &out);
     EXPECT_EQ(status, 0) << out << "\n" << c.xml;
+  }
+}
+
+// A signed envelope built from the objects: the published schemas with only
+// X509SerialNumber as xs:string (libxml2 refuses integers of more than 24
+// digits), the Signature of every CFE now present and required; and each
+// CFE, cut out as a document of its own, verifies with xmlsec1.
+TEST(CfeSchemaTest, SignedEnvelopeBuiltFromObjectsPassesTheSchemaAndVerifies) {
+  KEX_REQUIRE_REFERENCE(dir);
+  KEX_REQUIRE_TOOL("xmllint");
+  KEX_REQUIRE_TOOL("openssl");
+  KEX_REQUIRE_TOOL("xmlsec1");
+  test::TempDir tmp;
+  fs::copy(dir / "xsd", tmp / "xsd");
+  for (const auto& f : fs::directory_iterator(tmp / "xsd")) {
+    fs::permissions(f.path(), fs::perms::owner_write, fs::perm_options::add);
+  }
+  patchOnce(tmp / "xsd" / "xmldsig-core-schema.xsd",
+            "<element name=\"X509SerialNumber\" type=\"integer\"/>",
+            "<element name=\"X509SerialNumber\" type=\"string\"/>");
+  std::cout << "Validating against a copy of the schemas with X509SerialNumber as xs:string\n";
+
+  const test::TestPki& pki = test::TestPki::get();
+  ASSERT_NE(xCrypCreate(pki.company.string() + ".pem", test::TestPki::kPassword), "");
+  auto envio = envelopeOf(completeInvoice(3));
+  envio->list("cfes")->add(Value(ObjectRef(completeInvoice(4))));
+  envio->object("caratula")->set("cantcfe", Value(2));
+  const std::string signed_xml = SignXML(utf8ToLatin1(envio->toXml()), "CFE", 1);
+  xCrypClose();
+
+  const fs::path doc = tmp / "signed.xml";
+  std::ofstream(doc, std::ios::binary) << signed_xml;
+  std::string out;
+  EXPECT_EQ(
+      test::runCommand("xmllint --nonet --noout --schema " +
+                           (tmp / "xsd" / "EnvioCFE.xsd").string() + " " + doc.string() + " 2>&1",
+                       &out),
+      0)
+      << out << "\n"
+      << signed_xml;
+  for (long k = 1; k <= 2; ++k) {
+    const fs::path one = tmp / ("cfe" + std::to_string(k) + ".xml");
+    std::ofstream(one, std::ios::binary) << util::gettoken(signed_xml, "CFE", k);
+    EXPECT_EQ(test::runCommand("xmlsec1 --verify --trusted-pem " + pki.ca_pem.string() + " " +
+                                   one.string() + " 2>&1",
+                               &out),
+              0)
+        << out;
   }
 }
 
