@@ -279,6 +279,23 @@ std::optional<std::string> ConsoleUi::readLine() {
   return utf8ToLatin1(line);
 }
 
+bool ConsoleUi::editFile(const EditRequest& request) {
+  if (!keys_tty_) return false;
+  endStatusLine();
+  const char* visual = std::getenv("VISUAL");
+  const char* editor = visual && *visual ? visual : std::getenv("EDITOR");
+  const std::string program = editor && *editor ? editor : "vi";
+  const char* argv[] = {program.c_str(), request.path.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+    return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 std::optional<std::string> ConsoleUi::choose(const ChoiceRequest& request) {
   if (!keys_tty_) return std::nullopt;
   endStatusLine();

@@ -46,6 +46,9 @@ class ConsoleUi : public Ui {
   // The choices numbered, then a prompt: a number picks one, other text is
   // taken as typed (when editable), an empty line cancels.
   std::optional<std::string> choose(const ChoiceRequest& request) override;
+  // The terminal's editor ($VISUAL, else $EDITOR, else vi) on the file; F4
+  // has no meaning there. False without a terminal or when it cannot start.
+  bool editFile(const EditRequest& request) override;
 
   void setCaption(std::string caption) { caption_ = std::move(caption); }
   // True when keys and answers come from a terminal.

@@ -309,5 +309,29 @@ TEST(ConsoleUi, IsTheAdapterWhenNoneIsInstalled) {
   install(std::move(previous));
 }
 
+TEST(ConsoleUi, AChoiceIsANumberOrATypedTextAtTheTerminal) {
+  Pty pty;
+  Capture out;
+  ConsoleUi ui(pty.terminal(), out.writeEnd(), out.writeEnd());
+  const ChoiceRequest request{"Perfil de correo", "Perfil:", {"BUENA", "MALA"}, true};
+  const struct {
+    std::string typed;
+    std::optional<std::string> chosen;
+  } cases[] = {{"2\n", "MALA"}, {" otro \n", "otro"}, {"\n", std::nullopt}};
+  for (const auto& c : cases) {
+    std::thread typist([&] {
+      std::string seen;
+      for (int i = 0; i < 200 && seen.find("Perfil: ") == std::string::npos; ++i) {
+        pollfd p{out.readEnd(), POLLIN, 0};
+        ::poll(&p, 1, 20);
+        seen += out.take();
+      }
+      pty.type(c.typed);
+    });
+    EXPECT_EQ(ui.choose(request), c.chosen) << c.typed;
+    typist.join();
+  }
+}
+
 }  // namespace
 }  // namespace kex::ui

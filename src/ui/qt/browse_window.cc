@@ -28,8 +28,24 @@ int TableViewModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : clampToInt(table_.headings.size());
 }
 
+Qt::ItemFlags TableViewModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (table_.set_cell && index.isValid()) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool TableViewModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !index.isValid() || !table_.set_cell) return false;
+  const bool taken =
+      table_.set_cell(static_cast<std::size_t>(index.row()),
+                      static_cast<std::size_t>(index.column()), toLatin1(value.toString()));
+  if (taken) emit dataChanged(index, index);
+  return taken;
+}
+
 QVariant TableViewModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || !table_.cell) return {};
+  if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || !table_.cell)
+    return {};
   return fromLatin1(
       table_.cell(static_cast<std::size_t>(index.row()), static_cast<std::size_t>(index.column())));
 }
@@ -48,8 +64,13 @@ BrowseWindow::BrowseWindow(const BrowseRequest& request, QWidget* parent)
   setSizeGripEnabled(true);
   view_->setModel(&model_);
   view_->setFont(QFont(fromLatin1(request.font), request.point_size));
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  if (request.table.set_cell) {
+    view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+  } else {
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  }
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,5 @@
-// The browse window: a read-only table in a resizable window that holds the
-// caller until the user closes it.
+// The browse window: a table in a resizable window that holds the caller
+// until the user closes it; read-only unless the table takes changes.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -20,6 +20,9 @@ class TableViewModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // Cells can be edited when the table takes changes (set_cell).
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
  private:
   const TableView& table_;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -17,8 +18,11 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "ui/qt/browse_window.h"
+#include "ui/qt/format_editor_window.h"
+#include "ui/qt/key_question.h"
 #include "ui/qt/latin1_text.h"
 #include "ui/qt/line_printer.h"
+#include "ui/qt/row_picker.h"
 
 namespace kex::ui {
 namespace {
@@ -175,6 +179,33 @@ void QtUi::closeMessageWindow() {
   QWidget* previous = before_message_window_ ? before_message_window_.data() : main_.get();
   previous->activateWindow();
   QCoreApplication::processEvents();
+}
+
+std::optional<std::size_t> QtUi::pickRow(const BrowseRequest& request) {
+  return pickRowInBrowse(request, dialogParent());
+}
+
+std::optional<int> QtUi::askKey(std::string_view prompt) {
+  KeyQuestion question(prompt, dialogParent());
+  question.exec();
+  return question.key();
+}
+
+bool QtUi::editFile(const EditRequest& request) {
+  FormatEditorWindow window(request, dialogParent());
+  window.exec();
+  return true;
+}
+
+std::optional<std::string> QtUi::choose(const ChoiceRequest& request) {
+  QStringList items;
+  for (const auto& choice : request.choices) items << fromLatin1(choice);
+  bool ok = false;
+  const QString text =
+      QInputDialog::getItem(dialogParent(), fromLatin1(request.title), fromLatin1(request.prompt),
+                            items, 0, request.editable, &ok);
+  if (!ok || text.trimmed().isEmpty()) return std::nullopt;
+  return toLatin1(text.trimmed());
 }
 
 void QtUi::browse(const BrowseRequest& request) {

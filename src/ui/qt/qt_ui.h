@@ -49,6 +49,10 @@ class QtUi : public Ui {
   std::optional<PrinterChoice> printDialog() override;
   bool printLines(const PrinterChoice& printer, const std::vector<std::string>& lines) override;
   bool openDocument(const std::string& path, std::string_view topic) override;
+  std::optional<std::size_t> pickRow(const BrowseRequest& request) override;
+  std::optional<int> askKey(std::string_view prompt) override;
+  bool editFile(const EditRequest& request) override;
+  std::optional<std::string> choose(const ChoiceRequest& request) override;
 
  private:
   QWidget* dialogParent() const;
