@@ -49,19 +49,16 @@ bool blankText(std::string_view s) { return trimWhite(s).empty(); }
 // follows is ignored; no number gives 0.
 double numberOf(std::string_view s) {
   s = trimWhite(s);
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  std::size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
   while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
   if (i < s.size() && s[i] == '.') {
     ++i;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
   }
-  std::string digits(s.substr(0, i));
-  if (!digits.empty() && digits[0] == '+') digits.erase(0, 1);
   double n = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  (void)end;
-  return ec == std::errc() ? n : 0;
+  auto result = std::from_chars(s.data(), s.data() + i, n, std::chars_format::fixed);
+  return result.ec == std::errc() ? n : 0;
 }
 
 // The groups of digits of a text: "2025-07-01T14:30:55" gives
@@ -279,62 +276,76 @@ void xsdt::Clear() {
   }
 }
 
+namespace {
+
+// A value member's element: texts when not blank (on the root also empty
+// ones with the include flag), numbers when not 0 or with the include flag,
+// dates and date-times always, logical values never.
+void writeValue(XmlWriter& w, const std::string& element, const Value& v, bool include, bool root) {
+  if (v.isNumber()) {
+    if (v.number() != 0 || include) w.element(element, sdtNumberText(v.number()));
+  } else if (v.isDate()) {
+    w.element(element, dateText(v.date()));
+  } else if (v.isDateTime()) {
+    w.element(element, dateTimeText(v.dateTime()));
+  } else if (v.isText()) {
+    if (!blank(v.text()) || (root && include)) w.element(element, v.text());
+  } else if (v.isNull() && root && include) {
+    w.element(element, "");
+  }
+}
+
+// A list that is not empty: its items, inside a wrapper element when the
+// element name differs from the item name.
+void writeList(XmlWriter& w, const SdtClassRows::Bound& b, const sdtCollection& list) {
+  if (list.esNulo()) return;
+  bool wrapper = b.row.element != b.row.item_element;
+  if (wrapper) w.startElement(b.row.element);
+  list.writeItems(w, b.plain_list);
+  if (wrapper) w.endElement();
+}
+
+}  // namespace
+
 void xsdt::writeTo(XmlWriter& w, bool root) const {
   w.startElement(xmlname_);
-  long version = cls_->version_member;
-  if (version >= 0) {
-    const Value& v = values_[static_cast<std::size_t>(version)];
+  if (cls_->version_member >= 0) {
+    const Value& v = values_[static_cast<std::size_t>(cls_->version_member)];
     w.attribute("version", v.isText() ? v.text() : std::string());
   }
   if (root) w.attribute("xmlns", xmlnspace_);
-  // A class without rows that wraps one list: its items, directly.
-  if (!root && rows_->rows.empty()) {
-    for (std::size_t i = 0; i < values_.size(); ++i) {
-      MemberKind k = cls_->members[i].kind;
-      if (k != MemberKind::kObject && k != MemberKind::kList) continue;
-      if (k == MemberKind::kList && values_[i].isObject()) {
-        std::static_pointer_cast<sdtCollection>(values_[i].object())->writeItems(w, false);
-      }
-      break;
-    }
-  }
+  if (!root && rows_->rows.empty()) writeWrappedListOnly(w);
   for (const auto& b : rows_->rows) {
     if (!b.written || b.member < 0) continue;
-    auto i = static_cast<std::size_t>(b.member);
-    const Value& v = values_[i];
-    const std::string& element = b.row.element;
-    switch (cls_->members[i].kind) {
-      case MemberKind::kList: {
-        if (!v.isObject()) break;
-        auto list = std::static_pointer_cast<sdtCollection>(v.object());
-        if (list->esNulo()) break;
-        bool wrapper = element != b.row.item_element;
-        if (wrapper) w.startElement(element);
-        list->writeItems(w, b.plain_list);
-        if (wrapper) w.endElement();
+    const Value& v = values_[static_cast<std::size_t>(b.member)];
+    switch (cls_->members[static_cast<std::size_t>(b.member)].kind) {
+      case MemberKind::kList:
+        if (v.isObject()) writeList(w, b, *std::static_pointer_cast<sdtCollection>(v.object()));
         break;
-      }
-      case MemberKind::kObject: {
-        if (!v.isObject()) break;
-        auto obj = std::static_pointer_cast<xsdt>(v.object());
-        if (!obj->esNulo()) obj->writeTo(w, false);
-        break;
-      }
-      default:
-        if (v.isNumber()) {
-          if (v.number() != 0 || b.row.include) w.element(element, sdtNumberText(v.number()));
-        } else if (v.isDate()) {
-          w.element(element, dateText(v.date()));
-        } else if (v.isDateTime()) {
-          w.element(element, dateTimeText(v.dateTime()));
-        } else if (v.isText()) {
-          if (!blank(v.text()) || (root && b.row.include)) w.element(element, v.text());
-        } else if (v.isNull() && root && b.row.include) {
-          w.element(element, "");
+      case MemberKind::kObject:
+        if (v.isObject()) {
+          auto obj = std::static_pointer_cast<xsdt>(v.object());
+          if (!obj->esNulo()) obj->writeTo(w, false);
         }
+        break;
+      default:
+        writeValue(w, b.row.element, v, b.row.include, root);
     }
   }
   w.endElement();
+}
+
+// A class without rows that wraps one list writes that list's items, when
+// its first contained object is the list.
+void xsdt::writeWrappedListOnly(XmlWriter& w) const {
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    MemberKind k = cls_->members[i].kind;
+    if (k != MemberKind::kObject && k != MemberKind::kList) continue;
+    if (k == MemberKind::kList && values_[i].isObject()) {
+      std::static_pointer_cast<sdtCollection>(values_[i].object())->writeItems(w, false);
+    }
+    return;
+  }
 }
 
 std::string xsdt::toString() const {
@@ -393,7 +404,7 @@ void xsdt::readItem(sdtCollection& list, const SdtClassRows::Bound& b, const xml
   } else if (b.plain_list) {
     std::string text = textContent(node);
     if (blankText(text)) return;
-    list.add(b.row.member_type == "N" ? Value(numberOf(text)) : Value(text));
+    list.add(b.row.member_type == "N" ? Value(numberOf(text)) : Value(std::move(text)));
   }
 }
 
@@ -431,7 +442,7 @@ void xsdt::readChild(const xmlNode* child, std::size_t row_index) {
       } else if (v.isNumber()) {
         v = Value(numberOf(text));
       } else {
-        v = Value(text);
+        v = Value(std::move(text));
       }
     }
   }

@@ -123,6 +123,7 @@ class xsdt : public Object, public std::enable_shared_from_this<xsdt> {
   // The nested object or list of member i, made when missing.
   const ObjectRef& objectAt(std::size_t i) const;
   std::string elementNameOf(std::size_t member) const;
+  void writeWrappedListOnly(XmlWriter& writer) const;
   void readChild(const _xmlNode* child, std::size_t row_index);
   void readItem(sdtCollection& list, const SdtClassRows::Bound& row, const _xmlNode* node);
   Value readDocument(const _xmlNode* root);
