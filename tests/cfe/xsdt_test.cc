@@ -6,9 +6,11 @@
 
 #include "base/config.h"
 #include "base/error.h"
+#include "base/latin1.h"
 #include "cfe/sdt_collection.h"
 #include "cfe/sdt_metadata.h"
 #include "support/test_support.h"
+#include "table/dbf_file.h"
 
 namespace kex::cfe {
 namespace {
@@ -280,6 +282,36 @@ TEST(XsdtMetadataTest, XByeDropsTheIndexAndAMissingTableIsAClearError) {
   Config::global().set("SdtData", "");
   EXPECT_EQ(make("dgi_Emisor")->lastrec(), 12u);
   EXPECT_TRUE(objectIndexLoaded());
+}
+
+// A class that wraps one list and owns no rows writes its list's items
+// directly and is empty when the list is: a metadata table without the rows
+// of dgi_SubTotInfo (key I721).
+TEST(XsdtMetadataTest, WrapperClassWithoutRowsWritesItsListsItems) {
+  test::TempDir dir;
+  std::filesystem::copy_file(sdtDataPath(), dir / "_sdtdata.dbf");
+  {
+    auto dbf = table::DbfFile::open(dir / "_sdtdata.dbf", table::OpenMode::kExclusive);
+    auto padre = *dbf.fieldIndex("PADRE");
+    for (std::size_t r = 0; r < dbf.recordCount(); ++r) {
+      if (std::string(trimRight(dbf.value(r, padre).text())) == "I721") dbf.setDeleted(r, true);
+    }
+  }
+  dropObjectIndex();
+  Config::global().set("SdtData", (dir / "_sdtdata.dbf").string());
+  auto sub = make("dgi_SubTotInfo");
+  EXPECT_EQ(sub->lastrec(), 0u);
+  EXPECT_TRUE(sub->esNulo());
+  auto item = make("dgi_SubTotInfoSTI_Item");
+  item->set("nrosti", Value(1));
+  item->set("glosasti", Value("Sub"));
+  sub->list("dgi_subtotinfo")->add(Value(ObjectRef(item)));
+  EXPECT_FALSE(sub->esNulo());
+  EXPECT_EQ(sub->toString(),
+            "<SubTotInfo><STI_Item><NroSTI>1</NroSTI><GlosaSTI>Sub</GlosaSTI>"
+            "<ValSubtotSTI>0</ValSubtotSTI></STI_Item></SubTotInfo>");
+  Config::global().set("SdtData", "");
+  dropObjectIndex();
 }
 
 }  // namespace
