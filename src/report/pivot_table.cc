@@ -609,8 +609,11 @@ std::string PivotTable::definitionXml(int cache_id, const PivotPlacement& p,
     out += " useAutoFormatting=\"1\" autoFormatId=\"" +
            std::to_string(static_cast<long long>(declaration_.autoformat)) + "\"";
   }
-  out += std::string(" rowGrandTotals=\"") + (row_grand_ ? "1" : "0") + "\" colGrandTotals=\"" +
-         (column_grand_ ? "1" : "0") + "\">";
+  // The file format names the grand totals by what they total: those of
+  // the rows are the row at the foot (the application's column grand
+  // totals), those of the columns the column at the right.
+  out += std::string(" rowGrandTotals=\"") + (column_grand_ ? "1" : "0") + "\" colGrandTotals=\"" +
+         (row_grand_ ? "1" : "0") + "\">";
   out += "<location ref=\"" + rangeReference(p.top, 1, p.last_row, p.last_col) +
          "\" firstHeaderRow=\"1\" firstDataRow=\"" + std::to_string(p.first_data_row - p.top) +
          "\" firstDataCol=\"" + std::to_string(p.first_data_col - 1) + "\"";

@@ -82,6 +82,17 @@ std::string formulaCell(const std::filesystem::path& file, const std::string& sh
   return out;
 }
 
+std::string openpyxlEval(const std::filesystem::path& file, const std::string& expression) {
+  const std::filesystem::path path = file.string() + ".eval.py";
+  std::ofstream(path) << "import sys, warnings, openpyxl\nwarnings.simplefilter('ignore')\n"
+                         "wb = openpyxl.load_workbook(sys.argv[1])\nprint("
+                      << expression << ")\n";
+  std::string out;
+  runCommand("/usr/bin/python3 '" + path.string() + "' '" + file.string() + "' 2>&1", &out);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 std::string entry(const Description& d, const std::string& key) {
   auto it = d.find(key);
   return it == d.end() ? "<missing " + key + ">" : it->second;

@@ -23,6 +23,10 @@ Description describeWorkbook(const std::filesystem::path& file);
 std::string formulaCell(const std::filesystem::path& file, const std::string& sheet,
                         const std::string& cell);
 
+// A Python expression over the workbook `wb` as openpyxl loads it with its
+// formulas, printed: openpyxlEval(f, "wb['C'].column_dimensions['A'].hidden").
+std::string openpyxlEval(const std::filesystem::path& file, const std::string& expression);
+
 // The entry, or "<missing KEY>" so that a comparison shows what was looked for.
 std::string entry(const Description& d, const std::string& key);
 

@@ -1,0 +1,271 @@
+// Pivot tables read back by programs we did not write. LibreOffice rebuilds
+// every pivot table from "rango_tabla" when it opens the file; Gnumeric
+// shows the result the file holds. Both must show the numbers this test
+// computes itself from the same rows; openpyxl reads the definitions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "base/latin1.h"
+#include "report/report_export.h"
+#include "report/workbook_description.h"
+#include "support/procedure_call.h"
+#include "support/sheet_reader.h"
+#include "support/test_support.h"
+
+namespace kex::report {
+namespace {
+
+using kex::test::callProcedure;
+using kex::test::entry;
+namespace fs = std::filesystem;
+
+struct Sale {
+  std::string zona, vendedor;
+  int mes;
+  double importe, cantidad, precio;
+};
+
+// 36 rows over three zones, four sellers and three months.
+std::vector<Sale> sales() {
+  const char* zonas[] = {"Norte", "Sur", "Este"};
+  const char* vendedores[] = {"Ana", "Luis", "Eva", "Juan"};
+  std::vector<Sale> out;
+  for (int i = 0; i < 36; ++i) {
+    out.push_back({zonas[i % 3], vendedores[(i / 3) % 4], 1 + (i / 12) % 3,
+                   std::round((i * 37 % 101) * 12.5 + 0.25 * (i % 4)) / 4,
+                   static_cast<double>(i * 13 % 17), 0.5 * (i * 29 % 23)});
+  }
+  return out;
+}
+
+void declareSales(const std::vector<Sale>& rows) {
+  callProcedure("xuse");
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"zona", "C", 10});
+  callProcedure("xnewatt", {"vendedor", "C", 10});
+  callProcedure("xnewatt", {"mes", "N", 2});
+  callProcedure("xnewatt", {"importe", "N", 12, 2, "S"});
+  callProcedure("xnewatt", {"cantidad", "N", 5, 0});
+  callProcedure("xnewatt", {"precio", "N", 8, 2});
+  callProcedure("xend");
+  for (const Sale& s : rows) {
+    callProcedure("xappe");
+    callProcedure("xreplace", {"zona", s.zona});
+    callProcedure("xreplace", {"vendedor", s.vendedor});
+    callProcedure("xreplace", {"mes", s.mes});
+    callProcedure("xreplace", {"importe", s.importe});
+    callProcedure("xreplace", {"cantidad", s.cantidad});
+    callProcedure("xreplace", {"precio", s.precio});
+  }
+}
+
+// A pivot table as a reader shows it: "row label|column label" -> value,
+// read from the row whose first cell is the row field's name down to the
+// first empty row. Grand totals are called "TOTAL" whatever the reader
+// names them ("Total general", "Total Result").
+std::map<std::string, double> pivotCells(const std::vector<std::vector<std::string>>& rows,
+                                         const std::string& first_heading) {
+  auto label = [](std::string s) {
+    if (s.rfind("s:", 0) == 0 || s.rfind("n:", 0) == 0) s = s.substr(2);
+    if (s == "Total general" || s == "Total Result") return std::string("TOTAL");
+    return s;
+  };
+  std::map<std::string, double> out;
+  std::size_t h = 0;
+  while (h < rows.size() && (rows[h].empty() || rows[h][0] != "s:" + first_heading)) ++h;
+  if (h == rows.size()) return out;
+  for (std::size_t r = h + 1; r < rows.size() && !rows[r].empty() && !rows[r][0].empty(); ++r) {
+    for (std::size_t c = 1; c < rows[r].size() && c < rows[h].size(); ++c) {
+      if (rows[r][c].rfind("n:", 0) != 0) continue;
+      out[label(rows[r][0]) + "|" + label(rows[h][c])] = std::stod(rows[r][c].substr(2));
+    }
+  }
+  return out;
+}
+
+void expectSameCells(const std::map<std::string, double>& got,
+                     const std::map<std::string, double>& expected, const std::string& reader) {
+  SCOPED_TRACE(reader);
+  ASSERT_EQ(got.size(), expected.size());
+  for (const auto& [key, value] : expected) {
+    auto it = got.find(key);
+    ASSERT_NE(it, got.end()) << key;
+    EXPECT_NEAR(it->second, value, 1e-9) << key;
+  }
+}
+
+std::string monthLabel(int m) { return std::to_string(m); }
+
+class PivotConformanceTest : public ::testing::Test {
+ protected:
+  void TearDown() override { callProcedure("xuse"); }
+  fs::path build() {
+    const fs::path file = dir_ / "pivotes.xlsx";
+    writeReportWorkbook(file, "Reporte");
+    return file;
+  }
+  kex::test::TempDir dir_;
+};
+
+// Rows by zone, columns by month, sums with both grand totals; then the
+// four other functions by seller, with a page field.
+TEST_F(PivotConformanceTest, NumbersMatchAggregatesOfTheRows) {
+  KEX_REQUIRE_READER("libreoffice");
+  KEX_REQUIRE_READER("gnumeric");
+  const auto rows = sales();
+  declareSales(rows);
+  callProcedure("xBeginTable", {"Suma", Value(), 3});
+  callProcedure("xRowField", {"zona"});
+  callProcedure("xColField", {"mes"});
+  callProcedure("xDataField", {"importe"});
+  callProcedure("xBeginTable", {"Funciones", Value(), 1});
+  callProcedure("xPageField", {"zona"});
+  callProcedure("xRowField", {"vendedor"});
+  // One function per field: LibreOffice rebuilds a field summarised twice
+  // with the first function only.
+  callProcedure("xDataField", {"importe", 1});
+  callProcedure("xDataField", {"zona", 2});  // texts are counted too
+  callProcedure("xDataField", {"cantidad", 3});
+  callProcedure("xDataField", {"precio", 4});
+  const fs::path file = build();
+
+  std::map<std::string, double> sums;
+  std::map<std::string, std::vector<const Sale*>> by_seller;
+  for (const Sale& s : rows) {
+    for (const std::string& z : {s.zona, std::string("TOTAL")}) {
+      for (const std::string& m : {monthLabel(s.mes), std::string("TOTAL")})
+        sums[z + "|" + m] += s.importe;
+    }
+    by_seller[s.vendedor].push_back(&s);
+    by_seller["TOTAL"].push_back(&s);
+  }
+  std::map<std::string, double> functions;
+  for (const auto& [seller, v] : by_seller) {
+    double sum = 0, max = v[0]->cantidad, min = v[0]->precio;
+    for (const Sale* s : v) {
+      sum += s->importe;
+      max = std::max(max, s->cantidad);
+      min = std::min(min, s->precio);
+    }
+    // Data fields on the columns: each under its own caption.
+    functions[seller + "|Promedio de IMPORTE"] = sum / static_cast<double>(v.size());
+    functions[seller + "|Cuenta de ZONA"] = static_cast<double>(v.size());
+    functions[seller + "|M\xE1x. de CANTIDAD"] = max;
+    functions[seller + "|M\xEDn. de PRECIO"] = min;
+  }
+  for (const std::string reader : {"libreoffice", "gnumeric"}) {
+    expectSameCells(pivotCells(kex::test::readSheetRows(file, reader, "-t --sheet 1"), "ZONA"),
+                    sums, reader);
+    auto got = pivotCells(kex::test::readSheetRows(file, reader, "-t --sheet 2"), "VENDEDOR");
+    std::map<std::string, double> latin1;
+    for (const auto& [k, v] : got) latin1[utf8ToLatin1(k)] = v;
+    expectSameCells(latin1, functions, reader);
+  }
+}
+
+// The structure as openpyxl reads it: sheet order, the definitions, the
+// shared cache over rango_tabla, the rows above the table and their
+// outline group, the freeze rule.
+TEST_F(PivotConformanceTest, DefinitionsAsOpenpyxlSeesThem) {
+  KEX_REQUIRE_READER("openpyxl");
+  declareSales(sales());
+  callProcedure("xheader", {"Cabecera"});
+  callProcedure("xtitle", {"Ventas"});
+  callProcedure("xBeginTable", {"A"});
+  for (const char* f : {"zona", "vendedor", "mes"}) callProcedure("xRowField", {f});
+  callProcedure("xDataField", {"importe", 2});
+  callProcedure("xBeginTable", {"B"});
+  for (const char* f : {"zona", "vendedor", "mes", "importe"}) callProcedure("xRowField", {f});
+  callProcedure("xDataField", {"importe"});
+  callProcedure("xBeginTable", {"C", Value(), 2});
+  callProcedure("xPageField", {"vendedor"});
+  callProcedure("xRowField", {"nosuchfield"});  // not a heading: passed over
+  callProcedure("xColField", {"zona", Value(), 2});
+  callProcedure("xRowField", {"mes"});
+  callProcedure("xDataField", {"importe"});
+  callProcedure("xFieldHidden", {"mes"});
+  const fs::path file = build();
+  const auto d = kex::test::describeWorkbook(file);
+  ASSERT_EQ(d.count("error"), 0u) << entry(d, "error");
+  // The hidden field's labels: column A of C (its only row field).
+  EXPECT_EQ(kex::test::openpyxlEval(file, "wb['C'].column_dimensions['A'].hidden"), "True");
+  const std::pair<const char*, const char*> expected[] = {
+      {"order", "A,B,C,Reporte"},
+      {"A.pivots.0.name", "A"},
+      {"A.pivots.0.row_fields", "[\"ZONA\", \"VENDEDOR\", \"MES\"]"},
+      {"A.pivots.0.data_fields",
+       "[{\"field\": \"IMPORTE\", \"name\": \"Cuenta de IMPORTE\", "
+       "\"numFmtId\": null, \"subtotal\": \"count\"}]"},
+      {"A.pivots.0.cache_source.name", "rango_tabla"},
+      {"A.pivots.0.refresh_on_load", "true"},
+      {"A.pivots.0.cache_id", "1"},
+      {"C.pivots.0.cache_id", "1"},
+      {"A.pivots.0.cache_fields",
+       "[\"ZONA\", \"VENDEDOR\", \"MES\", \"IMPORTE\", \"CANTIDAD\", \"PRECIO\"]"},
+      {"A.pivots.0.row_grand_totals", "false"},
+      {"A.pivots.0.col_grand_totals", "false"},
+      {"C.pivots.0.row_grand_totals", "false"},
+      {"C.pivots.0.col_grand_totals", "true"},
+      // Header in row 1, title in row 3, the name in row 4, row 5 blank.
+      {"A.cells.A1.value", "Cabecera"},
+      {"A.cells.A3.value", "Ventas"},
+      {"A.cells.A3.font.bold", "true"},
+      {"A.cells.A4.value", "A"},
+      {"A.cells.A4.font.italic", "true"},
+      {"A.outline_rows.1", "1"},
+      {"A.outline_rows.2", "1"},
+      {"A.outline_rows.4", "1"},
+      {"A.pivots.0.location", "A6:D42"},
+      {"A.freeze_panes", "D7"},  // three row fields: frozen at the first data cell
+      {"B.freeze_panes", ""},    // four: not
+      {"C.pivots.0.page_fields", "[\"VENDEDOR\"]"},
+      {"C.pivots.0.row_fields", "[\"MES\"]"},
+      {"C.pivots.0.col_fields", "[\"ZONA\"]"},
+      {"names.rango_tabla", "'Reporte'!$A$5:$F$41"},
+  };
+  for (const auto& [key, value] : expected) EXPECT_EQ(entry(d, key), value) << key;
+  EXPECT_EQ(d.count("A.outline_rows.5"), 0u);
+  EXPECT_EQ(d.count("Reporte.pivots.0.name"), 0u);
+}
+
+// Descending column items, a hidden item that exists (out of the totals),
+// one that does not (nothing changes), item and field captions.
+TEST_F(PivotConformanceTest, SortingHidingAndCaptions) {
+  KEX_REQUIRE_READER("libreoffice");
+  KEX_REQUIRE_READER("gnumeric");
+  const auto rows = sales();
+  declareSales(rows);
+  callProcedure("xBeginTable", {"P", Value(), 3});
+  callProcedure("xRowField", {"vendedor"});
+  callProcedure("xColField", {"mes", Value(), 2});
+  callProcedure("xDataField", {"importe"});
+  callProcedure("xItemHidden", {"vendedor", "Luis"});
+  callProcedure("xItemHidden", {"vendedor", "Nadie"});
+  const fs::path file = build();
+  std::map<std::string, double> expected;
+  for (const Sale& s : rows) {
+    if (s.vendedor == "Luis") continue;
+    for (const std::string& v : {s.vendedor, std::string("TOTAL")}) {
+      for (const std::string& m : {monthLabel(s.mes), std::string("TOTAL")})
+        expected[v + "|" + m] += s.importe;
+    }
+  }
+  for (const std::string reader : {"libreoffice", "gnumeric"}) {
+    const auto sheet = kex::test::readSheetRows(file, reader, "-t --sheet 1");
+    expectSameCells(pivotCells(sheet, "VENDEDOR"), expected, reader);
+    // The months from the highest down.
+    const auto heading = std::find_if(sheet.begin(), sheet.end(), [](const auto& r) {
+      return !r.empty() && r[0] == "s:VENDEDOR";
+    });
+    ASSERT_NE(heading, sheet.end()) << reader;
+    EXPECT_EQ(std::vector<std::string>(heading->begin() + 1, heading->begin() + 4),
+              (std::vector<std::string>{"n:3", "n:2", "n:1"}))
+        << reader;
+  }
+}
+
+}  // namespace
+}  // namespace kex::report

@@ -1,0 +1,247 @@
+// The pivot-table declarations as they are stored, the rows above a pivot
+// table, the summaries, and the export's dealings with the user: the status
+// texts, the box when no application can be reached, the hand-over.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "base/config.h"
+#include "base/error.h"
+#include "base/latin1.h"
+#include "report/pivot_declarations.h"
+#include "report/pivot_sheets.h"
+#include "report/pivot_table.h"
+#include "report/report_export.h"
+#include "report/report_fixture.h"
+#include "report/spreadsheet_app.h"
+#include "runtime/scripted_ui.h"
+#include "support/procedure_call.h"
+#include "support/test_support.h"
+
+namespace kex::report {
+namespace {
+
+using kex::test::callProcedure;
+using namespace kex::literals;
+
+class PivotDeclarationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { callProcedure("xuse"); }
+  void TearDown() override { callProcedure("xuse"); }
+  static std::vector<Value> tableRow(int row) {
+    std::vector<Value> out;
+    for (int c = 1; c <= 8; ++c)
+      out.push_back(PivotDeclarations::global().tables()->get(Value(row), Value(c)));
+    return out;
+  }
+};
+
+TEST_F(PivotDeclarationTest, TablesStoreTheirArgumentsOrTheDefaults) {
+  callProcedure("xBeginTable", {"A"});
+  callProcedure("xBeginTable", {"B", 0, 3, "S", 4, 2});
+  callProcedure("xBeginTable", {"C", "x", Value(), "", 0, 0});
+  EXPECT_EQ(PivotDeclarations::global().count(), 3);
+  const auto a = tableRow(1), b = tableRow(2), c = tableRow(3);
+  EXPECT_EQ((std::vector<Value>{a[0], a[1], a[3], a[4], a[5], a[6], a[7]}),
+            (std::vector<Value>{"A", 21, 0, 0, "", 2, 1}));
+  EXPECT_TRUE(a[2].as<util::KexArray>());
+  EXPECT_EQ(a[2].as<util::KexArray>()->rows(), 6);
+  EXPECT_EQ(a[2].as<util::KexArray>()->columns(), 7);
+  // Autoformat 0 stays 0; only a value that is no number takes 21.
+  EXPECT_EQ((std::vector<Value>{b[1], b[4], b[5], b[6], b[7]}),
+            (std::vector<Value>{0, 3, "S", 4, 2}));
+  EXPECT_EQ((std::vector<Value>{c[1], c[4], c[5], c[6], c[7]}),
+            (std::vector<Value>{21, 0, "", 2, 1}));
+}
+
+TEST_F(PivotDeclarationTest, EachProcedureStoresItsRow) {
+  callProcedure("xBeginTable", {"A"});
+  const struct {
+    const char* procedure;
+    std::vector<Value> args;
+    std::vector<Value> row;  // field, orientation, value, subtotals, break, kind, item
+  } cases[] = {
+      {"xRowField", {"zona", true, true}, {"zona", 1, 0, true, true, 1, ""}},
+      {"xRowField", {"zona"}, {"zona", 1, 0, false, false, 1, ""}},
+      {"xColField", {"mes", Value(), 2}, {"mes", 2, 0, false, false, 2, ""}},
+      {"xColField", {"mes"}, {"mes", 2, 0, false, false, 1, ""}},
+      {"xPageField", {"vendedor"}, {"vendedor", 3, "", false, false, 1, ""}},
+      {"xDataField", {"importe"}, {"importe", 4, kSum, false, false, 1, ""}},
+      {"xDataField", {"importe", 1}, {"importe", 4, kAverage, false, false, 1, ""}},
+      {"xDataField", {"importe", 2}, {"importe", 4, kCount, false, false, 1, ""}},
+      {"xDataField", {"importe", 3}, {"importe", 4, kMax, false, false, 1, ""}},
+      {"xDataField", {"importe", 4}, {"importe", 4, kMin, false, false, 1, ""}},
+      {"xDataField", {"importe", -4149}, {"importe", 4, -4149, false, false, 1, ""}},
+      {"xNumberFormat", {"data", "#,##0.00", 2}, {"data", 0, "#,##0.00", false, false, 1, 2}},
+      {"xNumberFormat", {"data", "0"}, {"data", 0, "0", false, false, 1, 0}},
+      {"xFieldText", {"zona", "Zona"}, {"zona", 0, "Zona", false, false, 2, ""}},
+      {"xFieldAlign", {"zona", "d"}, {"zona", 0, "D", false, false, 3, ""}},
+      {"xItemText", {"zona", "Norte", "N."}, {"zona", 0, "N.", false, false, 20, "Norte"}},
+      {"xItemHidden", {"zona", "Sur"}, {"zona", 0, "", false, false, 21, "Sur"}},
+      {"xFieldHidden", {"mes"}, {"mes", 0, "", false, false, 22, ""}},
+      {"xFieldBlankLine", {"zona", true}, {"zona", 0, "", false, true, 23, ""}},
+      {"xNewField", {"x", 1, 7, "s", Value(), Value(), "i"}, {"x", 1, 7, true, false, 1, "i"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.procedure);
+    callProcedure(c.procedure, c.args);
+    auto fields =
+        PivotDeclarations::global().tables()->get(Value(1), Value(3)).as<util::KexArray>();
+    ++n;
+    std::vector<Value> row;
+    for (int col = 1; col <= 7; ++col) row.push_back(fields->get(Value(n), Value(col)));
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(PivotDeclarations::global().tables()->get(Value(1), Value(4)), Value(n));
+  }
+  EXPECT_EQ(PivotDeclarations::global().read()[0].fields.size(), std::size(cases));
+}
+
+TEST_F(PivotDeclarationTest, FieldBeforeAnyTableIsAnErrorAndXuseDropsThemAll) {
+  EXPECT_THROW(callProcedure("xRowField", {"zona"}), kex::Error);
+  callProcedure("xBeginTable", {"A"});
+  callProcedure("xRowField", {"zona"});
+  callProcedure("xuse");
+  EXPECT_EQ(PivotDeclarations::global().count(), 0);
+  EXPECT_FALSE(PivotDeclarations::global().tables());
+  EXPECT_THROW(callProcedure("xRowField", {"zona"}), kex::Error);
+}
+
+TEST(PivotRowsAboveTest, TextsNameAndCellComment) {
+  const struct {
+    const char *what, *header, *title, *name, *comment, *cell;
+    int cell_row;
+    std::vector<std::pair<int, std::string>> lines;  // row, text
+    int inserted, group_last;
+  } cases[] = {
+      {"header, title and name", "H", "T", "A", "", "", 0, {{1, "H"}, {3, "T"}, {4, "A"}}, 5, 4},
+      {"name alone", "", "", "A", "", "", 0, {{1, "A"}}, 2, 1},
+      {"header and name", "H", "", "A", "", "", 0, {{1, "H"}, {3, "A"}}, 4, 3},
+      {"comment", "", "", "", "uno\ndos", "", 0, {{1, "uno"}, {2, "dos"}}, 3, 2},
+      {"cell comment below", "H", "", "", "", "c\nsecond", 6, {{1, "H"}, {6, "c"}}, 6, 6},
+      {"nothing", "", "", "", "", "", 0, {}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    worktable::Descriptions d;
+    d.micab = c.header;
+    d.mitit = c.title;
+    d.mitxt = c.comment;
+    d.mitxtcell = c.cell;
+    d.mirow = c.cell_row;
+    d.micol = 2;
+    const RowsAbove a = rowsAbove(d, c.name, 1);
+    std::vector<std::pair<int, std::string>> lines;
+    for (const auto& l : a.lines) lines.emplace_back(l.row, l.text);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(a.inserted, c.inserted);
+    EXPECT_EQ(a.group_last, c.group_last);
+  }
+}
+
+TEST(PivotSummaryTest, FunctionsOverNumbersAndOtherValues) {
+  Summary s;
+  for (double v : {2.0, 4.0, 4.0, 4.0, 5.0, 5.0, 7.0, 9.0}) {
+    SourceCell c;
+    c.kind = SourceCell::Kind::kNumber;
+    c.number = v;
+    s.add(c);
+  }
+  SourceCell text;
+  text.kind = SourceCell::Kind::kText;
+  text.text = "x";
+  s.add(text);
+  s.add(SourceCell{});  // empty: not counted
+  EXPECT_EQ(s.result(kSum), 40);
+  EXPECT_EQ(s.result(kAverage), 5);
+  EXPECT_EQ(s.result(kCount), 9);  // every value that is not empty
+  EXPECT_EQ(s.result(-4169), 8);   // the numbers only
+  EXPECT_EQ(s.result(kMax), 9);
+  EXPECT_EQ(s.result(kMin), 2);
+  EXPECT_DOUBLE_EQ(*s.result(-4156), 2);  // population standard deviation
+  EXPECT_DOUBLE_EQ(*s.result(-4164), 32.0 / 7);
+  EXPECT_FALSE(Summary().result(kAverage));  // an average of nothing shows nothing
+}
+
+class ReportHandOverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto owned = std::make_unique<ui::ScriptedUi>();
+    screen_ = owned.get();
+    previous_ = ui::install(std::move(owned));
+  }
+  void TearDown() override {
+    setWorkbookOpener({});
+    Config::global().clear();
+    callProcedure("xuse");
+    ui::install(std::move(previous_));
+  }
+  ui::ScriptedUi* screen_ = nullptr;
+  std::unique_ptr<ui::Ui> previous_;
+  kex::test::TempDir dir_;
+};
+
+TEST_F(ReportHandOverTest, StatusTextsWhileThreePivotTablesAreBuilt) {
+  std::filesystem::path opened;
+  setWorkbookOpener({[] { return true; },
+                     [&](const std::filesystem::path& p) {
+                       opened = p;
+                       return true;
+                     }});
+  test::declareSales(test::threeRows());
+  for (const char* name : {"A", "B", "C"}) {
+    callProcedure("xBeginTable", {name});
+    callProcedure("xRowField", {"nombre"});
+    callProcedure("xDataField", {"importe"});
+  }
+  callProcedure("xexport", {"Reporte", "mse", "nombre"});
+  EXPECT_EQ(screen_->statuses(),
+            (std::vector<std::string>{"Intentando abrir Microsoft Excel...",
+                                      std::string("Enviando información a Microsoft Excel..."_l1),
+                                      std::string("Creando tablas dinámicas..."_l1),
+                                      std::string("Creando tabla dinámica 1/3"_l1),
+                                      std::string("Creando tabla dinámica 2/3"_l1),
+                                      std::string("Creando tabla dinámica 3/3"_l1), ""}));
+  ASSERT_TRUE(std::filesystem::is_regular_file(opened));
+  struct stat folder;
+  ASSERT_EQ(::stat(opened.parent_path().c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);  // private to the user
+  EXPECT_TRUE(screen_->messages().empty());
+  std::filesystem::remove_all(opened.parent_path());
+}
+
+TEST_F(ReportHandOverTest, UnreachableApplicationShowsTheBoxAndBuildsNothing) {
+  Config::global().set("SpreadsheetApp", (dir_.path() / "no-such-program").string());
+  test::declareSales(test::threeRows());
+  callProcedure("xexport", {"Reporte", "MSE"});
+  ASSERT_EQ(screen_->messages().size(), 1u);
+  const ui::MessageBox& box = screen_->messages()[0].box;
+  EXPECT_EQ(box.text, std::string("Imposible abrir aplicación Microsoft Excel"_l1));
+  EXPECT_EQ(box.title, "KEX");
+  EXPECT_EQ(box.icon, ui::Icon::kInformation);
+  EXPECT_EQ(box.buttons, ui::Buttons::kOk);
+  EXPECT_EQ(screen_->statuses(), (std::vector<std::string>{"Intentando abrir Microsoft Excel..."}));
+}
+
+// The setting's program gets the workbook as its last argument, after its
+// own arguments, and is not waited for.
+TEST_F(ReportHandOverTest, TheSettingsProgramReceivesTheWorkbook) {
+  const std::filesystem::path script = dir_ / "open.sh", copy = dir_ / "copia.xlsx";
+  std::ofstream(script) << "#!/bin/sh\ncp \"$2\" \"$1\"\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  Config::global().set("SpreadsheetApp", script.string() + " " + copy.string());
+  test::declareSales(test::threeRows());
+  callProcedure("xexport", {"Reporte", "MSE"});
+  for (int i = 0; i < 200 && !std::filesystem::exists(copy); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  EXPECT_EQ(kex::test::readFile(copy).substr(0, 2), "PK");
+  EXPECT_TRUE(screen_->messages().empty());
+}
+
+}  // namespace
+}  // namespace kex::report
