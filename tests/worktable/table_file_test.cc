@@ -229,6 +229,38 @@ TEST_F(TableFileTest, LoadFailuresGiveTheReasonOnTheStatusLine) {
     EXPECT_EQ(status.rfind("No se pudo cargar " + c.file + ": ", 0), 0u) << status;
     EXPECT_NE(upper(status).find(upper(c.reason)), std::string::npos) << status;
   }
+  // Tables other programs write beyond what the work table holds (and the
+  // DBF export and the write-back could write again): the reason names the
+  // field.
+  const struct {
+    const char* file;
+    std::vector<std::pair<std::string, std::string>> fields;  // name, type+width+decimals
+    const char* reason;
+  } foreign[] = {{"n25.dbf", {{"IMPORTE", "N\x19\x02"}}, "IMPORTE: ancho fuera de 1..20"},
+                 {"c255.dbf", {{"TEXTO", "C\xFF\x00"}}, "TEXTO: ancho fuera de 1..254"},
+                 {"n54.dbf", {{"TASA", "N\x05\x04"}}, "TASA: decimales"},
+                 {"dup.dbf", {{"A", "C\x02\x00"}, {"a", "C\x02\x00"}}, "repetido: A"}};
+  for (const auto& t : foreign) {
+    std::string header(32, '\0'), descriptors, record = " ";
+    for (const auto& [name, spec] : t.fields) {
+      std::string d(32, '\0');
+      d.replace(0, name.size(), name);
+      d[11] = spec[0];
+      d[16] = spec[1];
+      d[17] = spec[2];
+      descriptors += d;
+      record += std::string(static_cast<unsigned char>(spec[1]), ' ');
+    }
+    header[0] = 0x03;
+    header[4] = 1;
+    header[8] = static_cast<char>(32 + descriptors.size() + 1);
+    header[10] = static_cast<char>(record.size() & 0xFF);
+    header[11] = static_cast<char>(record.size() >> 8);
+    std::ofstream(dir_ / t.file, std::ios::binary) << header << descriptors << "\r" << record;
+    EXPECT_FALSE(callProcedure("xDBFtoCursor", {(dir_ / t.file).string()}).logical()) << t.file;
+    EXPECT_NE(screen.statuses().back().find(t.reason), std::string::npos)
+        << latin1ToUtf8(screen.statuses().back());
+  }
   // A damaged table is no work table either: no write-back can shorten it.
   EXPECT_THROW(callProcedure("xuse", {(dir_ / "corta.dbf").string()}), Error);
   EXPECT_EQ(test::readFile(dir_ / "corta.dbf"), whole.substr(0, whole.size() - 40));
