@@ -88,9 +88,12 @@ void fromLatin1(Charset cs, char* bytes, std::size_t n) {
     }
     return;
   }
+  // Texts are mostly ASCII, which every code page keeps: only the other
+  // bytes are looked up.
   const auto& t = codePageOfLatin1(*page);
   for (std::size_t i = 0; i < n; ++i) {
-    bytes[i] = static_cast<char>(t[static_cast<unsigned char>(bytes[i])]);
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x80) bytes[i] = static_cast<char>(t[b]);
   }
 }
 
