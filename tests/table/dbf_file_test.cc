@@ -475,6 +475,34 @@ TEST(DbfFile, OpenErrorsAreClear) {
   expectError(dir.path(), ErrorKind::kIo, "No se pudo abrir");
 }
 
+// Texts keep the character set of the table they go into: IBM 850 for a
+// table marked 0x02 (ours), and for one marked Windows ANSI (0x03) the bytes
+// as they are, but '?' for the five that cp1252 leaves undefined, which
+// make readers refuse the whole table.
+TEST(DbfFile, TextsFollowTheTablesCodePageMark) {
+  TempDir dir;
+  std::string h(32, '\0'), d(32, '\0');
+  h[0] = 0x03;
+  h[8] = 65;
+  h[10] = 1 + 6;
+  h[29] = 0x03;
+  d.replace(0, 1, "T");
+  d[11] = 'C';
+  d[16] = 6;
+  writeBytes(dir / "ansi.dbf", h + d + "\x0D\x1A");
+  {
+    DbfFile t = DbfFile::open(dir / "ansi.dbf", OpenMode::kExclusive);
+    t.append({Value("\xF1\x81\x80\x9D")});
+  }
+  EXPECT_EQ(readFile(dir / "ansi.dbf").substr(65, 7), " \xF1?\x80?  ");
+  {
+    DbfFile t = DbfFile::create(dir / "ours.dbf", {{"T", 'C', 4, 0}});
+    t.append({Value("\xF1\xC1\x81")});
+  }
+  EXPECT_EQ(readFile(dir / "ours.dbf").substr(65, 5), " \xA4\xB5? ");
+  EXPECT_EQ(DbfFile::open(dir / "ours.dbf").value(0, 0).text(), "\xF1\xC1? ");
+}
+
 // A table shorter than the records its header counts is damaged: reading
 // the whole records there are would pass it off as complete.
 TEST(DbfFile, ATableCutShortIsDamaged) {
