@@ -40,6 +40,8 @@ with_readers=1
 [ "${1:-}" = "--no-readers" ] && with_readers=0
 if [ "$with_readers" = 1 ]; then
   packages+=(gnumeric python3-xlrd python3-openpyxl python3-dbfread libreoffice-base-drivers)
+  # the report pictures: LibreOffice prints the sheets to PDF, pdftoppm makes PNG pages
+  packages+=(poppler-utils)
   # Calc without the desktop parts, unless the full one is there already
   dpkg-query -W -f='${Status}' libreoffice-calc 2>/dev/null | grep -q 'install ok installed' ||
     packages+=(libreoffice-calc-nogui)

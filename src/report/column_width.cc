@@ -42,12 +42,41 @@ int shownLength(double value, const ShownNumber& f) {
   return length;
 }
 
-double widthFor(std::size_t chars, bool bold, double font_size) {
-  // A character of the default font is the width unit; the padding is about
-  // five pixels of a seven-pixel digit on each fit.
-  double w = static_cast<double>(chars) * (bold ? 1.1 : 1.0) * (font_size / 10.0) + 0.71;
+namespace {
+
+// Widths in digits of Arial's glyphs, roughly: a digit is 556 of 1000 units.
+double glyph(unsigned char c) {
+  if (c >= '0' && c <= '9') return 1.0;
+  if (c == 'M' || c == 'W' || c == 'm' || c == 'w' || c == '@' || c == '%') return 1.55;
+  if (c == 'i' || c == 'j' || c == 'l' || c == 'I' || c == '.' || c == ',' || c == ':' ||
+      c == ';' || c == '\'' || c == '!' || c == '|') {
+    return 0.45;
+  }
+  if (c == ' ' || c == 'f' || c == 't' || c == 'r' || c == '-' || c == '(' || c == ')' ||
+      c == '/') {
+    return 0.6;
+  }
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE)) return 1.25;
+  return 1.0;
+}
+
+double fitted(double digits, bool bold, double font_size) {
+  // The padding is about five pixels of a seven-pixel digit on each side.
+  double w = digits * (bold ? 1.1 : 1.0) * (font_size / 10.0) + 1.0;
   w = std::ceil(w * 256) / 256;
   return std::min(w, kMaxColumnWidth);
+}
+
+}  // namespace
+
+double textWidth(std::string_view latin1, bool bold, double font_size) {
+  double digits = 0;
+  for (char c : latin1) digits += glyph(static_cast<unsigned char>(c));
+  return fitted(digits, bold, font_size);
+}
+
+double widthFor(std::size_t chars, bool bold, double font_size) {
+  return fitted(static_cast<double>(chars), bold, font_size);
 }
 
 }  // namespace kex::report

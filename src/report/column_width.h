@@ -21,7 +21,11 @@ struct ShownNumber {
 int shownLength(double value, const ShownNumber& format);
 
 // The column width (in characters of the default font, as <col width>
-// holds it) that shows `chars` characters; bold text is about a tenth wider.
+// holds it) that shows a text: each character by its share of a digit's
+// width in Arial (capitals wider, narrow letters and punctuation less),
+// bold text about a tenth wider, plus the cell's padding.
+double textWidth(std::string_view latin1, bool bold, double font_size = 10);
+// The same for `chars` digits or other characters of a digit's width.
 double widthFor(std::size_t chars, bool bold, double font_size = 10);
 
 // The default width of a column that no one fitted.

@@ -1,6 +1,10 @@
 // The spreadsheet report's procedures, registered for kex by name, and its
 // branch "MSE" of xexport.
+#include <cmath>
+
+#include "base/error.h"
 #include "base/latin1.h"
+#include "report/cell_workbook.h"
 #include "report/pivot_declarations.h"
 #include "report/report_export.h"
 #include "runtime/registry.h"
@@ -115,4 +119,28 @@ KEX_PROCEDURE(xFieldHidden, "field C -> L", "Hides the sheet columns of a field.
 KEX_PROCEDURE(xFieldBlankLine, "field C, [flag X] -> L",
               "A blank line after each item of a field, or none.") {
   return declareField(args[0], 0, Value(""), Value(false), args[1], Value(23), Value(""));
+}
+
+// --- a workbook cell by cell ------------------------------------------------
+
+KEX_PROCEDURE(xcreate, "-> L", "Starts a new workbook for the spreadsheet application (oleapp).") {
+  kex::report::xcreate();
+  return Value(true);
+}
+
+KEX_PROCEDURE(xceldas, "row N, column N, value X -> L",
+              "Writes a value into a cell of the workbook of xcreate (an empty date: nothing).") {
+  kex::report::requireOleapp().set(std::lround(args[0].number()), std::lround(args[1].number()),
+                                   args[2]);
+  return Value(true);
+}
+
+KEX_PROCEDURE(xshow, "-> L", "Hands the workbook of xcreate to the spreadsheet application.") {
+  kex::report::xshow();
+  return Value(true);
+}
+
+KEX_PROCEDURE(xquit, "-> L", "Lets go of the workbook of xcreate.") {
+  kex::report::xquit();
+  return Value(true);
 }

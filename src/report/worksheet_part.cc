@@ -35,6 +35,16 @@ void WorksheetPart::measure(int column, std::size_t chars, int style) {
   widest = std::max(widest, widthFor(chars, font.bold, font.size));
 }
 
+void WorksheetPart::measureText(int column, std::string_view text, int style) {
+  if (!fit_.valid() || open_row_ < fit_.first_row || open_row_ > fit_.last_row ||
+      column < fit_.first_column || column > fit_.last_column) {
+    return;
+  }
+  const FontStyle& font = styles_.style(style).font;
+  double& widest = fitted_[static_cast<std::size_t>(column - fit_.first_column)];
+  widest = std::max(widest, textWidth(text, font.bold, font.size));
+}
+
 void WorksheetPart::measureNumber(int column, double value, int style) {
   if (!fit_.valid() || open_row_ < fit_.first_row || open_row_ > fit_.last_row ||
       column < fit_.first_column || column > fit_.last_column) {
@@ -127,7 +137,7 @@ void WorksheetPart::text(int column, std::string_view latin1, int style) {
   out_.raw(" t=\"s\"><v>");
   out_.integer(strings_.add(latin1));
   out_.raw("</v></c>");
-  measure(column, latin1.size(), style);
+  measureText(column, latin1, style);
 }
 
 void WorksheetPart::blank(int column, int style) {
@@ -192,7 +202,7 @@ void WorksheetPart::writePending(int row, const std::map<int, PendingCell>& cell
         out_.raw(" t=\"s\"><v>");
         out_.integer(c.text);
         out_.raw("</v></c>");
-        measure(column, strings_.at(c.text).size(), c.style);
+        measureText(column, strings_.at(c.text), c.style);
         break;
       }
       case PendingCell::Kind::kBlank:

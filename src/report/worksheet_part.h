@@ -93,6 +93,7 @@ class WorksheetPart {
   };
   void cellStart(int column, int style);
   void measure(int column, std::size_t chars, int style);
+  void measureText(int column, std::string_view text, int style);
   void measureNumber(int column, double value, int style);
   void flushPendingBelow(int row);
   void writeGroupRowsBelow(int row);

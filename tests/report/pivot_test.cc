@@ -11,6 +11,7 @@
 #include "base/config.h"
 #include "base/error.h"
 #include "base/latin1.h"
+#include "report/cell_workbook.h"
 #include "report/pivot_declarations.h"
 #include "report/pivot_sheets.h"
 #include "report/pivot_table.h"
@@ -241,6 +242,37 @@ TEST_F(ReportHandOverTest, TheSettingsProgramReceivesTheWorkbook) {
   ASSERT_TRUE(std::filesystem::exists(copy));
   EXPECT_EQ(kex::test::readFile(copy).substr(0, 2), "PK");
   EXPECT_TRUE(screen_->messages().empty());
+}
+
+}  // namespace
+}  // namespace kex::report
+
+namespace kex::report {
+namespace {
+
+TEST_F(ReportHandOverTest, CellByCellWorkbook) {
+  std::filesystem::path opened;
+  setWorkbookOpener({[] { return true; },
+                     [&](const std::filesystem::path& p) {
+                       opened = p;
+                       return true;
+                     }});
+  EXPECT_THROW(callProcedure("xceldas", {1, 1, "x"}), kex::Error);  // before xcreate
+  callProcedure("xcreate");
+  callProcedure("xceldas", {2, 1, "texto"});
+  callProcedure("xceldas", {1, 3, 12.5});
+  callProcedure("xceldas", {1, 1, Date::fromCivil(2025, 7, 1)});
+  callProcedure("xceldas", {1, 2, Date()});  // nothing
+  EXPECT_EQ(requireOleapp().size(), 3u);
+  EXPECT_THROW(callProcedure("xceldas", {0, 1, "x"}), kex::Error);
+  callProcedure("xshow");
+  EXPECT_TRUE(std::filesystem::is_regular_file(opened));
+  callProcedure("xquit");
+  EXPECT_THROW(callProcedure("xceldas", {1, 1, "x"}), kex::Error);
+  std::filesystem::remove_all(opened.parent_path());
+
+  setWorkbookOpener({[] { return false; }, nullptr});
+  EXPECT_THROW(callProcedure("xcreate"), kex::Error);
 }
 
 }  // namespace

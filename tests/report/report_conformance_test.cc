@@ -6,8 +6,10 @@
 
 #include <numeric>
 
+#include "report/cell_workbook.h"
 #include "report/report_export.h"
 #include "report/report_fixture.h"
+#include "report/spreadsheet_app.h"
 #include "report/workbook_description.h"
 #include "support/procedure_call.h"
 #include "support/sheet_reader.h"
@@ -177,6 +179,69 @@ TEST_F(ReportConformanceTest, EmptyTableRefusedNameAndValuePairs) {
   EXPECT_EQ(entry(d, "Reporte.cells.B3.number_format"), "General");
   EXPECT_EQ(entry(d, "Reporte.cells.B2.align"), "left");
   EXPECT_EQ(entry(d, "names.rango_tabla"), "'Reporte'!$A$1:$B$4");
+}
+
+// The workbook written cell by cell, as LibreOffice reads it.
+TEST_F(ReportConformanceTest, CellByCellWorkbookReadBack) {
+  KEX_REQUIRE_READER("libreoffice");
+  fs::path opened;
+  setWorkbookOpener({[] { return true; },
+                     [&](const fs::path& p) {
+                       opened = dir_ / "celdas.xlsx";
+                       fs::copy_file(p, opened);
+                       fs::remove_all(p.parent_path());
+                       return true;
+                     }});
+  callProcedure("xcreate");
+  callProcedure("xceldas", {1, 1, Date::fromCivil(2025, 7, 1)});
+  callProcedure("xceldas", {1, 3, 12.5});
+  callProcedure("xceldas", {2, 1, "texto"});
+  callProcedure("xceldas", {2, 2, Date()});
+  callProcedure("xceldas", {2, 3, true});
+  callProcedure("xshow");
+  callProcedure("xquit");
+  setWorkbookOpener({});
+  EXPECT_EQ(kex::test::readSheet(opened, "libreoffice"), "d:2025-07-01,,n:12.5\ns:texto,,b:TRUE\n");
+}
+
+// Pictures for a person: the report sheet with its totals and a pivot sheet
+// as LibreOffice prints them, in build/.../pictures/report (PDF pages
+// turned into PNG by pdftoppm).
+TEST_F(ReportConformanceTest, PicturesOfTheReportAndAPivotSheet) {
+  KEX_REQUIRE_READER("libreoffice");
+  if (kex::test::runCommand("command -v pdftoppm >/dev/null") != 0) {
+    if (kex::test::readersRequired()) FAIL() << "pdftoppm is not installed";
+    GTEST_SKIP() << "pdftoppm is not installed (scripts/install-deps.sh installs poppler-utils)";
+  }
+  declareWorkedExample("P");
+  callProcedure("xBeginTable", {"Por nombre", Value(), 3});
+  callProcedure("xRowField", {"nombre"});
+  callProcedure("xDataField", {"importe"});
+  callProcedure("xDataField", {"cant", 2});
+  const fs::path file = build();
+  const fs::path out = fs::path(KEX_PICTURES_DIR);
+  fs::create_directories(out);
+  const std::string profile = "file://" + (dir_ / "profile").string();
+  ASSERT_EQ(kex::test::runCommand("soffice -env:UserInstallation=" + profile +
+                                  " --headless --convert-to pdf --outdir '" + dir_.path().string() +
+                                  "' '" + file.string() + "' >/dev/null 2>&1"),
+            0);
+  const fs::path pdf = dir_ / "libro.pdf";
+  ASSERT_TRUE(fs::exists(pdf));
+  // One page per sheet: the pivot sheet first, then the report.
+  std::string text;
+  kex::test::runCommand("pdftotext -f 1 -l 1 '" + pdf.string() + "' -", &text);
+  EXPECT_NE(text.find("NOMBRE"), std::string::npos) << text;
+  kex::test::runCommand("pdftotext -f 2 -l 2 '" + pdf.string() + "' -", &text);
+  EXPECT_NE(text.find("Cabecera"), std::string::npos) << text;
+  EXPECT_NE(text.find("1,008.25"), std::string::npos) << text;  // the totals, computed
+  for (const auto& [page, name] : {std::pair{1, "pivot-sheet"}, std::pair{2, "report-sheet"}}) {
+    const std::string p = std::to_string(page);
+    ASSERT_EQ(kex::test::runCommand("pdftoppm -png -r 80 -singlefile -f " + p + " -l " + p + " '" +
+                                    pdf.string() + "' '" + (out / name).string() + "'"),
+              0);
+    EXPECT_TRUE(fs::exists(out / (std::string(name) + ".png")));
+  }
 }
 
 }  // namespace
