@@ -170,7 +170,7 @@ std::string dateText(Date date) {
 std::string dateTimeText(DateTime t) {
   std::string out = dateText(t.date());
   if (t.empty()) return out + (environment().hours24 ? "   :  :  " : "   :  :     ");
-  char buf[16];
+  char buf[32];
   if (environment().hours24) {
     std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", t.hour(), t.minute(), t.second());
   } else {

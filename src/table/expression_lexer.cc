@@ -82,6 +82,8 @@ void Lexer::scanNumber() {
   }
   const auto r =
       std::from_chars(src_.data() + at_, src_.data() + e, tok_.number, std::chars_format::fixed);
+  if (r.ec == std::errc::result_out_of_range)
+    syntaxError(at_, std::string("número fuera de rango"_l1));
   if (r.ec != std::errc() || r.ptr != src_.data() + e) {
     syntaxError(at_, std::string("número no válido"_l1));
   }

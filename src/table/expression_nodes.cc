@@ -3,15 +3,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "base/error.h"
 #include "base/latin1.h"
 #include "table/dbf_format.h"
 
 namespace kex::table::expr {
+
+using namespace kex::literals;
 
 namespace {
 
@@ -96,13 +100,27 @@ class NegNode final : public Node {
   NodePtr a_;
 };
 
-// date + days, days + date, date - days
+[[noreturn]] void outOfRange(const std::string& what) {
+  throw Error(ErrorKind::kArgument, what + " fuera de rango");
+}
+
+// date + days, days + date, date - days. The empty date stays empty; any
+// other result must be a date of the years 1 to 9999.
 class DateShiftNode final : public Node {
  public:
   DateShiftNode(NodePtr date, NodePtr days, int sign)
       : Node('D'), d_(std::move(date)), n_(std::move(days)), sign_(sign) {}
   Date date(const RowAccessor& r) const override {
-    return d_->date(r).addDays(static_cast<std::int64_t>(std::llround(n_->number(r))) * sign_);
+    const Date from = d_->date(r);
+    if (from.empty()) return from;
+    // Wider than the whole calendar (or not a number): no date can result,
+    // and the day count would not fit the integer it is rounded to.
+    constexpr double kCalendarDays = 3652059;
+    const double days = n_->number(r);
+    if (!(std::fabs(days) <= kCalendarDays)) outOfRange("fecha");
+    const Date to = from.addDays(std::llround(days) * sign_);
+    if (to.empty()) outOfRange("fecha");
+    return to;
   }
 
  private:
@@ -311,7 +329,20 @@ class ValNode final : public Node {
     std::size_t j = i;
     if (j < t.size() && (t[j] == '-' || t[j] == '+')) ++j;
     while (j < t.size() && (std::isdigit(static_cast<unsigned char>(t[j])) || t[j] == '.')) ++j;
-    return dbf::decodeNumber(t.data() + i, j - i);
+    if (i < j && t[i] == '+') ++i;  // from_chars takes a minus sign only
+    const std::string_view digits = t.substr(i, j - i);
+    double v = 0;
+    const auto read =
+        std::from_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::fixed);
+    if (read.ec == std::errc::result_out_of_range) {
+      // Too small for a double reads as 0; too large is an error, not a
+      // number cut to some of its digits.
+      if (digits.substr(0, digits.find('.')).find_first_of("123456789") == std::string_view::npos) {
+        return 0;
+      }
+      outOfRange(std::string("VAL(): número"_l1));
+    }
+    return read.ec == std::errc() ? v : 0;  // no digits read as 0
   }
 
  private:

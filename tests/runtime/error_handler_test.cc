@@ -72,6 +72,17 @@ TEST_F(ErrorHandler, AMessageWindowOpenBeforeStaysOpen) {
   EXPECT_TRUE(ui().messageWindowOpen());
 }
 
+// The printer question is closed after its answer even when a message
+// window was open before (a busy file's message leaves that window open).
+TEST_F(ErrorHandler, ThePrinterQuestionClosesAWindowOpenBefore) {
+  ui().openMessageWindow("Imprimiendo");
+  Flaky op{{ErrorKind::kPrinterNotReady}};
+  ui().pressKey('r');
+  run(op);
+  EXPECT_EQ(op.calls, 2);
+  EXPECT_FALSE(ui().messageWindowOpen());
+}
+
 TEST_F(ErrorHandler, ThePrinterNotReadyAsksToRetryOrAbort) {
   environment().output_device = "PRN";
   Flaky op{{ErrorKind::kPrinterNotReady, ErrorKind::kPrinterNotReady}};

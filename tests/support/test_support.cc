@@ -131,6 +131,11 @@ std::filesystem::path sharedDir() {
   return KEX_SHARED_DIR;
 }
 
+bool sharedRequired() {
+  const char* s = std::getenv("KEX_REQUIRE_SHARED");
+  return s && *s && std::string(s) != "0";
+}
+
 std::filesystem::path dataDir() { return KEX_TEST_DATA_DIR; }
 
 int runCommand(const std::string& command, std::string* output) {

@@ -61,8 +61,22 @@ class ScratchPostgres {
 // driver.
 std::string sqliteConnectionString(const std::filesystem::path& db_file);
 
-// The project's shared folder (tools, reference): KEX_SHARED, else ../shared.
+// The project's shared folder: KEX_SHARED, else ../shared beside the source
+// tree. Its reference/ holds published documents that are not ours to copy
+// (schemas, examples); a clone alone does not have it.
 std::filesystem::path sharedDir();
+// KEX_REQUIRE_SHARED is set (CI has the folder and sets it): a test that
+// needs the reference folder fails without it instead of skipping.
+bool sharedRequired();
+// Declares `var`, the reference folder; skips the current test, naming the
+// folder, when it is missing (fails it under KEX_REQUIRE_SHARED).
+#define KEX_REQUIRE_REFERENCE(var)                                                             \
+  const std::filesystem::path var = ::kex::test::sharedDir() / "reference";                    \
+  if (!std::filesystem::is_directory(var)) {                                                   \
+    if (::kex::test::sharedRequired()) FAIL() << "no reference folder " << var.string();       \
+    GTEST_SKIP() << "no reference folder " << var.string() << " (KEX_SHARED names the folder " \
+                 << "that holds reference/)";                                                  \
+  }
 // tests/data
 std::filesystem::path dataDir();
 

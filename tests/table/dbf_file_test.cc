@@ -583,6 +583,35 @@ TEST(DbfFile, TextsOfAnIbmCodePageReadAsLatin1) {
   EXPECT_EQ(readFile(dir / "dos.dbf").substr(65 + 5, 5), " \xA5u  ");
 }
 
+// Code pages 437 and 850 share the letters above; they differ in others.
+// 0x9B is ¢ in 437 and ø in 850; Á is 0xB5 in 850 and missing from 437.
+TEST(DbfFile, EachIbmCodePageHasItsOwnLetters) {
+  struct Case {
+    char mark;
+    const char* read;
+    const char* written;
+  } cases[] = {{0x01, "¢", "?\x9B"}, {0x02, "ø", "\xB5\xBD"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string h(32, '\0');
+    h[0] = 0x03;
+    h[4] = 1;
+    h[8] = 65;
+    h[10] = 3;
+    h[29] = c.mark;
+    std::string d(32, '\0');
+    d.replace(0, 3, "DES");
+    d[11] = 'C';
+    d[16] = 2;
+    writeBytes(dir / "dos.dbf", h + d + "\x0D" + " \x9B " + "\x1A");
+    DbfFile t = DbfFile::open(dir / "dos.dbf", OpenMode::kExclusive);
+    EXPECT_EQ(t.value(0, 0), Value(utf8ToLatin1(c.read) + " ")) << int(c.mark);
+    t.append({Value("Á¢"_l1)});
+    t.close();
+    EXPECT_EQ(readFile(dir / "dos.dbf").substr(65 + 3 + 1, 2), c.written) << int(c.mark);
+  }
+}
+
 std::string be32(std::uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>(v >> 16 & 0xFF),
           static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)};

@@ -163,6 +163,42 @@ TEST(Expression, HostileSizesAreRefusedNotOverflowed) {
   EXPECT_EQ(message(std::string(50, '(') + "saldo > 1" + std::string(50, ')')), "accepted");
 }
 
+// Sums that leave the range of dates or of doubles give an error (or, where
+// the value is merely too small, 0), never an undefined result.
+TEST(Expression, ArithmeticOutOfRangeIsAnError) {
+  const std::string nines(100, '9'), huge = nines + "*" + nines + "*" + nines + "*" + nines;
+  const auto evaluate = [](const std::string& text) {
+    test::ValueRow row(&kRow);
+    return Expression::compile(text, kSchema).evaluate(row);
+  };
+  for (const std::string& text : std::vector<std::string>{
+           "fecha - " + nines, nines + " + fecha", "fecha + 99999999", "fecha - saldo * 1000000",
+           "{9999-12-31} + 1", "{0001-01-01} - 1", "fecha + (" + huge + " - " + huge + ")",
+           "VAL('" + std::string(400, '7') + "') > 0",
+           "VAL(' -" + std::string(400, '7') + "') > 0"}) {
+    try {
+      evaluate(text);
+      ADD_FAILURE() << "evaluated: " << text;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::kArgument) << text;
+      EXPECT_NE(std::string(e.what()).find("fuera de rango"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(evaluate("vacia + " + nines), Value(Date()));
+  EXPECT_EQ(evaluate("{9999-12-30} + 1"), Value(Date::fromCivil(9999, 12, 31)));
+  EXPECT_EQ(evaluate("fecha + 2.4"), Value(Date::fromCivil(2025, 7, 3)));
+  EXPECT_EQ(evaluate("VAL('0." + std::string(400, '0') + "1')"), Value(0.0));
+  EXPECT_EQ(evaluate("VAL('+" + std::string(300, '0') + "25')"), Value(25.0));
+  try {
+    Expression::compile("saldo < " + std::string(400, '9'), kSchema);
+    ADD_FAILURE() << "a literal beyond the doubles compiled";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::kSyntax);
+    EXPECT_NE(std::string(e.what()).find("posición 9: número fuera de rango"_l1), std::string::npos)
+        << e.what();
+  }
+}
+
 TEST(Expression, KeysSortLikeTheirValues) {
   const std::vector<Field> schema = {{"N", 'N', 10, 2}, {"D", 'D', 8, 0}};
   const Expression n = Expression::compile("n", schema);

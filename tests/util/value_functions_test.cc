@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "runtime/date_text.h"
+#include "runtime/environment.h"
+
 namespace kex {
 namespace {
 
@@ -86,6 +89,28 @@ TEST(ValueFunctions, CastTable) {
     EXPECT_EQ(got, c.to) << c.from.kind() << " to " << c.letter << " gives kind " << got.kind();
   }
   EXPECT_EQ(xcast(Value(12.75), "c"), Value("13"));  // letters in any case
+}
+
+// The 12-hour clock at its turns: midnight is 12 AM, noon 12 PM; the text
+// of a time reads back as the same time.
+TEST(ValueFunctions, TwelveHourClockAtMidnightAndNoon) {
+  environment().hours24 = false;
+  struct Case {
+    int hour, minute;
+    const char* text;
+  } cases[] = {{0, 0, "01/07/25 12:00:00 AM"},   {0, 59, "01/07/25 12:59:00 AM"},
+               {11, 59, "01/07/25 11:59:00 AM"}, {12, 0, "01/07/25 12:00:00 PM"},
+               {12, 30, "01/07/25 12:30:00 PM"}, {13, 0, "01/07/25 01:00:00 PM"},
+               {23, 59, "01/07/25 11:59:00 PM"}};
+  for (const Case& c : cases) {
+    const DateTime t(d(2025, 7, 1), c.hour, c.minute, 0);
+    EXPECT_EQ(dateTimeText(t), c.text);
+    EXPECT_EQ(xcast(Value(c.text), "T"), Value(t)) << c.text;
+  }
+  for (const char* bad : {"01/07/25 13:00:00 PM", "01/07/25 00:30:00 AM", "01/07/25 12:00 XM"}) {
+    EXPECT_EQ(xcast(Value(bad), "T"), Value(DateTime())) << bad;
+  }
+  environment() = Environment{};
 }
 
 TEST(ValueFunctions, Smaller) {

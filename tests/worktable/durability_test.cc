@@ -1,0 +1,134 @@
+// Files replaced whole are on the disk before they take the old file's
+// place: every rename onto a destination follows an fsync of the new file
+// (the same inode, named yet or not), taken when it held all its bytes.
+// This binary puts its own fsync, fdatasync and rename in front of the C
+// library's (the executable's definitions come first for the whole process,
+// libkex included) and notes each call.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/registry.h"
+#include "support/procedure_call.h"
+#include "support/test_support.h"
+#include "table/dbf_file.h"
+
+namespace {
+
+struct FileCall {
+  std::string call;     // "sync" or "rename"
+  ino_t inode = 0;      // the file synced or renamed
+  long long size = -1;  // the synced file's size
+  std::string to;       // where it was renamed to
+};
+
+std::vector<FileCall>& calls() {
+  static std::vector<FileCall> c;
+  return c;
+}
+
+template <class F>
+F next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+void noteSync(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) == 0) {
+    calls().push_back(FileCall{"sync", st.st_ino, static_cast<long long>(st.st_size), ""});
+  }
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  noteSync(fd);
+  static const auto real = next<int (*)(int)>("fsync");
+  return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+  noteSync(fd);
+  static const auto real = next<int (*)(int)>("fdatasync");
+  return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  struct stat st;
+  std::error_code ec;
+  if (stat(from, &st) == 0) {
+    const auto target = std::filesystem::weakly_canonical(std::filesystem::absolute(to, ec), ec);
+    calls().push_back(FileCall{"rename", st.st_ino, -1, target.string()});
+  }
+  static const auto real = next<int (*)(const char*, const char*)>("rename");
+  return real(from, to);
+}
+
+namespace kex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::callProcedure;
+
+// The destination was last put in place by a rename of a file that had been
+// synced, at its final size, before that rename.
+void expectSyncedBeforeRename(const fs::path& destination) {
+  const std::string dest = fs::weakly_canonical(destination).string();
+  const auto& c = calls();
+  std::size_t renamed = c.size();
+  for (std::size_t i = c.size(); i-- > 0;) {
+    if (c[i].call == "rename" && c[i].to == dest) {
+      renamed = i;
+      break;
+    }
+  }
+  ASSERT_LT(renamed, c.size()) << dest << " was not put in place by a rename";
+  const auto final_size = static_cast<long long>(fs::file_size(destination));
+  bool synced = false;
+  for (std::size_t i = 0; i < renamed; ++i) {
+    if (c[i].call == "sync" && c[i].inode == c[renamed].inode) synced = c[i].size == final_size;
+  }
+  EXPECT_TRUE(synced) << dest << " was not synced with all its bytes before the rename";
+}
+
+TEST(Durability, ExportsAreSyncedBeforeTheyReplaceTheFile) {
+  test::TempDir dir;
+  callProcedure("xuse");
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"nombre", "C", 8});
+  callProcedure("xnewatt", {"importe", "N", 9, 2});
+  callProcedure("xend");
+  callProcedure("xappe");
+  callProcedure("xreplace", {"nombre", "uno"});
+  callProcedure("xreplace", {"importe", 1.5});
+  for (const char* code : {"XLS", "XL5", "WK1", "WKS", "TXT", "TXB", "DBF"}) {
+    const fs::path file = dir / (std::string("t.") + code);
+    for (int round = 0; round < 2; ++round) {  // a new file, then one replaced
+      calls().clear();
+      callProcedure("xexport", {file.string(), code});
+      expectSyncedBeforeRename(file);
+    }
+  }
+  callProcedure("xuse");
+}
+
+TEST(Durability, TablesAreSyncedBeforeTheyReplaceTheFile) {
+  test::TempDir dir;
+  const fs::path file = dir / "t.dbf";
+  calls().clear();
+  table::DbfFile::create(file, {{"COD", 'C', 3, 0}}).close();
+  expectSyncedBeforeRename(file);
+  table::DbfFile::open(file, table::OpenMode::kExclusive).append({Value("a")});
+  calls().clear();
+  table::DbfFile::open(file, table::OpenMode::kExclusive).addField({"SALDO", 'N', 8, 2});
+  expectSyncedBeforeRename(file);
+}
+
+}  // namespace
+}  // namespace kex
