@@ -76,8 +76,7 @@ std::string xCleanPrefixes(std::string_view xml) {
     // follows. Every round shortens the text, so the loop ends.
     const std::size_t decl = text.find(std::string(kDeclaration) + prefix);
     if (decl == std::string::npos) continue;
-    // (erase and a blank put back: GCC 12 warns wrongly on replace() here)
-    text.erase(decl + 1, kDeclaration.size() + prefix.size() - 1);
+    text.replace(decl, kDeclaration.size() + prefix.size(), " ");
   }
   return text;
 }
