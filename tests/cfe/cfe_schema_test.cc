@@ -28,14 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path referenceDir() { return test::sharedDir() / "reference" / "dgi"; }
-
-#define KEX_REQUIRE_REFERENCE(dir)                                                   \
-  const fs::path dir = referenceDir();                                               \
-  if (!fs::exists(dir / "xsd" / "CFEType.xsd")) {                                    \
-    GTEST_SKIP() << "the published schemas are missing: " << (dir / "xsd").string(); \
-  }
-
 struct DocFree {
   void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
@@ -176,7 +168,7 @@ void loadSchemas(const fs::path& dir, SchemaSet& set) {
 // stands for several types (the report's shared summary blocks) has each of
 // its elements in one of them, in the order of each.
 TEST(CfeSchemaTest, ClassSourceAgreesWithThePublishedSchemas) {
-  KEX_REQUIRE_REFERENCE(dir);
+  KEX_REQUIRE_REFERENCE(dir, "dgi");
   SchemaSet schemas;
   loadSchemas(dir, schemas);
   std::set<std::string> without_schema;
@@ -350,7 +342,7 @@ void patchOnce(const fs::path& file, const std::string& from, const std::string&
 // with exactly these two changes: X509SerialNumber as xs:string, and the
 // CFE's ds:Signature with minOccurs 0.
 TEST(CfeSchemaTest, InvoiceAndEnvelopeBuiltFromObjectsPassTheSchemas) {
-  KEX_REQUIRE_REFERENCE(dir);
+  KEX_REQUIRE_REFERENCE(dir, "dgi");
   if (test::runCommand("xmllint --version >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "xmllint is missing (libxml2-utils)";
   }
@@ -488,7 +480,7 @@ void expectSameElements(const std::vector<std::string>& want, const std::vector<
 // and report load with every value in place, and toXml of what was read
 // gives the same elements, namespaces, order and values.
 TEST(CfeSchemaTest, AuthorityExamplesReadBackAndWriteTheSameElements) {
-  KEX_REQUIRE_REFERENCE(dir);
+  KEX_REQUIRE_REFERENCE(dir, "dgi");
   struct Case {
     const char* file;
     const char* cls;

@@ -68,14 +68,15 @@ std::filesystem::path sharedDir();
 // KEX_REQUIRE_SHARED is set (CI has the folder and sets it): a test that
 // needs the reference folder fails without it instead of skipping.
 bool sharedRequired();
-// Declares `var`, the reference folder; skips the current test, naming the
-// folder, when it is missing (fails it under KEX_REQUIRE_SHARED).
-#define KEX_REQUIRE_REFERENCE(var)                                                             \
-  const std::filesystem::path var = ::kex::test::sharedDir() / "reference";                    \
-  if (!std::filesystem::is_directory(var)) {                                                   \
-    if (::kex::test::sharedRequired()) FAIL() << "no reference folder " << var.string();       \
-    GTEST_SKIP() << "no reference folder " << var.string() << " (KEX_SHARED names the folder " \
-                 << "that holds reference/)";                                                  \
+// Declares `var`, the folder `sub` of the reference folder (a path such as
+// "dgi"); skips the current test, naming that folder, when it is missing
+// (fails it under KEX_REQUIRE_SHARED).
+#define KEX_REQUIRE_REFERENCE(var, sub)                                                  \
+  const std::filesystem::path var = ::kex::test::sharedDir() / "reference" / (sub);      \
+  if (!std::filesystem::is_directory(var)) {                                             \
+    if (::kex::test::sharedRequired()) FAIL() << "no reference folder " << var.string(); \
+    GTEST_SKIP() << "no reference folder " << var.string()                               \
+                 << " (KEX_SHARED names the folder that holds reference/)";              \
   }
 // tests/data
 std::filesystem::path dataDir();

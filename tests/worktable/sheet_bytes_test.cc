@@ -340,10 +340,12 @@ ExpectedBytes lotusSheet(std::uint16_t version, std::uint8_t date_format, std::s
 TEST(LotusBytes, Wk1AndWksSmallTableRecordByRecord) {
   WorkTable t = smallTable();
   const ExportView view(t, nullptr, "");
-  // WK1: release 2 (0x0406), date format D4 (0xF9), LICS (Latin-1's codes).
-  EXPECT_BYTES(lotusSheet(0x0406, 0xF9, "\xD1\xA2\xC1xyz"), wk1Bytes(view)) << " WK1";
-  // WKS: release 1A (0x0404), date format D1 (0xF2), IBM 850.
-  EXPECT_BYTES(lotusSheet(0x0404, 0xF2, "\xA5\xBD\xB5xyz"), wksBytes(view)) << " WKS";
+  // Texts in the bytes that IBM 437 and 850 share: Ñ is A5 in both, ¢ has
+  // no common byte ('?'), Á exists in 850 only and falls back to A.
+  // WK1: release 2 (0x0406), date format D4 (0xF9).
+  EXPECT_BYTES(lotusSheet(0x0406, 0xF9, "\xA5?Axyz"), wk1Bytes(view)) << " WK1";
+  // WKS: release 1A (0x0404), date format D1 (0xF2).
+  EXPECT_BYTES(lotusSheet(0x0404, 0xF2, "\xA5?Axyz"), wksBytes(view)) << " WKS";
 }
 
 // Lotus INTEGER cells hold whole numbers of 16 bits; anything else, the
