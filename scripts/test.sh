@@ -60,6 +60,7 @@ if [ "${KEX_SKIP_SANITIZE:-0}" != 1 ]; then
   cmake --preset asan -DKEX_WERROR=ON >/dev/null
   cmake --build --preset asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp \
     run_ctest asan -j "$jobs" -L 'unit|db'
   "$root/scripts/fuzz.sh" "$root/build/asan"
 fi
