@@ -383,7 +383,7 @@ TEST(CfeSchemaTest, InvoiceAndEnvelopeBuiltFromObjectsPassTheSchemas) {
 // digits), the Signature of every CFE now present and required; and each
 // CFE, cut out as a document of its own, verifies with xmlsec1.
 TEST(CfeSchemaTest, SignedEnvelopeBuiltFromObjectsPassesTheSchemaAndVerifies) {
-  KEX_REQUIRE_REFERENCE(dir);
+  KEX_REQUIRE_REFERENCE(dir, "dgi");
   KEX_REQUIRE_TOOL("xmllint");
   KEX_REQUIRE_TOOL("openssl");
   KEX_REQUIRE_TOOL("xmlsec1");
