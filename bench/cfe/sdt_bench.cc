@@ -6,7 +6,8 @@
 //   FromXml           vs. xmlReadFile building the DOM of the same file
 // Peak memory of each, in a child process of its own, against the size of
 // the document.
-// Usage: bench_sdt [cfes] [lines] [folder]
+// Usage: bench_sdt [cfes] [lines] [folder] [read] (read: only FromXml, 20 times, for a
+// profiler)
 #include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
 #include <sys/resource.h>
@@ -316,6 +317,13 @@ int main(int argc, char** argv) {
     if (doc == nullptr) std::abort();
     xmlFreeDoc(doc);
   };
+
+  if (argc > 4 && std::string(argv[4]) == "read") {
+    std::ofstream(file, std::ios::binary) << buildWithObjects();
+    for (int i = 0; i < 20; ++i) read_ours();
+    std::filesystem::remove(file);
+    return 0;
+  }
 
   // Memory first, while this process holds no document.
   double m_ours_w = peakMb([&] { std::ofstream(file, std::ios::binary) << buildWithObjects(); });

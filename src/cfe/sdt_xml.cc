@@ -5,7 +5,7 @@
 #include <libxml/xmlerror.h>
 
 #include <climits>
-#include <fstream>
+#include <cstdio>
 
 #include "base/error.h"
 #include "base/latin1.h"
@@ -131,17 +131,25 @@ std::string XmlWriter::take() {
                      static_cast<std::size_t>(xmlBufferLength(buffer_)));
 }
 
+namespace {
+
+int readFromFile(void* context, char* buffer, int len) {
+  std::FILE* f = static_cast<std::FILE*>(context);
+  std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(len), f);
+  return n == 0 && std::ferror(f) ? -1 : static_cast<int>(n);
+}
+
+int closeFile(void* context) { return std::fclose(static_cast<std::FILE*>(context)); }
+
+}  // namespace
+
 XmlDoc loadXmlFile(const std::string& utf8_path) {
-  // Read here, so that the refusing loader applies to everything the
-  // document names and not to the document itself.
-  std::ifstream in(utf8_path, std::ios::binary | std::ios::ate);
-  if (!in) return nullptr;
-  auto size = static_cast<std::streamoff>(in.tellg());
-  if (size < 0) return nullptr;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) return nullptr;
-  return loadXmlMemory(bytes);
+  // Opened here and streamed to the parser, so that the refusing loader
+  // applies to everything the document names and not to the document itself.
+  std::FILE* f = std::fopen(utf8_path.c_str(), "rb");
+  if (f == nullptr) return nullptr;
+  ParseGuard guard;
+  return XmlDoc(xmlReadIO(readFromFile, closeFile, f, utf8_path.c_str(), nullptr, kParseOptions));
 }
 
 XmlDoc loadXmlMemory(std::string_view bytes) {
