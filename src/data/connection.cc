@@ -238,8 +238,8 @@ void Connection::transactionEnded() {
   savepoint_taken_ = false;
 }
 
-int Connection::beginWork() {
-  if (!own_transactions_ || in_transaction_) return kRcOk;
+int Connection::beginWork(bool write_lock) {
+  if (!own_transactions_ || in_transaction_ || !write_lock) return kRcOk;
   const int rc = execDirect("BEGIN IMMEDIATE");
   if (rc == kRcOk) in_transaction_ = true;
   return rc;

@@ -55,8 +55,15 @@ class Connection {
   int open(SQLULEN isolation = SQL_TXN_READ_UNCOMMITTED, bool transaction_integrity = true);
 
   // Before every statement: starts the transaction where the layer does it
-  // itself (SQLite).
-  int beginWork();
+  // itself (SQLite, "BEGIN IMMEDIATE": the write lock first, so that a
+  // conflict between two writers is always a plain wait on the other). A
+  // plain read outside a transaction (`write_lock` off) takes no lock: in
+  // WAL mode it reads the last committed state, neither waits for a writer
+  // nor holds one up, and lets go of its snapshot when its result is
+  // closed. A scan declared for block fetch takes the write lock like a
+  // write, since the writes it drives could not get it while its snapshot
+  // is open and older than another writer's commit.
+  int beginWork(bool write_lock = true);
 
   // Statement-level rollback where the system itself has none (PostgreSQL
   // aborts the whole transaction at any error). A statement is guarded by a

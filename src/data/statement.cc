@@ -415,7 +415,7 @@ int Statement::fetchBlock() {
 // guard: prepared on first use, the savepoint taken where one is needed, and
 // a failure rolled back alone.
 int Statement::run() {
-  if (const int rc = connection_.beginWork(); rc != kRcOk) return rc;
+  if (const int rc = connection_.beginWork(leavesState()); rc != kRcOk) return rc;
   closeResult();
   bool guarded = false;
   const bool ran_before = ran_in_ == connection_.transactionSerial() + 1;

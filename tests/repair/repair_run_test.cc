@@ -2,11 +2,16 @@
 // connection afterwards. The same cases run on SQLite (unit) and on
 // PostgreSQL (db); REPAIR_BACKEND_POSTGRES picks the second.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "base/error.h"
 #include "base/latin1.h"
@@ -68,6 +73,48 @@ TEST(RepairKex, ProceduresAnswerByName) {
   ASSERT_EQ(runCommand(cd + "call AfixCDL1 </dev/null 2>/dev/null", &out), 0) << out;
   EXPECT_EQ(out, "7\n");
   EXPECT_EQ(db.logDates(), fixtureAfterFullRun(kBackend));
+}
+
+// On the embedded database a lookup only reads: a `kex run -` process kept
+// open after one PcGetAsoc call does not hold up the repair run, and a
+// lookup in another process answers at once while the run holds its write
+// lock (it reads what was committed).
+TEST(RepairRun, LookupInAnotherProcessNeitherWaitsForNorHoldsUpTheRun) {
+  RepairDatabase db(kBackend);
+  const std::string env = "cd '" + db.folder().string() + "' && KORVANE_DEFAULTDATASOURCE='" +
+                          db.connectionString() + "' ";
+  const auto answer = db.folder() / "lookup.txt", script = db.folder() / "script.fifo";
+  ASSERT_EQ(mkfifo(script.c_str(), 0600), 0);
+  // Output redirected for the whole background group, before the script is
+  // opened: nothing may keep runCommand's pipe while the opening waits.
+  ASSERT_EQ(runCommand("(" + env + "exec '" KEX_CLI "' run -) >'" + answer.string() + "' 2>&1 <'" +
+                       script.string() + "' &"),
+            0);
+  {
+    // The script stays open, its end unread, until this block ends.
+    std::ofstream lines(script);
+    lines << "PcGetAsoc \"FC\" 2 10 @t @n @s\n? s\n" << std::flush;
+    for (int i = 0; i < 200 && readFile(answer).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFile(answer), "0\n");
+
+    HookUi ui;
+    int lookup_status = -1;
+    std::string lookup;
+    ui.onPoll([&](int n) {
+      if (n == 3)
+        lookup_status = runCommand(
+            env + "timeout 10 '" KEX_CLI "' call PcGetAsoc FC 2 10 @t @n @s </dev/null", &lookup);
+    });
+    auto run = std::async(std::launch::async, [&] { return runRepair(db, ui); });
+    const bool ended = run.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    lines.close();  // lets a run held by the script's process go on, should it be
+    const RunResult r = run.get();
+    EXPECT_TRUE(ended) << "the run waited for the lookup's process";
+    EXPECT_EQ(r.count, kFixtureRepairs);
+    EXPECT_EQ(lookup_status, 0) << lookup;
+    EXPECT_EQ(lookup, ".F.\nt =        \nn = 0\ns = 0\n");
+  }
 }
 #endif
 
