@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "data/connection.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
 

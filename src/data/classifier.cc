@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "data/connection.h"
 #include "data/connection_string.h"
 #include "data/data_access.h"
 #include "runtime/ui.h"

@@ -11,13 +11,9 @@
 #include <string_view>
 
 #include "data/dbms.h"
+#include "data/types.h"
 
 namespace kex::data {
-
-// Return codes of the layer's own calls: the classifier's input.
-inline constexpr int kRcOk = 0;
-inline constexpr int kRcNoData = 100;
-inline constexpr int kRcError = -1;
 
 // The first diagnostic record of a failed call, as the driver gave it
 // (passwords already removed from the message).

@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "data/connection.h"
+#include "data/statement.h"
+
 namespace kex::data {
 
 namespace {
@@ -198,6 +201,30 @@ int getColumn(int handle, int column, Date& date) {
 }
 int getColumn(int handle, int column, Value& value) {
   return declaring(handle, [&](Statement& s) { return s.getColumn(column, value); });
+}
+
+int Target::read(const Statement& s, int column) const {
+  return std::visit([&](auto* variable) { return s.getColumn(column, *variable); }, to_);
+}
+
+int bindColumns(int handle, const Targets& targets) {
+  return declaring(handle, [&](Statement& s) {
+    for (std::size_t i = 0; i < targets.size(); ++i)
+      if (const int rc =
+              s.bindColumn(static_cast<int>(i + 1), targets[i].type(), targets[i].width());
+          rc != kRcOk)
+        return rc;
+    return kRcOk;
+  });
+}
+
+int getColumns(int handle, const Targets& targets) {
+  return declaring(handle, [&](Statement& s) {
+    int result = kRcOk;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+      if (const int rc = targets[i].read(s, static_cast<int>(i + 1)); rc != kRcOk) result = rc;
+    return result;
+  });
 }
 
 int markClosable(int handle) {

@@ -38,17 +38,22 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "base/date.h"
 #include "base/value.h"
 #include "data/classifier.h"
-#include "data/connection.h"
 #include "data/dbms.h"
-#include "data/statement.h"
+#include "data/types.h"
 
 namespace kex::data {
+
+class Connection;
+class Statement;
 
 // Connections and statements by handle (1, 2, ...); a negative or unknown
 // handle finds none.
@@ -99,5 +104,40 @@ int markClosable(int handle);
 // Not classified: a failure ends the data-access layer without a message.
 int close(int handle);
 int commit(int connection);
+
+// One result column as a procedure receives it: its binding type, its width
+// (texts) and the variable that takes its value. A statement's targets,
+// listed once in column order, drive both the binding at declaration and
+// the reading after every fetch, so that the two cannot drift apart:
+//
+//   const Targets columns{{tip, 7}, emitted, number};   // text 7, date, long
+//   if (!isDeclared(...)) { ...; bindColumns(h, columns); }
+//   st = fetchFirst(h);
+//   getColumns(h, columns);
+class Target {
+ public:
+  Target(std::string& text, int width) : to_(&text), type_(CType::kText), width_(width) {}
+  Target(std::int16_t& number) : to_(&number), type_(CType::kShort) {}
+  Target(std::int32_t& number) : to_(&number), type_(CType::kLong) {}
+  Target(double& number) : to_(&number), type_(CType::kDouble) {}
+  Target(Date& date) : to_(&date), type_(CType::kDate) {}
+
+  CType type() const { return type_; }
+  int width() const { return width_; }
+  // The current row's value of `column` of statement `s` into the variable.
+  int read(const Statement& s, int column) const;
+
+ private:
+  std::variant<std::string*, std::int16_t*, std::int32_t*, double*, Date*> to_;
+  CType type_;
+  int width_ = 0;
+};
+using Targets = std::vector<Target>;
+
+// bindColumn for columns 1 to n by the targets' types and widths.
+int bindColumns(int handle, const Targets& targets);
+// getColumn of every column into its target; without a current row the
+// variables keep their values and kRcNoData comes back.
+int getColumns(int handle, const Targets& targets);
 
 }  // namespace kex::data

@@ -5,6 +5,7 @@
 
 #include "base/config.h"
 #include "base/latin1.h"
+#include "data/connection.h"
 #include "data/connection_string.h"
 #include "data/data_access.h"
 

@@ -1,10 +1,6 @@
 // One declared statement: its SQL text, typed result columns fetched in
 // blocks (column-wise arrays, SQL_ATTR_ROW_ARRAY_SIZE), typed input
-// parameters, and the current row of the open result.
-//
-// Dates cross as text: a date parameter is sent as "YYYY-MM-DD" ("0001-01-01"
-// for the empty date); a date column is read as text of up to 24 characters
-// and a blank text, or one whose year is below 100, reads as the empty date.
+// parameters, and the current row of the open result (types in types.h).
 #pragma once
 
 #include <sql.h>
@@ -19,21 +15,9 @@
 #include "base/date.h"
 #include "base/value.h"
 #include "data/connection.h"
+#include "data/types.h"
 
 namespace kex::data {
-
-// Binding types of result columns and program types of parameters.
-enum class CType { kShort, kLong, kDouble, kDate, kText };
-// SQL types of parameters.
-enum class SqlType { kNumeric, kText, kDate };
-
-// The width of a date column's text.
-inline constexpr int kDateTextWidth = 24;
-
-// A date as the contract sends it; the empty date is "0001-01-01".
-std::string dateToSqlText(Date date);
-// A date column's text as the contract reads it.
-Date dateFromSqlText(std::string_view text);
 
 class Statement {
  public:

@@ -213,73 +213,42 @@ class LogDateRepair {
   }
 
   void declareDocumentScan() {
-    declareOnce(conn_, kRepairOwner, "P36522", 0, sql::kDocuments, documents_, [](int h) {
+    declareOnce(conn_, kRepairOwner, "P36522", 0, sql::kDocuments, documents_, [this](int h) {
       data::setFetchSize(h, kDocumentBlock);
-      data::bindColumn(h, 1, CType::kText, kTypeWidth);
-      data::bindColumn(h, 2, CType::kDate);
-      data::bindColumn(h, 3, CType::kLong);
-      data::bindColumn(h, 4, CType::kLong);
-      data::bindColumn(h, 5, CType::kShort);
+      data::bindColumns(h, document_columns_);
       data::bindParameter(h, 1, CType::kDate, SqlType::kDate);
     });
   }
 
   void declareLineStatements() {
-    declareOnce(conn_, kRepairOwner, "P36523", 1, sql::kLineForUpdate, line_, [](int h) {
-      data::bindColumn(h, 1, CType::kText, kTypeWidth);
-      data::bindColumn(h, 2, CType::kLong);
-      data::bindColumn(h, 3, CType::kLong);
-      data::bindColumn(h, 4, CType::kDate);
-      data::bindColumn(h, 5, CType::kShort);
-      data::bindColumn(h, 6, CType::kDouble);
-      data::bindColumn(h, 7, CType::kDouble);
+    declareOnce(conn_, kRepairOwner, "P36523", 1, sql::kLineForUpdate, line_, [this](int h) {
+      data::bindColumns(h, line_columns_);
       bindDocumentKey(h, 1);
       data::bindParameter(h, 4, CType::kShort, SqlType::kNumeric, 3);
     });
-    declareOnce(conn_, kRepairOwner, "P36524", 1, sql::kLineList, line_list_, [](int h) {
-      data::bindColumn(h, 1, CType::kShort);
-      data::bindColumn(h, 2, CType::kText, kTypeWidth);
-      data::bindColumn(h, 3, CType::kLong);
-      data::bindColumn(h, 4, CType::kLong);
+    declareOnce(conn_, kRepairOwner, "P36524", 1, sql::kLineList, line_list_, [this](int h) {
+      data::bindColumns(h, listed_line_columns_);
       bindDocumentKey(h, 1);
       bindDocumentKey(h, 4);
     });
   }
 
-  void readDocument() {
-    data::getColumn(documents_, 1, doc_tip_);
-    data::getColumn(documents_, 2, emitted_);
-    data::getColumn(documents_, 3, doc_nro_);
-    data::getColumn(documents_, 4, doc_acreed_);
-    data::getColumn(documents_, 5, doc_status_);
-  }
-
-  void readListedLine() {
-    data::getColumn(line_list_, 1, listed_line_);
-    data::getColumn(line_list_, 2, list_tip_);
-    data::getColumn(line_list_, 3, list_nro_);
-    data::getColumn(line_list_, 4, list_acreed_);
-  }
+  void readDocument() { data::getColumns(documents_, document_columns_); }
+  void readListedLine() { data::getColumns(line_list_, listed_line_columns_); }
 
   // The listed line read for update; returns the fetch status.
   int readLineForUpdate() {
     setDocumentKey(line_, 1, doc_tip_, doc_nro_, doc_acreed_);
     data::setParameter(line_, 4, listed_line_);
     const int status = needed(data::fetchFirst(line_));
-    data::getColumn(line_, 1, line_tip_);
-    data::getColumn(line_, 2, line_nro_);
-    data::getColumn(line_, 3, line_acreed_);
-    data::getColumn(line_, 4, log_date_);
-    data::getColumn(line_, 5, line_number_);
-    data::getColumn(line_, 6, product_code_);
-    data::getColumn(line_, 7, quantity_);
+    data::getColumns(line_, line_columns_);
     return status;
   }
 
   // The product's description; the lookup's status is not looked at.
   void lookUpProduct() {
-    declareOnce(conn_, kRepairOwner, "P36525", 0, sql::kProduct, product_, [](int h) {
-      data::bindColumn(h, 1, CType::kText, kDescriptionWidth);
+    declareOnce(conn_, kRepairOwner, "P36525", 0, sql::kProduct, product_, [this](int h) {
+      data::bindColumns(h, product_columns_);
       data::bindParameter(h, 1, CType::kDouble, SqlType::kNumeric, 15, 0);
     });
     data::setParameter(product_, 1, product_code_);
@@ -287,7 +256,7 @@ class LogDateRepair {
     // previous product's.
     description_.assign(kDescriptionWidth, ' ');
     needed(data::fetchFirst(product_));
-    data::getColumn(product_, 1, description_);
+    data::getColumns(product_, product_columns_);
   }
 
   // The line's log date as it now stands, repaired or as read (an empty one
@@ -354,6 +323,17 @@ class LogDateRepair {
   double quantity_ = 0;
 
   std::string description_ = std::string(kDescriptionWidth, ' ');
+
+  // Each statement's result columns in order, as one list of typed targets
+  // that both binds them and reads them.
+  const data::Targets document_columns_{
+      {doc_tip_, kTypeWidth}, emitted_, doc_nro_, doc_acreed_, doc_status_};
+  const data::Targets listed_line_columns_{
+      listed_line_, {list_tip_, kTypeWidth}, list_nro_, list_acreed_};
+  const data::Targets line_columns_{
+      {line_tip_, kTypeWidth}, line_nro_, line_acreed_, log_date_, line_number_,
+      product_code_,           quantity_};
+  const data::Targets product_columns_{{description_, kDescriptionWidth}};
 };
 
 }  // namespace

@@ -12,7 +12,6 @@
 namespace kex::repair {
 namespace {
 
-using data::CType;
 using data::kStatusEndOfData;
 
 constexpr int kTypeWidth = kDocumentTypeWidth;
@@ -33,24 +32,17 @@ void lookUpDocument(int conn, std::string_view type, std::int32_t number, std::i
   std::string r_tip(kTypeWidth, ' '), r_afc_ti(kTypeWidth, ' ');
   std::int16_t r_statu = 0;
 
+  const data::Targets columns{r_acreed, r_nro, {r_tip, kTypeWidth}, r_statu, {r_afc_ti, kTypeWidth},
+                              r_afc_nr};
+
   int doc = -1;
-  declareOnce(conn, kAsocOwner, "P36302", 0, sql::kAsocDocument, doc, [](int h) {
-    data::bindColumn(h, 1, CType::kLong);
-    data::bindColumn(h, 2, CType::kLong);
-    data::bindColumn(h, 3, CType::kText, kTypeWidth);
-    data::bindColumn(h, 4, CType::kShort);
-    data::bindColumn(h, 5, CType::kText, kTypeWidth);
-    data::bindColumn(h, 6, CType::kLong);
+  declareOnce(conn, kAsocOwner, "P36302", 0, sql::kAsocDocument, doc, [&](int h) {
+    data::bindColumns(h, columns);
     bindDocumentKey(h, 1);
   });
   setDocumentKey(doc, 1, type, number, supplier);
   const int found = data::fetchFirst(doc);
-  data::getColumn(doc, 1, r_acreed);
-  data::getColumn(doc, 2, r_nro);
-  data::getColumn(doc, 3, r_tip);
-  data::getColumn(doc, 4, r_statu);
-  data::getColumn(doc, 5, r_afc_ti);
-  data::getColumn(doc, 6, r_afc_nr);
+  data::getColumns(doc, columns);
   if (found != kStatusEndOfData) {
     if (r_statu >= 0) {
       asoc_type = Value(r_afc_ti);
@@ -70,20 +62,16 @@ void lookUpOrderStatus(int conn, std::string_view order_type, std::int32_t order
   std::string r_tip(kTypeWidth, ' ');
   std::int16_t r_statu = 0;
 
+  const data::Targets columns{r_acreed, r_nro, {r_tip, kTypeWidth}, r_statu};
+
   int order = -1;
-  declareOnce(conn, kAsocOwner, "P36303", 0, sql::kAsocOrder, order, [](int h) {
-    data::bindColumn(h, 1, CType::kLong);
-    data::bindColumn(h, 2, CType::kLong);
-    data::bindColumn(h, 3, CType::kText, kTypeWidth);
-    data::bindColumn(h, 4, CType::kShort);
+  declareOnce(conn, kAsocOwner, "P36303", 0, sql::kAsocOrder, order, [&](int h) {
+    data::bindColumns(h, columns);
     bindDocumentKey(h, 1);
   });
   setDocumentKey(order, 1, order_type, order_number, supplier);
   const int found = data::fetchFirst(order);
-  data::getColumn(order, 1, r_acreed);
-  data::getColumn(order, 2, r_nro);
-  data::getColumn(order, 3, r_tip);
-  data::getColumn(order, 4, r_statu);
+  data::getColumns(order, columns);
   if (found != kStatusEndOfData) {
     status = Value(r_statu);
     cancelPoll(kCancelQuestion, kCancelNotice, cancelled);

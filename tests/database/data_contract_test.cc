@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "data/connection.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
 #include "database/db_fixture.h"

@@ -13,6 +13,7 @@
 #include "base/config.h"
 #include "base/error.h"
 #include "data/connection_string.h"
+#include "data/connection.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
 #include "database/db_fixture.h"

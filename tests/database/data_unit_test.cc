@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "data/connection_string.h"
+#include "data/connection.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
 #include "runtime/scripted_ui.h"

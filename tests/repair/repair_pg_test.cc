@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/config.h"
+#include "data/connection.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
 #include "repair/pcgetasoc.h"
