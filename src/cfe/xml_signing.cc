@@ -88,7 +88,7 @@ struct SoapOperation {
   bool escaped;
 };
 
-constexpr std::array<SoapOperation, 8> kSoapOperations{{
+constexpr std::array<SoapOperation, 9> kSoapOperations{{
     {"sobre", "dgi:WS_eFactura.EFACRECEPCIONSOBRE", {"dgi:Datain", "dgi:xmlData"}, true},
     {"reporte", "dgi:WS_eFactura.EFACRECEPCIONREPORTE", {"dgi:Datain", "dgi:xmlData"}, true},
     {"estado", "dgi:WS_eFactura.EFACCONSULTARESTADOENVIO", {"dgi:Datain", "dgi:xmlData"}, true},
@@ -105,6 +105,10 @@ constexpr std::array<SoapOperation, 8> kSoapOperations{{
     {"diacfe",
      "dgi:WS_eFactura_Consultas.EFACCONSULTARCFERECIBIDOS",
      {"dgi:Consultacferecibidos", ""},
+     false},
+    {"resprep",
+     "dgi:WS_eFactura_Consultas.EFACCONSULTARRESPUESTAREPORTE",
+     {"dgi:Consultarespuestareporte", ""},
      false},
 }};
 

@@ -64,8 +64,8 @@ std::string SignXML(std::string_view xml, std::string_view name, int include_cer
 // signature inserted before its end tag.
 std::string SignTag2(std::string_view element, std::string_view name);
 // The signed SOAP envelope of an operation ("sobre", "reporte", "estado",
-// "ruc", "statcfe", "envios", "statrep", "diacfe", any letter case); "" for
-// another code.
+// "ruc", "statcfe", "envios", "statrep", "diacfe", "resprep", any letter
+// case); "" for another code.
 std::string SignSoap(std::string_view payload, std::string_view operation);
 
 // The element name of an operation code of SignSoap ("" for none), for the

@@ -23,6 +23,7 @@ struct Environment {
   bool hours24 = true;
   char decimal_point = '.';
   char thousands_separator = ',';
+  int decimals = 2;        // decimal places of computed numbers
   bool confirm = true;     // a text field is left only with Enter
   bool exclusive = false;  // local tables open shared
   int lock_retry = 1;      // a failed local lock is tried once more

@@ -234,7 +234,13 @@ TEST_F(SigningTest, SoapOperationsAndTheirWrappers) {
                        "</dgi:WS_eFactura_Consultas.EFACCONSULTARESTADOCFE></s:Body>"),
             std::string::npos)
       << query;
-  for (const char* code : {"resprep", "", "sobres"}) EXPECT_EQ(SignSoap("<a/>", code), "") << code;
+  EXPECT_NE(SignSoap("<dgi:IdReceptor>7</dgi:IdReceptor>", "RESPREP")
+                .find("<dgi:WS_eFactura_Consultas.EFACCONSULTARRESPUESTAREPORTE>"
+                      "<dgi:Consultarespuestareporte><dgi:IdReceptor>7</dgi:IdReceptor>"
+                      "</dgi:Consultarespuestareporte>"
+                      "</dgi:WS_eFactura_Consultas.EFACCONSULTARRESPUESTAREPORTE></s:Body>"),
+            std::string::npos);
+  for (const char* code : {"", "sobres", "resp"}) EXPECT_EQ(SignSoap("<a/>", code), "") << code;
   EXPECT_EQ(soapOperationElement("Ruc"), "dgi:WS_eFactura_Consultas.EFACCONSULTARRUCEMISORES");
 }
 

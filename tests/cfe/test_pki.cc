@@ -32,6 +32,10 @@ organizationName = optional
 countryName = optional
 )";
 
+// The mark of a complete set (renamed when the set grows, so that an older
+// build tree makes the new one).
+constexpr const char* kReady = "ready-2";
+
 void writeText(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
@@ -72,7 +76,7 @@ TestPki::TestPki() {
   std::filesystem::create_directories(folder);
   const int lock = open((folder / ".lock").c_str(), O_CREAT | O_RDWR, 0600);
   flock(lock, LOCK_EX);
-  const bool ready = std::filesystem::exists(folder / "ready");
+  const bool ready = std::filesystem::exists(folder / kReady);
   if (!ready) make();
   flock(lock, LOCK_UN);
   close(lock);
@@ -89,6 +93,8 @@ TestPki::TestPki() {
   }
   company_key = folder / "empresa.key";
   company_pubkey = folder / "empresa.pub.pem";
+  server = folder / "servidor";
+  stranger = folder / "ajeno";
 }
 
 void TestPki::make() const {
@@ -132,7 +138,18 @@ void TestPki::make() const {
   issue("sinclave", subject, now_start, far_end, "", "pass:" + (folder / "sinclave").string());
   issue("dgiprueba", "/CN=CERT_DGI_EFACTURA/C=UY", now_start, far_end, "", by_file);
   mustRun(cd + "openssl pkey -in empresa.key -pubout -out empresa.pub.pem");
-  writeText(folder / "ready", "");
+  mustRun(cd +
+          "openssl req -newkey rsa:2048 -nodes -keyout servidor.key -out servidor.csr "
+          "-subj /CN=127.0.0.1");
+  writeText(folder / "servidor.ext", "[ san ]\nsubjectAltName = IP:127.0.0.1,DNS:localhost\n");
+  mustRun(cd +
+          "openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -notext "
+          "-in servidor.csr -out servidor.pem -extfile servidor.ext -extensions san -startdate " +
+          now_start + " -enddate " + far_end);
+  mustRun(cd +
+          "openssl req -x509 -newkey rsa:2048 -nodes -keyout ajeno.key -out ajeno.pem "
+          "-days 36500 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost");
+  writeText(folder / kReady, "");
 }
 
 }  // namespace kex::test

@@ -1,7 +1,9 @@
 // Test certificates made with the openssl command: a CA, the company's
 // certificates (current, not yet valid, expired, without the RUC attribute)
 // as .pem/.pfx pairs, a container with the older algorithms, and the
-// authority's key pair for the fiscal-data encryption. Made once per build
+// authority's key pair for the fiscal-data encryption, and HTTPS server
+// certificates for 127.0.0.1 (one from the CA, one self-signed that nobody
+// trusts). Made once per build
 // tree, in a folder of its own (KEX_TEST_PKI_DIR).
 #pragma once
 
@@ -50,6 +52,10 @@ class TestPki {
   // The company's public key as PEM (for openssl dgst -verify).
   std::filesystem::path company_pubkey;
   std::filesystem::path company_key;  // its private key, unprotected PEM
+
+  // HTTPS servers on 127.0.0.1: <base>.pem with its key <base>.key.
+  std::filesystem::path server;    // issued by the CA
+  std::filesystem::path stranger;  // self-signed
 
  private:
   TestPki();

@@ -1,0 +1,47 @@
+#include "cfe/ucfe_inbox.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "base/config.h"
+#include "base/latin1.h"
+#include "cfe/soap_client.h"
+#include "runtime/environment.h"
+#include "runtime/status_line.h"
+#include "util/xml_scanners.h"
+
+namespace kex::cfe {
+
+std::string_view inboxEndpointSetting() {
+  std::error_code ec;
+  const std::string folder = std::filesystem::current_path(ec).string();
+  return lower(folder).find("consolid") != std::string::npos ? "UcfeConsolidEndpoint"
+                                                             : "UcfeEndpoint";
+}
+
+double xEnvioUCFE(std::string_view envelope) {
+  std::string code = "-1";
+  if (auto caller =
+          SoapCaller::create(SoapCaller::Transport::kHttpOrHttps, inboxEndpointSetting())) {
+    const Config& config = Config::global();
+    const std::string reply = caller->callws(trim(config.getOr("UcfeSoapAction", "")),
+                                             trim(config.getOr("CompanyRuc", "")), envelope);
+    if (reply.find("CodRta") != std::string::npos) {
+      code = util::getValue(util::gettoken(reply, "CodRta"));
+    }
+  } else {
+    showStatus(Value(kNoSoapCallerMessage));
+  }
+  environment().decimals = 4;
+  environment().decimal_point = '.';
+  std::replace(code.begin(), code.end(), ',', '.');
+  const std::string_view number = trim(code);
+  double value = -1;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  return ec == std::errc() && end == number.data() + number.size() ? value : -1;
+}
+
+}  // namespace kex::cfe
