@@ -126,7 +126,10 @@ int DirectSql::execute(std::string_view sql) {
   if (trim(sql).empty()) {
     if (prepared_ == SQL_NULL_HSTMT) return -1;
     const SQLRETURN rc = SQLExecute(prepared_);
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) return -1;
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+      SQLFreeStmt(prepared_, SQL_CLOSE);
+      return -1;
+    }
     return run(prepared_, true);
   }
   SQLHSTMT statement = SQL_NULL_HSTMT;

@@ -25,6 +25,18 @@
 #include "util/regional_settings.h"
 #include "util/temp_files.h"
 
+// glibc's newlocale keeps the search list it makes of LOCPATH allocated: a
+// leak of the C library that only a test setting LOCPATH meets.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define KEX_IGNORE_LOCPATH_LEAK ::__lsan::ScopedDisabler locpath_leak
+#endif
+#endif
+#ifndef KEX_IGNORE_LOCPATH_LEAK
+#define KEX_IGNORE_LOCPATH_LEAK
+#endif
+
 namespace kex::util {
 namespace {
 
@@ -356,7 +368,10 @@ TEST(RegionalSettingsTest, TheLocaleGivesItsMonetarySeparators) {
     }
     setenv("LC_ALL", c.locale.c_str(), 1);
     Args args;
-    Registry::global().call("regionalSettings", args);
+    {
+      KEX_IGNORE_LOCPATH_LEAK;
+      Registry::global().call("regionalSettings", args);
+    }
     EXPECT_EQ(args[0], Value(c.decimal));
     EXPECT_EQ(args[1], Value(c.thousands));
   }
