@@ -15,7 +15,8 @@
 namespace kex::cfe {
 namespace {
 
-using namespace kex::literals;
+// Latin-1 texts are written as escapes: clang 14 crashes on some of the
+// _l1 literals of this file in the sanitizer build.
 using test::TestPki;
 
 std::string pem(const std::filesystem::path& base) { return base.string() + ".pem"; }
@@ -75,13 +76,16 @@ TEST_F(CertificateTest, EveryFailureShowsItsMessageAndLeavesNoCertificate) {
   } cases[] = {
       {missing, TestPki::kPassword, "No pudo leerse el Archivo de Certificado '" + missing + "'"},
       {pem(pki->future), TestPki::kPassword,
-       std::string("Este Certificado recién será válido a partir de "_l1) + "2099-01-01T00:00:00Z"},
+       std::string("Este Certificado reci\xE9n ser\xE1 v\xE1lido a partir de ") +
+           "2099-01-01T00:00:00Z"},
       {pem(pki->expired), TestPki::kPassword,
-       std::string("Este Certificado caducó en "_l1) + "2001-01-01T00:00:00Z"},
+       std::string("Este Certificado caduc\xF3 en ") + "2001-01-01T00:00:00Z"},
       {alone, TestPki::kPassword,
        "No se encuentra Archivo de Clave Privada '" + lower(alone.substr(0, alone.size() - 4)) +
            ".pfx'"},
-      {pem(pki->company), "otra", std::string("No es válida la contraseña"_l1)},
+      {pem(pki->company), "otra",
+       std::string("No es v\xE1lida la contrase\xF1"
+                   "a")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -128,7 +132,7 @@ TEST_F(CertificateTest, ValidityGuardClosesAnExpiredCertificate) {
   currentCertificate()->_notafter = "2001-01-01T00:00:00Z";
   EXPECT_FALSE(certificateStillValid());
   EXPECT_EQ(currentCertificate(), nullptr);
-  EXPECT_EQ(shown(), std::vector<std::string>{std::string("Este Certificado caducó en "_l1) +
+  EXPECT_EQ(shown(), std::vector<std::string>{std::string("Este Certificado caduc\xF3 en ") +
                                               "2001-01-01T00:00:00Z"});
 }
 

@@ -17,7 +17,8 @@
 namespace kex::cfe {
 namespace {
 
-using namespace kex::literals;
+// Latin-1 texts are written as escapes: clang 14 crashes on some of the
+// _l1 literals of this file in the sanitizer build.
 using test::TestPki;
 
 const std::string kKeyHex = "0123456789ABCDEFFEDCBA98765432100011223344556677";
@@ -127,7 +128,7 @@ TEST(Adenda, WritesTheInterCompanyEnvelope) {
   std::filesystem::create_directory(dir / "ACEPTADS");
   test::mustRun("printf '%s' " + test::shellQuote(input) + " > " +
                 (dir / "ACEPTADS/E1.xml").string());
-  xAdenda((dir / "ACEPTADS/E1.xml").string(), std::string("depósito"_l1), "nota");
+  xAdenda((dir / "ACEPTADS/E1.xml").string(), std::string("dep\xF3sito"), "nota");
   const std::string expected =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<EnvioCFE_entreEmpresas version=\"1.0\" xmlns=\"http://cfe.dgi.gub.uy\">\n"
@@ -176,7 +177,8 @@ class QrTest : public ::testing::Test {
 
 TEST_F(QrTest, TheBmpDecodesBackToTheTextAndNothingStaysBehind) {
   std::string long_text;
-  while (long_text.size() < 300) long_text += std::string("Cañón ÁÉÍÓÚ ü-123 "_l1);
+  while (long_text.size() < 300)
+    long_text += std::string("Ca\xF1\xF3n \xC1\xC9\xCD\xD3\xDA \xFC-123 ");
   long_text.resize(300);
   for (const std::string& text : {std::string("https://www.efactura.dgi.gub.uy/?x=1"), long_text}) {
     const auto file = out / "qr.png";  // the name's extension is kept; the file is a BMP

@@ -16,7 +16,8 @@
 namespace kex::cfe {
 namespace {
 
-using namespace kex::literals;
+// Latin-1 texts are written as escapes: clang 14 crashes on some of the
+// _l1 literals of this file in the sanitizer build.
 using test::TestPki;
 
 const std::string kDsig = "http://www.w3.org/2000/09/xmldsig#";
@@ -71,18 +72,21 @@ class SigningTest : public test::ScriptedUiTest {
 };
 
 TEST(SigningClean, RemovesAndFoldsAsTheAuthorityExpects) {
-  const struct {
-    std::string in, out;
-  } cases[] = {
-      {std::string("<RznSoc>Ñandú S.A.</RznSoc>"_l1), "<RznSoc>Nandu S.A.</RznSoc>"},
-      {std::string("Pérez & Cía"_l1), "Perez  Cia"},
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"<RznSoc>\xD1"
+       "and\xFA S.A.</RznSoc>",
+       "<RznSoc>Nandu S.A.</RznSoc>"},
+      {"P\xE9rez & C\xED"
+       "a",
+       "Perez  Cia"},
       {"a &amp; b", "a amp; b"},
       {"<a>\r\n\t<b>x</b>\r\n</a>", "<a>\n<b>x</b>\n</a>"},
       {"it's ^`x`\xB4", "its x"},
-      {std::string("ÀÁÈÉÌÍÒÓÙÚàáèéêìíòóùúü"_l1), "AAEEIIOOUUaaeeeiioouuu"},
+      {"\xC0\xC1\xC8\xC9\xCC\xCD\xD2\xD3\xD9\xDA\xE0\xE1\xE8\xE9\xEA\xEC\xED\xF2\xF3\xF9\xFA\xFC",
+       "AAEEIIOOUUaaeeeiioouuu"},
       {"\x80\xA9\xFF\xC7\xE7 ok", " ok"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cleanForSigning(c.in), c.out) << c.in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(cleanForSigning(in), out) << in;
 }
 
 TEST_F(SigningTest, TheCfeSignatureFollowsItsLayoutByteForByte) {
@@ -120,10 +124,15 @@ TEST_F(SigningTest, TheCfeSignatureFollowsItsLayoutByteForByte) {
 }
 
 TEST_F(SigningTest, AnEnvelopeComesBackWithEveryCfeSignedAndTheRestKept) {
-  const std::string envelope = std::string(
+  const std::string envelope =
       "<EnvioCFE xmlns=\"http://cfe.dgi.gub.uy\">\r\n\t<Caratula>c</Caratula>\r\n"
-      "<CFE version=\"1.0\"><eTck><RznSoc>Ñandú & Cía</RznSoc></eTck></CFE>\r\n"
-      "<CFE version=\"1.0\"><eTck><Nro>2</Nro></eTck></CFE>\n</EnvioCFE>\n"_l1);
+      "<CFE version=\"1.0\"><eTck><RznSoc>" +
+      std::string(
+          "\xD1"
+          "and\xFA & C\xED"
+          "a") +
+      "</RznSoc></eTck></CFE>\r\n"
+      "<CFE version=\"1.0\"><eTck><Nro>2</Nro></eTck></CFE>\n</EnvioCFE>\n";
   const std::string out = SignXML(envelope, "CFE", 1);
   EXPECT_TRUE(out.starts_with(
       "<EnvioCFE xmlns=\"http://cfe.dgi.gub.uy\">\n<Caratula>c</Caratula>\n<CFE xmlns="))
@@ -160,7 +169,9 @@ TEST_F(SigningTest, EverySignedCfeVerifiesWithXmlsec) {
   KEX_REQUIRE_TOOL("xmlsec1");
   const std::string cfe =
       "<CFE version=\"1.0\"><eFact><Encabezado><Emisor><RznSoc>" +
-      std::string("Pérez & Cía\tS.A."_l1) +
+      std::string(
+          "P\xE9rez & C\xED"
+          "a\tS.A.") +
       "</RznSoc></Emisor></Encabezado>\r\n<Detalle><Item><NroLinDet>1</NroLinDet></Item>"
       "</Detalle></eFact></CFE>";
   const std::string envelope = "<EnvioCFE xmlns=\"http://cfe.dgi.gub.uy\" version=\"1.0\">\n" +
