@@ -1,5 +1,7 @@
 #include "data/connection.h"
 
+#include <odbcinst.h>
+
 #include <vector>
 
 #include "base/latin1.h"
@@ -111,6 +113,34 @@ int Connection::driverConnect(const std::string& cs) {
   return kRcOk;
 }
 
+namespace {
+
+// A value of an ODBC settings file (odbc.ini, odbcinst.ini) through the
+// driver manager; empty when there is none.
+std::string profileValue(const std::string& section, const char* key, const char* file) {
+  char value[512] = {};
+  SQLGetPrivateProfileString(section.c_str(), key, "", value, sizeof value, file);
+  return value;
+}
+
+bool namesPostgres(const std::string& text) {
+  const std::string t = upper(text);
+  return t.find("POSTGRES") != std::string::npos || t.find("PSQLODBC") != std::string::npos;
+}
+
+}  // namespace
+
+// Whether the connection string reaches psqlODBC: its driver (named, or
+// that of its data source) is PostgreSQL's by name or by library.
+bool Connection::forPostgresDriver(std::string_view cs) {
+  std::string driver = connectionStringValue(cs, "Driver").value_or("");
+  if (driver.empty())
+    if (auto dsn = connectionStringValue(cs, "DSN"))
+      driver = profileValue(*dsn, "Driver", "odbc.ini");
+  if (driver.empty()) return false;
+  return namesPostgres(driver) || namesPostgres(profileValue(driver, "Driver", "odbcinst.ini"));
+}
+
 int Connection::connect(std::string_view connection_string) {
   clearError();
   if (dbc_ == SQL_NULL_HDBC) {
@@ -118,7 +148,8 @@ int Connection::connect(std::string_view connection_string) {
     return kRcError;
   }
   if (connected_) disconnect();
-  std::string cs(connection_string);
+  std::string cs = forPostgresDriver(connection_string) ? forPsqlOdbc(connection_string)
+                                                        : std::string(connection_string);
   if (const int rc = driverConnect(cs); rc != kRcOk) return rc;
 
   SQLCHAR name[256] = {};

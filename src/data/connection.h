@@ -113,6 +113,7 @@ class Connection {
 
  private:
   int driverConnect(const std::string& connection_string);
+  static bool forPostgresDriver(std::string_view connection_string);
   bool connectionLost() const;
   void transactionEnded();
   bool guardsStatements() const;

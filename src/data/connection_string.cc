@@ -80,15 +80,47 @@ bool isConnectionString(std::string_view data_source) {
   return data_source.find('=') != std::string_view::npos;
 }
 
+std::string withoutAttribute(std::string_view cs, std::string_view keyword) {
+  std::string out;
+  std::size_t pos = 0;
+  Pair pair;
+  while (pos < cs.size()) {
+    const std::size_t start = pos;
+    pos = nextPair(cs, pos, &pair);
+    if (!equalsNoCase(pair.key, keyword)) {
+      out.append(cs.substr(start, pos - start));
+      if (out.back() != ';') out += ';';
+    }
+  }
+  return out;
+}
+
+bool needsBraces(std::string_view value) {
+  // Braces also keep a line break inside the value and blanks or tabs at
+  // its ends, which an unbraced value would lose or show past its masking.
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return value.find_first_of(";{}\r\n") != std::string_view::npos ||
+         (!value.empty() && (blank(value.front()) || blank(value.back())));
+}
+
+std::string forPsqlOdbc(std::string_view cs) {
+  const auto user = connectionStringValue(cs, "UID");
+  if (!user || !needsBraces(*user) || connectionStringValue(cs, "pqopt")) return std::string(cs);
+  // A libpq option value: in single quotes, ' and \ escaped.
+  std::string quoted = "user='";
+  for (char c : *user) {
+    if (c == '\'' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '\'';
+  return appendAttribute(withoutAttribute(cs, "UID"), "pqopt", quoted);
+}
+
 std::string appendAttribute(std::string cs, std::string_view keyword, std::string_view value) {
   if (!cs.empty() && cs.back() != ';') cs += ';';
   cs += keyword;
   cs += '=';
-  // Braces also keep a line break inside the value and blanks or tabs at
-  // its ends, which an unbraced value would lose or show past its masking.
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  const bool brace = value.find_first_of(";{}\r\n") != std::string_view::npos ||
-                     (!value.empty() && (blank(value.front()) || blank(value.back())));
+  const bool brace = needsBraces(value);
   if (!brace) {
     cs += value;
   } else {

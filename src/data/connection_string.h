@@ -21,6 +21,20 @@ bool isConnectionString(std::string_view data_source);
 std::string appendAttribute(std::string connection_string, std::string_view keyword,
                             std::string_view value);
 
+// The connection string without the pairs of a keyword (without regard to
+// case).
+std::string withoutAttribute(std::string_view connection_string, std::string_view keyword);
+
+// True when a value must be written in braces: it holds ';', '{', '}' or a
+// line break, or has blanks or tabs at its ends.
+bool needsBraces(std::string_view value);
+
+// The connection string as psqlODBC reads it whole. That driver takes a
+// UID= value as written, braces included, so a user name that needs braces
+// goes in its libpq options instead ("pqopt={user='...'}"). Other strings
+// come back unchanged.
+std::string forPsqlOdbc(std::string_view connection_string);
+
 // Remembers a secret (a password) so that scrubSecrets() removes it from
 // texts wherever it stands. Secrets shorter than 4 characters are left to the
 // keyword rule only: replacing every "1" or "ab" would make each message

@@ -12,8 +12,9 @@
 
 #include "base/config.h"
 #include "base/error.h"
-#include "data/connection_string.h"
+#include "base/latin1.h"
 #include "data/connection.h"
+#include "data/connection_string.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
 #include "database/db_fixture.h"
@@ -158,6 +159,35 @@ TEST_F(StoreTest, PostgresSessionIsAdapted) {
   getColumn(h, 2, encoding);
   EXPECT_EQ(timeout, "1ms       ");
   EXPECT_EQ(encoding, "LATIN1    ");
+}
+
+// A user name with ';', '{', '}' and a blank at its start logs in whole:
+// psqlODBC would take the braces of UID={...} as part of the name.
+TEST_F(StoreTest, PostgresUserNameWithSeparatorsLogsIn) {
+  if (skipped()) return;
+  const std::string user = " kex;{" + pg_->name() + "}", password = "pw-" + pg_->name();
+  RawOdbc admin(connectionString());
+  std::string quoted_user = "\"" + user + "\"";
+  ASSERT_EQ(admin.exec("CREATE ROLE " + quoted_user + " LOGIN PASSWORD '" + password + "'"), "");
+  Config::global().clear();
+  Config::global().set("DefaultDataSource",
+                       withoutAttribute(withoutAttribute(connectionString(), "Uid"), "Pwd"));
+  Config::global().set("DefaultUser", user);
+  Config::global().set("DefaultPassword", password);
+  std::string who;
+  try {
+    connectDefaultStore();
+    int h = declare(defaultHandle(), "TEST", "T_USER", "", 0);
+    setCommandText(h, "SELECT current_user");
+    bindColumn(h, 1, CType::kText, 60);
+    EXPECT_EQ(fetchFirst(h), kStatusOk);
+    getColumn(h, 1, who);
+  } catch (const FatalStop& stop) {
+    ADD_FAILURE() << stop.what();
+  }
+  resetDefaultStore();
+  EXPECT_EQ(admin.exec("DROP ROLE " + quoted_user), "");
+  EXPECT_EQ(std::string(trimRight(who)), user);
 }
 
 // A data source asking for whole-transaction rollback still gets

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "data/connection_string.h"
 #include "data/connection.h"
+#include "data/connection_string.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
 #include "runtime/scripted_ui.h"
@@ -199,6 +199,14 @@ TEST(Secrets, PasswordsNeverShow) {
   }
   registerSecret("Lonely-Secret-99");
   EXPECT_EQ(scrubSecrets("login failed (Lonely-Secret-99)"), "login failed (***)");
+}
+
+TEST(ConnectionString, UserNameThatNeedsBracesGoesToPsqlOdbcWhole) {
+  EXPECT_EQ(withoutAttribute("Driver=x;uid=a;Pwd={p;q};Server=s", "UID"),
+            "Driver=x;Pwd={p;q};Server=s;");
+  EXPECT_EQ(forPsqlOdbc("Driver=x;UID={ a;{b}}'\\};PWD=p;"),
+            "Driver=x;PWD=p;pqopt={user=' a;{b}}\\'\\\\'};");
+  EXPECT_EQ(forPsqlOdbc("Driver=x;UID=plain;"), "Driver=x;UID=plain;");
 }
 
 TEST(ConnectionString, SettingsInOrder) {
