@@ -15,6 +15,7 @@
 
 #include "base/latin1.h"
 #include "runtime/cups_printer.h"
+#include "runtime/text_progress_bar.h"
 
 extern char** environ;
 
@@ -109,6 +110,12 @@ ConsoleUi::ConsoleUi(int keys_fd, int status_fd, int page_fd)
       page_fd_(page_fd),
       keys_tty_(::isatty(keys_fd) == 1),
       status_tty_(::isatty(status_fd) == 1) {}
+
+std::unique_ptr<ProgressBar> ConsoleUi::newProgressBar() {
+  // The bar takes the status line's place.
+  endStatusLine();
+  return std::make_unique<TextProgressBar>(status_fd_, status_tty_);
+}
 
 ConsoleUi::~ConsoleUi() {
   endStatusLine();

@@ -11,10 +11,13 @@
 //   own mode comes back when the adapter ends, at exit and on the signals
 //   that end or stop the program.
 // - A browse is a read-only pager on stdout.
+// - A progress bar is one line of the status stream, redrawn in place at a
+//   terminal; without one only its last state is printed (TextProgressBar).
 // - Printing goes through CUPS: the default printer, or one chosen at the
 //   terminal; lines are spooled as plain text.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "runtime/ui.h"
@@ -49,6 +52,7 @@ class ConsoleUi : public Ui {
   // The terminal's editor ($VISUAL, else $EDITOR, else vi) on the file; F4
   // has no meaning there. False without a terminal or when it cannot start.
   bool editFile(const EditRequest& request) override;
+  std::unique_ptr<ProgressBar> newProgressBar() override;
 
   void setCaption(std::string caption) { caption_ = std::move(caption); }
   // True when keys and answers come from a terminal.

@@ -1,6 +1,7 @@
 #include "runtime/ui.h"
 
 #include "runtime/console_ui.h"
+#include "runtime/progress_bar.h"
 
 namespace kex::ui {
 namespace {
@@ -47,6 +48,8 @@ std::optional<int> Ui::askKey(std::string_view prompt) {
   closeMessageWindow();
   return key;
 }
+
+std::unique_ptr<ProgressBar> Ui::newProgressBar() { return std::make_unique<ProgressBar>(); }
 
 Ui& current() {
   if (!slot()) slot() = std::make_unique<ConsoleUi>();

@@ -83,6 +83,8 @@ struct PrinterChoice {
   std::string name;
 };
 
+class ProgressBar;  // runtime/progress_bar.h
+
 class Ui {
  public:
   virtual ~Ui() = default;
@@ -136,6 +138,9 @@ class Ui {
   virtual std::optional<std::string> choose(const ChoiceRequest& /*request*/) {
     return std::nullopt;
   }
+  // A new progress-bar window, hidden. By default one that only keeps its
+  // state (nothing is drawn).
+  virtual std::unique_ptr<ProgressBar> newProgressBar();
 };
 
 // The adapter in use by the process. Before install() it is the console

@@ -22,6 +22,7 @@
 #include "ui/qt/key_question.h"
 #include "ui/qt/latin1_text.h"
 #include "ui/qt/line_printer.h"
+#include "ui/qt/progress_window.h"
 #include "ui/qt/row_picker.h"
 
 namespace kex::ui {
@@ -234,5 +235,7 @@ bool QtUi::openDocument(const std::string& path, std::string_view) {
   if (!file.exists()) return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
+
+std::unique_ptr<ProgressBar> QtUi::newProgressBar() { return std::make_unique<QtProgressBar>(); }
 
 }  // namespace kex::ui

@@ -53,6 +53,8 @@ class QtUi : public Ui {
   std::optional<int> askKey(std::string_view prompt) override;
   bool editFile(const EditRequest& request) override;
   std::optional<std::string> choose(const ChoiceRequest& request) override;
+  // A barra_de_progreso window (QtProgressBar).
+  std::unique_ptr<ProgressBar> newProgressBar() override;
 
  private:
   QWidget* dialogParent() const;
