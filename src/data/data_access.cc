@@ -95,6 +95,11 @@ void endDataAccess() {
 }
 
 bool isDeclared(int conn, std::string_view id, int& handle) {
+  // The procedure's handle variable usually names the statement already:
+  // found without a look-up.
+  if (const Statement* s = statement(handle);
+      s && layer().statement_connection[static_cast<std::size_t>(handle)] == conn && s->id() == id)
+    return true;
   const auto it = layer().declared.find({conn, std::string(id)});
   if (it == layer().declared.end() || !statement(it->second)) return false;
   handle = it->second;

@@ -9,7 +9,21 @@
 
 namespace kex::data {
 
-std::string dateToSqlText(Date date) { return date.empty() ? "0001-01-01" : date.iso(); }
+// Written digit by digit: the parameter of every line's update goes through
+// here, and a formatted print costs more than the rest of the call.
+std::string dateToSqlText(Date date) {
+  if (date.empty()) return "0001-01-01";
+  const CivilDate c = date.civil();
+  std::string text = "0000-00-00";
+  auto put = [&](std::size_t end, int value, int digits) {
+    for (int i = 0; i < digits; ++i, value /= 10)
+      text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+  };
+  put(3, c.year, 4);
+  put(6, c.month, 2);
+  put(9, c.day, 2);
+  return text;
+}
 
 namespace {
 

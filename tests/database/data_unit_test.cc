@@ -170,6 +170,8 @@ TEST_F(ClassifierStops, NativeCodeZeroCarriesTheStateAndTheStatusDecides) {
 TEST(DateText, BothWays) {
   EXPECT_EQ(dateToSqlText(Date()), "0001-01-01");
   EXPECT_EQ(dateToSqlText(Date::fromCivil(2025, 7, 1)), "2025-07-01");
+  EXPECT_EQ(dateToSqlText(Date::fromCivil(100, 1, 9)), "0100-01-09");
+  EXPECT_EQ(dateToSqlText(Date::fromCivil(1999, 12, 31)), "1999-12-31");
   struct Case {
     const char* text;
     Date date;
