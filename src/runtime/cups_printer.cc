@@ -17,20 +17,19 @@ bool ready(const cups_dest_t& d) {
   return true;
 }
 
-// Spools the lines as one document of a new job; false (the job cancelled)
-// when any step fails.
-bool spool(const char* name, std::string_view job_title,
-           const std::vector<std::string>& latin1_lines) {
+// Spools the parts as one document of a new job in the given format;
+// false (the job cancelled) when any step fails.
+bool spool(const char* name, std::string_view job_title, const char* format,
+           const std::vector<std::string>& parts) {
   const std::string title = latin1ToUtf8(job_title);
   const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name, title.c_str(), 0, nullptr);
   if (job <= 0) return false;
   bool ok = false;
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, name, job, "listado", CUPS_FORMAT_TEXT, 1) ==
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, name, job, "listado", format, 1) ==
       HTTP_STATUS_CONTINUE) {
     bool written = true;
-    for (const std::string& line : latin1_lines) {
-      const std::string utf8 = latin1ToUtf8(line) + "\n";
-      if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, utf8.data(), utf8.size()) !=
+    for (const std::string& part : parts) {
+      if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, part.data(), part.size()) !=
           HTTP_STATUS_CONTINUE) {
         written = false;
         break;
@@ -53,7 +52,8 @@ std::vector<CupsDestination> cupsDestinations() {
     std::string shown = d.name;
     if (d.instance) shown += std::string("/") + d.instance;
     if (d.is_default) shown += " (predeterminada)";
-    out.push_back({d.name, std::move(shown)});
+    const char* uri = cupsGetOption("device-uri", d.num_options, d.options);
+    out.push_back({d.name, std::move(shown), uri ? uri : ""});
   }
   cupsFreeDests(count, dests);
   return out;
@@ -66,9 +66,28 @@ bool cupsPrintLines(const std::string& name, std::string_view job_title,
   cups_dest_t* dest = cupsGetDest(name.empty() ? nullptr : name.c_str(), nullptr, count, dests);
   // The destination's own name: the list is freed before the job ends.
   const std::string chosen = dest ? dest->name : "";
-  const bool ok = dest && ready(*dest) && spool(chosen.c_str(), job_title, latin1_lines);
+  std::vector<std::string> utf8_lines;
+  for (const std::string& line : latin1_lines) utf8_lines.push_back(latin1ToUtf8(line) + "\n");
+  const bool ok =
+      dest && ready(*dest) && spool(chosen.c_str(), job_title, CUPS_FORMAT_TEXT, utf8_lines);
   cupsFreeDests(count, dests);
   return ok;
+}
+
+RawJob cupsPrintRaw(const std::string& name, std::string_view job_title, std::string_view bytes) {
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  cups_dest_t* dest = cupsGetDest(name.empty() ? nullptr : name.c_str(), nullptr, count, dests);
+  const std::string chosen = dest ? dest->name : "";
+  RawJob outcome = RawJob::kMissing;
+  if (dest) {
+    outcome =
+        ready(*dest) && spool(chosen.c_str(), job_title, CUPS_FORMAT_RAW, {std::string(bytes)})
+            ? RawJob::kPrinted
+            : RawJob::kNotReady;
+  }
+  cupsFreeDests(count, dests);
+  return outcome;
 }
 
 }  // namespace kex::ui

@@ -1,4 +1,5 @@
-// The printers of the CUPS scheduler the console adapter prints to.
+// The printers of the CUPS scheduler: the console adapter prints listings
+// to them, and the printer redirection sends raw jobs and finds their ports.
 #pragma once
 
 #include <string>
@@ -12,6 +13,9 @@ struct CupsDestination {
   // The name, "/instance" when it has one, and " (predeterminada)" for the
   // default destination: the line the console lists it with.
   std::string shown;
+  // The queue's device URI ("file:/path", "parallel:/dev/lp0",
+  // "ipp://..."); empty when the scheduler does not say.
+  std::string device_uri;
 };
 
 // The destinations the scheduler knows, in its order; none when it does
@@ -24,5 +28,16 @@ std::vector<CupsDestination> cupsDestinations();
 // the job could not be spooled whole (it is then cancelled).
 bool cupsPrintLines(const std::string& name, std::string_view job_title,
                     const std::vector<std::string>& latin1_lines);
+
+// The outcome of a raw job.
+enum class RawJob {
+  kPrinted,   // spooled whole
+  kMissing,   // no destination of that name (or no default)
+  kNotReady,  // stopped, not accepting jobs, or the job failed on the way
+};
+
+// Spools bytes unchanged as one raw job (no filter touches them) on the
+// destination of that name, or on the default one when the name is empty.
+RawJob cupsPrintRaw(const std::string& name, std::string_view job_title, std::string_view bytes);
 
 }  // namespace kex::ui

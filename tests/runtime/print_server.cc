@@ -58,7 +58,9 @@ PrintServer::PrintServer() {
             "ServerRoot " + r + "/etc\nRequestRoot " + r + "/spool\nTempDir " + r +
                 "/tmp\nCacheDir " + r + "/cache\nStateDir " + r + "/state\nServerBin " + r +
                 "/bin\nDataDir /usr/share/cups\nAccessLog " + r + "/log/access_log\nErrorLog " + r +
-                "/log/error_log\nPageLog " + r + "/log/page_log\n");
+                "/log/error_log\nPageLog " + r +
+                "/log/page_log\n"
+                "FileDevice Yes\n");
   writeFile(root / "etc/cupsd.conf",
             "Listen " + socket() +
                 "\nLogLevel warn\nWebInterface No\nBrowsing No\n"
@@ -103,6 +105,10 @@ std::filesystem::path PrintServer::addPrinter(const std::string& name, bool make
   admin("/usr/sbin/lpadmin -p " + name + " -v kexfile:" + out.string() + " -m raw -E");
   if (make_default) admin("/usr/sbin/lpadmin -d " + name);
   return out;
+}
+
+void PrintServer::addPortPrinter(const std::string& name, const std::string& device_uri) {
+  admin("/usr/sbin/lpadmin -p " + name + " -v '" + device_uri + "' -m raw -E");
 }
 
 void PrintServer::stopPrinter(const std::string& name) { admin("/usr/sbin/cupsdisable " + name); }

@@ -28,6 +28,9 @@ class PrintServer {
   // Adds an enabled queue that takes jobs as they come (raw); returns the
   // file its jobs land in.
   std::filesystem::path addPrinter(const std::string& name, bool make_default = false);
+  // Adds an enabled raw queue on the given device URI ("file:/path"):
+  // a printer whose port is that path.
+  void addPortPrinter(const std::string& name, const std::string& device_uri);
   // Stops a queue: it keeps its jobs and reports the printer not ready.
   void stopPrinter(const std::string& name);
   // The text a queue received, waiting until `bytes` bytes have arrived or
