@@ -131,6 +131,38 @@ std::size_t Index::insertionPoint(std::uint32_t row) const {
       order_.begin());
 }
 
+Index::Stored Index::stored() const {
+  Stored out;
+  out.lengths = length_;
+  out.order = order_;
+  for (std::size_t r = 0; r < offset_.size(); ++r)
+    out.keys.append(keyOf(static_cast<std::uint32_t>(r)));
+  return out;
+}
+
+void Index::restore(Stored stored) {
+  const std::size_t n = stored.lengths.size();
+  std::size_t total = 0;
+  for (const std::uint32_t len : stored.lengths) total += len;
+  std::vector<bool> seen(n, false);
+  bool fits = total == stored.keys.size() && stored.order.size() == n;
+  for (std::size_t i = 0; fits && i < n; ++i) {
+    const std::uint32_t r = stored.order[i];
+    fits = r < n && !seen[r];
+    if (fits) seen[r] = true;
+  }
+  if (!fits) throw Error(ErrorKind::kIo, msg::damagedIndex());
+  offset_.resize(n);
+  std::uint64_t at = 0;
+  for (std::size_t r = 0; r < n; ++r) {
+    offset_[r] = at;
+    at += stored.lengths[r];
+  }
+  keys_ = std::move(stored.keys);
+  length_ = std::move(stored.lengths);
+  order_ = std::move(stored.order);
+}
+
 void Index::insert(std::uint32_t row, const RowAccessor& values) {
   if (row < offset_.size() && positionOf(row) != npos) {
     return update(row, values);

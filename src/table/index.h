@@ -46,6 +46,17 @@ class Index {
   // does not fit the key throws kex::Error(kArgument).
   std::size_t seek(const Value& key) const;
 
+  // The index as an index file keeps it: every row's key bytes, in row
+  // order, and the key order. restore() takes it back without sorting; it
+  // throws kex::Error(kIo) when the parts do not fit together.
+  struct Stored {
+    std::string keys;                    // the keys of rows 0, 1, ... one after the other
+    std::vector<std::uint32_t> lengths;  // per row: its key's length
+    std::vector<std::uint32_t> order;    // row numbers in key order
+  };
+  Stored stored() const;
+  void restore(Stored stored);
+
   // Adds row number `row` (the next one, rows are numbered from 0).
   void insert(std::uint32_t row, const RowAccessor& values);
   // Re-sorts row number `row` after its values changed.

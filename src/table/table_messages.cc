@@ -131,6 +131,10 @@ std::string needsAField() { return "Una tabla necesita al menos un campo"; }
 std::string oneSourcePerField() { return "writeDbf: una columna de origen por campo"; }
 std::string tooManyRecords() { return "DBF: a lo sumo 4294967295 registros"; }
 std::string tooManyIndexRows() { return s("Demasiadas filas para un índice"_l1); }
+std::string damagedIndex() { return s("Archivo de índice dañado"_l1); }
+std::string indexOfAnotherKey(std::string_view file, std::string_view key) {
+  return s("El índice "_l1) + s(file) + " es de otra clave: " + s(key);
+}
 std::string wrongValueKind(std::string_view f, char type, char kind) {
   return "Tipo de dato incorrecto para el campo " + s(f) + " (tipo " + type + "): valor de tipo " +
          kind;

@@ -55,6 +55,8 @@ std::string needsAField();
 std::string oneSourcePerField();
 std::string tooManyRecords();
 std::string tooManyIndexRows();
+std::string damagedIndex();
+std::string indexOfAnotherKey(std::string_view file, std::string_view key);
 std::string wrongValueKind(std::string_view field, char type, char kind);
 std::string valueTooLarge(double value, std::string_view field, char type, int width, int decimals);
 std::string cannotWriteType(std::string_view field, char type);
