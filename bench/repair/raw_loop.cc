@@ -41,7 +41,7 @@ class RawConnection {
                                                                   : data::Dbms::kPostgres;
     std::string cs = connection_string;
     if (!cs.empty() && cs.back() != ';') cs += ';';
-    cs += data::connectAttributes(dbms_, cs);
+    cs += data::connectAttributes(dbms_, cs, /*own_rollback=*/true);
     cs += attributes;
     check(SQLDriverConnect(dbc_, nullptr, sqlText(cs), SQL_NTS, nullptr, 0, nullptr,
                            SQL_DRIVER_NOPROMPT),

@@ -161,7 +161,7 @@ int Connection::connect(std::string_view connection_string) {
 
   // The attributes this system needs are only known now; connect again with
   // them (psqlODBC reads them at connect only).
-  if (const std::string extra = connectAttributes(*dbms_, cs); !extra.empty()) {
+  if (const std::string extra = connectAttributes(*dbms_, cs, own_rollback_); !extra.empty()) {
     disconnect();
     if (!cs.empty() && cs.back() != ';') cs += ';';
     cs += extra;
@@ -221,7 +221,7 @@ constexpr const char* kRollbackToSavepoint = "ROLLBACK TO SAVEPOINT kex_statemen
 }  // namespace
 
 bool Connection::guardsStatements() const {
-  return connected_ && !autocommit_ && dbms_ == Dbms::kPostgres;
+  return own_rollback_ && connected_ && !autocommit_ && dbms_ == Dbms::kPostgres;
 }
 
 void Connection::useServerCursor(bool on) {

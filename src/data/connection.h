@@ -40,6 +40,9 @@ class Connection {
   // connectAttributes) and the session statements run. Autocommit stays on
   // until open().
   int connect(std::string_view connection_string);
+  // Before connect: this connection's failed statements are rolled back by
+  // the layer (guardStatement) rather than by the driver.
+  void takeStatementRollback() { own_rollback_ = true; }
   // Runs a statement at connect, adapted to the system; one the system does
   // not need is skipped.
   int runConnectStatement(std::string_view sql);
@@ -122,6 +125,7 @@ class Connection {
   bool own_transactions_ = false;  // SQLite: BEGIN IMMEDIATE / COMMIT by hand
   bool in_transaction_ = false;
   bool autocommit_ = true;
+  bool own_rollback_ = false;
   unsigned transaction_serial_ = 0;
   bool unprotected_ = false;      // something a failure could lose since the last savepoint
   bool savepoint_taken_ = false;  // in the current transaction

@@ -150,7 +150,7 @@ std::string adaptSql(Dbms dbms, std::string_view sql) {
   return text;
 }
 
-std::string connectAttributes(Dbms dbms, std::string_view connection_string) {
+std::string connectAttributes(Dbms dbms, std::string_view connection_string, bool own_rollback) {
   std::string extra;
   auto add = [&](std::string_view keyword, std::string_view value) {
     if (!connectionStringValue(connection_string, keyword))
@@ -166,14 +166,15 @@ std::string connectAttributes(Dbms dbms, std::string_view connection_string) {
       // Parameters bound to statements prepared on the server: each planned
       // once per run, not parsed again with its values written in.
       add("UseServerSidePrepare", "1");
-      // The layer rolls back a failed statement alone itself, taking a
-      // savepoint only where a failure could lose something (see
-      // Connection::guardStatement); the driver must neither roll back the
-      // whole transaction ("7.4-1", after which the run would go on to
-      // commit only what followed the error) nor add a savepoint of its own
-      // before every statement ("7.4-2"). The last Protocol= of a
+      // A failed statement is rolled back alone, never the whole
+      // transaction ("7.4-1", after which a run would go on to commit only
+      // what followed the error): by the layer itself on the statement
+      // contract's connections, taking a savepoint only where a failure
+      // could lose something (see Connection::guardStatement), so that the
+      // driver adds none ("7.4-0"); by the driver's savepoint before every
+      // statement ("7.4-2") on the others. The last Protocol= of a
       // connection string wins.
-      extra += "Protocol=7.4-0;";
+      extra += own_rollback ? "Protocol=7.4-0;" : "Protocol=7.4-2;";
       break;
     case Dbms::kSqlite:
       add("Timeout", "1");

@@ -48,7 +48,11 @@ std::string adaptSql(Dbms dbms, std::string_view sql);
 // server cursor of a block-fetch statement, statements prepared on the server, no rollback of its
 // own (the layer's savepoints do it); SQLite: a busy timeout of 1 ms, so that a lock conflict fails
 // at once.
-std::string connectAttributes(Dbms dbms, std::string_view connection_string);
+// `own_rollback`: the layer rolls a failed statement back itself (the
+// connections of the statement contract); other connections keep the
+// driver's statement-level rollback.
+std::string connectAttributes(Dbms dbms, std::string_view connection_string,
+                              bool own_rollback = false);
 
 // Statements run once right after connecting, outside any transaction
 // (client character set, journal mode).
