@@ -189,6 +189,14 @@ TEST(Expression, ArithmeticOutOfRangeIsAnError) {
   EXPECT_EQ(evaluate("fecha + 2.4"), Value(Date::fromCivil(2025, 7, 3)));
   EXPECT_EQ(evaluate("VAL('0." + std::string(400, '0') + "1')"), Value(0.0));
   EXPECT_EQ(evaluate("VAL('+" + std::string(300, '0') + "25')"), Value(25.0));
+  // STR of numbers wider than any width, infinity included, is asterisks.
+  EXPECT_EQ(evaluate("STR(" + nines + ", 5)"), Value("*****"));
+  EXPECT_EQ(evaluate("STR(" + huge + ", 4, 2)"), Value("****"));
+  EXPECT_EQ(evaluate("STR(-" + huge + ", 255)"), Value(std::string(255, '*')));
+  for (const char* width :
+       {"STR(saldo, 256)", "STR(saldo, 0)", "STR(saldo, 10, 19)", "STR(saldo, 2.5)"}) {
+    EXPECT_THROW(Expression::compile(width, kSchema), Error) << width;
+  }
   try {
     Expression::compile("saldo < " + std::string(400, '9'), kSchema);
     ADD_FAILURE() << "a literal beyond the doubles compiled";
