@@ -142,6 +142,13 @@ std::string endpointSettingOf(std::string_view code) {
   return "DgiTestEndpoint";
 }
 
+std::string cutReply(std::string_view code, std::string_view reply) {
+  const DgiOperation* op = findOperation(code);
+  if (!op) return {};
+  if (op->consultation) return util::gettoken(reply, op->reply_element);
+  return latin1ToUtf8(util::gettoken(restoreStartAngles(reply), op->reply_element));
+}
+
 std::string xcall(std::string_view code, std::string_view inner_xml) {
   if (!currentCertificate()) return {};
   if (!certificateStillValid()) return {};
@@ -156,9 +163,7 @@ std::string xcall(std::string_view code, std::string_view inner_xml) {
     showStatus(Value(kNoSoapCallerMessage));
     return {};
   }
-  const std::string reply = caller->callws(soapActionOf(op->code), ruc, envelope);
-  if (op->consultation) return util::gettoken(reply, op->reply_element);
-  return latin1ToUtf8(util::gettoken(restoreStartAngles(reply), op->reply_element));
+  return cutReply(op->code, caller->callws(soapActionOf(op->code), ruc, envelope));
 }
 
 std::string xRutMail(std::string_view ruc) {

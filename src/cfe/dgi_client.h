@@ -34,6 +34,12 @@ std::string soapActionOf(std::string_view code);
 // now); "" for an unknown code.
 std::string endpointSettingOf(std::string_view code);
 
+// The part of a reply (Latin-1, as the caller gives it) that xcall keeps:
+// for the reception codes the xmlData element with every "&lt;" restored
+// to "<" (no other entity), in UTF-8; for the consultation codes their
+// element unchanged; "" when the element is missing or the code unknown.
+std::string cutReply(std::string_view code, std::string_view reply);
+
 std::string xcall(std::string_view code, std::string_view inner_xml);
 
 std::string xRutMail(std::string_view ruc);

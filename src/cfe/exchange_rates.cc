@@ -1,6 +1,7 @@
 #include "cfe/exchange_rates.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "base/latin1.h"
 #include "cfe/soap_client.h"
@@ -24,18 +25,22 @@ std::string exchangeRateEnvelope(std::string_view date) {
   return out;
 }
 
+double exchangeRateOf(std::string_view reply) {
+  const std::string text = util::getValue(util::gettoken(reply, "TCC"));
+  const std::string_view rate = trim(text);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(rate.data(), rate.data() + rate.size(), value);
+  return ec == std::errc() && end == rate.data() + rate.size() && std::isfinite(value) ? value : 0;
+}
+
 double xgetCot(std::string_view date, std::string_view ruc) {
   auto caller = SoapCaller::create(SoapCaller::Transport::kHttps, "BcuEndpoint");
   if (!caller) {
     showStatus(Value(kNoSoapCallerMessage));
     return -1;
   }
-  const std::string reply =
-      caller->callws("Cotizaaction/AWSBCUCOTIZACIONES.Execute", ruc, exchangeRateEnvelope(date));
-  const std::string_view rate = trim(util::getValue(util::gettoken(reply, "TCC")));
-  double value = 0;
-  const auto [end, ec] = std::from_chars(rate.data(), rate.data() + rate.size(), value);
-  return ec == std::errc() && end == rate.data() + rate.size() ? value : 0;
+  return exchangeRateOf(
+      caller->callws("Cotizaaction/AWSBCUCOTIZACIONES.Execute", ruc, exchangeRateEnvelope(date)));
 }
 
 }  // namespace kex::cfe

@@ -12,6 +12,10 @@ namespace kex::cfe {
 // and last day of the period.
 std::string exchangeRateEnvelope(std::string_view date);
 
+// The value of a reply's first TCC read as a decimal number with a point;
+// 0 when there is none or it is not a number.
+double exchangeRateOf(std::string_view reply);
+
 // The rate (the reply's first TCC, read with a point); -1 when no SOAP
 // caller can be made (after the status-line message), 0 when the reply
 // holds no rate.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -22,26 +23,30 @@ std::string_view inboxEndpointSetting() {
                                                              : "UcfeEndpoint";
 }
 
+double inboxReplyCode(std::string_view reply) {
+  if (reply.find("CodRta") == std::string_view::npos) return -1;
+  std::string code = util::getValue(util::gettoken(reply, "CodRta"));
+  std::replace(code.begin(), code.end(), ',', '.');
+  const std::string_view number = trim(code);
+  double value = -1;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  return ec == std::errc() && end == number.data() + number.size() && std::isfinite(value) ? value
+                                                                                           : -1;
+}
+
 double xEnvioUCFE(std::string_view envelope) {
-  std::string code = "-1";
+  double code = -1;
   if (auto caller =
           SoapCaller::create(SoapCaller::Transport::kHttpOrHttps, inboxEndpointSetting())) {
     const Config& config = Config::global();
-    const std::string reply = caller->callws(trim(config.getOr("UcfeSoapAction", "")),
-                                             trim(config.getOr("CompanyRuc", "")), envelope);
-    if (reply.find("CodRta") != std::string::npos) {
-      code = util::getValue(util::gettoken(reply, "CodRta"));
-    }
+    code = inboxReplyCode(caller->callws(trim(config.getOr("UcfeSoapAction", "")),
+                                         trim(config.getOr("CompanyRuc", "")), envelope));
   } else {
     showStatus(Value(kNoSoapCallerMessage));
   }
   environment().decimals = 4;
   environment().decimal_point = '.';
-  std::replace(code.begin(), code.end(), ',', '.');
-  const std::string_view number = trim(code);
-  double value = -1;
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  return ec == std::errc() && end == number.data() + number.size() ? value : -1;
+  return code;
 }
 
 }  // namespace kex::cfe

@@ -13,6 +13,11 @@ namespace kex::cfe {
 // The endpoint setting the current folder chooses.
 std::string_view inboxEndpointSetting();
 
+// The code of an inbox reply: the value of its first CodRta element with
+// "," read as the decimal point; -1 when the reply holds no "CodRta" or
+// the code is not a number.
+double inboxReplyCode(std::string_view reply);
+
 // The reply code "CodRta" as a number (a comma read as the decimal point);
 // -1 when no SOAP caller can be made (after the status-line message), or
 // the reply holds no code or one that is not a number. Leaves the

@@ -413,6 +413,25 @@ TEST_F(WebServiceTest, ExchangeRate) {
   EXPECT_EQ(xgetCot("2025-07-02", ""), 0);
 }
 
+TEST(ReplyNumbers, OnlyAFiniteNumberCounts) {
+  const struct {
+    const char* text;
+    double rate;
+    double code;
+  } cases[] = {
+      {" 39.512 ", 39.512, 39.512},
+      {"0,5", 0, 0.5},
+      {"", 0, -1},
+      {"inf", 0, -1},
+      {"nan", 0, -1},
+      {"1e999", 0, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(exchangeRateOf(std::string("<TCC>") + c.text + "</TCC>"), c.rate) << c.text;
+    EXPECT_EQ(inboxReplyCode(std::string("<CodRta>") + c.text + "</CodRta>"), c.code) << c.text;
+  }
+}
+
 TEST_F(WebServiceTest, InboxEndpointByFolderAndItsReplyCode) {
   Config& config = Config::global();
   config.set("UcfeEndpoint", service->url("/Inbox/CfeService.svc?singleWsdl"));
