@@ -17,6 +17,7 @@ operation's response element empty. Prints "PORT <n>" once it listens on
 127.0.0.1.
 
 usage: soap_service.py CERT KEY COMPANY_CERT LOG_FOLDER
+(CERT and KEY "-": plain HTTP, as the inbox host may speak)
 """
 import base64
 import hashlib
@@ -233,9 +234,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(CERT, KEY)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    if CERT != "-":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(CERT, KEY)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT", server.server_address[1], flush=True)
     server.serve_forever()
 

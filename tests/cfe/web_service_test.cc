@@ -44,13 +44,16 @@ using Request = std::map<std::string, std::string>;
 
 class SoapService {
  public:
-  explicit SoapService(const fs::path& server_base) {
+  // A service with that server certificate (<base>.pem, <base>.key), or
+  // over plain HTTP for an empty base.
+  explicit SoapService(const fs::path& server_base) : tls_(!server_base.empty()) {
     fs::create_directories(dir_.path() / "log");
     const TestPki& pki = TestPki::get();
+    const std::string base = server_base.string();
     std::vector<std::string> argv = {kPython,
                                      KEX_SOAP_SERVICE,
-                                     server_base.string() + ".pem",
-                                     server_base.string() + ".key",
+                                     tls_ ? base + ".pem" : "-",
+                                     tls_ ? base + ".key" : "-",
                                      pki.company.string() + ".pem",
                                      (dir_.path() / "log").string()};
     std::vector<char*> args;
@@ -82,7 +85,7 @@ class SoapService {
   }
   int port() const { return port_; }
   std::string url(const std::string& path) const {
-    return "https://127.0.0.1:" + std::to_string(port_) + path;
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
   }
   std::vector<Request> requests() const {
     std::vector<Request> out;
@@ -109,6 +112,7 @@ class SoapService {
   }
 
  private:
+  bool tls_;
   TempDir dir_;
   pid_t pid_ = -1;
   int port_ = 0;
@@ -473,6 +477,14 @@ TEST_F(WebServiceTest, InboxEndpointByFolderAndItsReplyCode) {
     EXPECT_EQ(requests.back().at("ruc"), "219999830019");
     EXPECT_EQ(requests.back().at("body"), c.envelope);
   }
+  // The inbox host may speak plain HTTP.
+  SoapService plain{fs::path()};
+  ASSERT_NE(plain.port(), 0);
+  config.set("UcfeEndpoint", plain.url("/Inbox/CfeService.svc?singleWsdl"));
+  EXPECT_EQ(xEnvioUCFE(envelope("3")), 3);
+  ASSERT_EQ(plain.requests().size(), 1u);
+  EXPECT_EQ(plain.requests()[0].at("error"), "");
+
   // No endpoint: no caller, -1 after the message.
   config.set("UcfeEndpoint", "");
   EXPECT_EQ(xEnvioUCFE(envelope("0")), -1);
