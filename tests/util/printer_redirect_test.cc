@@ -110,7 +110,9 @@ TEST_F(PrinterRedirect, ANameOfNoPrinterGoesToTheDefaultPrinter) {
   const fs::path office = server_.addPrinter("Oficina", /*make_default=*/true);
   xPrint("Eps");  // a beginning of a name is no name
   EXPECT_EQ(printerOutputFile(), "");
-  const std::string bytes = "Cuenta \xF1" "and\xFA\r\n\x0c";
+  const std::string bytes =
+      "Cuenta \xF1"
+      "and\xFA\r\n\x0c";
   lpr(bytes);
   xPrint("");
   EXPECT_EQ(server_.received(office, bytes.size()), bytes);
