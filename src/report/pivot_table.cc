@@ -48,7 +48,7 @@ void appendKey(std::string& key, std::uint32_t v) {
 
 std::vector<std::uint32_t> decodeKey(const std::string& key) {
   std::vector<std::uint32_t> out(key.size() / 4);
-  std::memcpy(out.data(), key.data(), out.size() * 4);
+  if (!out.empty()) std::memcpy(out.data(), key.data(), out.size() * 4);
   return out;
 }
 

@@ -75,6 +75,11 @@ void Workbook::defineName(std::string name, int sheet_id, std::string range, boo
   names_.push_back({std::move(name), sheet_id, std::move(range), local, hidden});
 }
 
+void Workbook::setPrintTitles(int sheet_id, int first_row, int last_row) {
+  defineName("_xlnm.Print_Titles", sheet_id,
+             "$" + std::to_string(first_row) + ":$" + std::to_string(last_row), true);
+}
+
 int Workbook::addPivotCache(PartStream definition, PartStream records) {
   definition.finish();
   records.finish();

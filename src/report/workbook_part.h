@@ -53,6 +53,8 @@ class Workbook {
   // reference is written after the sheet's quoted name ('Hoja1'!$A$1:$B$2).
   void defineName(std::string name, int sheet_id, std::string absolute_range, bool local = false,
                   bool hidden = false);
+  // Rows first..last of a sheet printed at the top of every page.
+  void setPrintTitles(int sheet_id, int first_row, int last_row);
   // The text a defined name refers to, for the pivot cache source.
   std::string qualifiedRange(int sheet_id, const std::string& absolute_range) const;
 

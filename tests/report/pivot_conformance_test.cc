@@ -267,5 +267,47 @@ TEST_F(PivotConformanceTest, SortingHidingAndCaptions) {
   }
 }
 
+// Formatting declarations: the data area's number format, a field's and an
+// item's caption (one naming an item that does not exist changes nothing),
+// a blank line and a page break after each item of the outer row field.
+TEST_F(PivotConformanceTest, FormattingDeclarations) {
+  KEX_REQUIRE_READER("openpyxl");
+  KEX_REQUIRE_READER("gnumeric");
+  declareSales(sales());
+  callProcedure("xBeginTable", {"F"});
+  callProcedure("xRowField", {"zona", Value(), true});
+  callProcedure("xRowField", {"vendedor"});
+  callProcedure("xDataField", {"importe"});
+  callProcedure("xNumberFormat", {"data", "#,##0.000"});
+  callProcedure("xFieldText", {"zona", "Zona de venta"});
+  callProcedure("xItemText", {"zona", "Norte", "N."});
+  callProcedure("xItemText", {"zona", "Nada", "x"});
+  callProcedure("xFieldBlankLine", {"zona", true});
+  callProcedure("xFieldAlign", {"zona", "c"});
+  const fs::path file = build();
+  const std::string pivot = "wb['F']._pivots[0]";
+  EXPECT_EQ(kex::test::openpyxlEval(file, "[f.name for f in " + pivot + ".pivotFields]"),
+            "['Zona de venta', None, None, None, None, None]");
+  EXPECT_EQ(kex::test::openpyxlEval(file, pivot + ".pivotFields[0].insertBlankRow, " + pivot +
+                                              ".pivotFields[0].insertPageBreak"),
+            "True True");
+  EXPECT_EQ(
+      kex::test::openpyxlEval(file, "[i.n for i in " + pivot + ".pivotFields[0].items if i.n]"),
+      "['N.']");
+  EXPECT_EQ(kex::test::openpyxlEval(
+                file, "[wb._number_formats[" + pivot + ".dataFields[0].numFmtId - 164]]"),
+            "['#,##0.000']");
+  EXPECT_EQ(kex::test::openpyxlEval(file, "[b.id for b in wb['F'].row_breaks.brk]"), "[8, 13, 18]");
+  // The result stored in the sheet: the captions, a blank line after each zone.
+  const auto rows = kex::test::readSheetRows(file, "gnumeric");
+  ASSERT_GE(rows.size(), 8u);
+  EXPECT_EQ(rows[2][0], "s:Zona de venta");
+  EXPECT_EQ(rows[3][0], "s:Este");
+  EXPECT_EQ(rows[8][0], "s:N.");
+  EXPECT_EQ(rows[7], std::vector<std::string>(rows[7].size(), ""));
+  const auto d = kex::test::describeWorkbook(file);
+  EXPECT_EQ(entry(d, "F.cells.C4.number_format"), "#,##0.000");
+}
+
 }  // namespace
 }  // namespace kex::report

@@ -11,6 +11,7 @@
 #include "report/report_fixture.h"
 #include "report/spreadsheet_app.h"
 #include "report/workbook_description.h"
+#include "report/workbook_part.h"
 #include "support/procedure_call.h"
 #include "support/sheet_reader.h"
 #include "support/test_support.h"
@@ -179,6 +180,50 @@ TEST_F(ReportConformanceTest, EmptyTableRefusedNameAndValuePairs) {
   EXPECT_EQ(entry(d, "Reporte.cells.B3.number_format"), "General");
   EXPECT_EQ(entry(d, "Reporte.cells.B2.align"), "left");
   EXPECT_EQ(entry(d, "names.rango_tabla"), "'Reporte'!$A$1:$B$4");
+}
+
+// What the writer offers beyond the report's own needs, as openpyxl reads
+// it: italic and coloured fonts, the four line weights, centred text, print
+// titles, an outline group, a page break, a hidden column, set widths.
+TEST_F(ReportConformanceTest, WriterFeaturesAsOpenpyxlSeesThem) {
+  KEX_REQUIRE_READER("openpyxl");
+  const fs::path file = dir_ / "writer.xlsx";
+  {
+    Workbook book(dir_.path());
+    const int id = book.addSheet();
+    WorksheetPart& sheet = book.sheet(id);
+    CellStyle s;
+    s.font.italic = true;
+    s.font.color = 0x336699;
+    s.font.name = "Courier New";
+    s.border = {BorderWeight::kHairline, BorderWeight::kThick, BorderWeight::kThin,
+                BorderWeight::kMedium};
+    s.align = HorizontalAlign::kCenter;
+    sheet.putText(1, 1, "titulo", book.style(s));
+    sheet.putNumber(3, 2, 7, 0);
+    sheet.groupRows(2, 3);
+    sheet.addRowBreak(3);
+    sheet.hideColumn(3);
+    sheet.setColumnWidth(2, 20);
+    book.setPrintTitles(id, 1, 1);
+    book.save(file);
+  }
+  const std::pair<std::string, std::string> expected[] = {
+      {"c.font.i, c.font.name, c.font.color.rgb", "(True, 'Courier New', 'FF336699')"},
+      {"c.border.top.style, c.border.bottom.style, c.border.left.style, c.border.right.style",
+       "('hair', 'thick', 'thin', 'medium')"},
+      {"c.alignment.horizontal", "center"},
+      {"s.print_title_rows", "$1:$1"},
+      {"s.row_dimensions[2].outlineLevel, s.row_dimensions[3].outlineLevel", "(1, 1)"},
+      {"[b.id for b in s.row_breaks.brk]", "[3]"},
+      {"s.column_dimensions['C'].hidden, s.column_dimensions['B'].width", "(True, 20.0)"},
+  };
+  for (const auto& [expression, value] : expected) {
+    EXPECT_EQ(kex::test::openpyxlEval(
+                  file, "(lambda s: (lambda c: (" + expression + "))(s['A1']))(wb['Hoja1'])"),
+              value)
+        << expression;
+  }
 }
 
 // The workbook written cell by cell, as LibreOffice reads it.
