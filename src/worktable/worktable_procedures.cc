@@ -3,8 +3,11 @@
 
 #include "base/error.h"
 #include "runtime/registry.h"
+#include "runtime/suite_path.h"
 #include "util/value_grid.h"
 #include "worktable/export.h"
+#include "worktable/export_names.h"
+#include "worktable/tab_import.h"
 #include "worktable/work_session.h"
 #include "worktable/worktable_messages.h"
 
@@ -194,4 +197,22 @@ KEX_PROCEDURE(xexport, "file C, [code C], [fields C] -> L",
               "WK1 ...).") {
   kex::worktable::exportWorkTable(textArg(args, 0), textArg(args, 1), textArg(args, 2));
   return Value(true);
+}
+
+KEX_PROCEDURE(xvalatt, "heading C -> C",
+              "The column identifier made from a heading text (X1ER_TOTAL from 1er total).") {
+  return Value(kex::worktable::columnIdentifier(textArg(args, 0)));
+}
+
+KEX_PROCEDURE(xgetFullName, "name C, extension C -> C",
+              "The file name in upper case with the extension added unless it ends in it.") {
+  return Value(kex::worktable::completeFileName(textArg(args, 0), textArg(args, 1)));
+}
+
+KEX_PROCEDURE(fromexcel, "file C -> L",
+              "Reads a tab-delimited text file into a new work table: line 1 names the "
+              "columns, line 2 gives their types.") {
+  const auto path = kex::suitePath(textArg(args, 0));
+  if (!path) return Value(false);
+  return Value(kex::worktable::importTabDelimited(*path));
 }

@@ -1,0 +1,236 @@
+// fromexcel and the names it shares with the export dialog: the field rules
+// of tab-delimited text, the columns and rows of an import, and a "TXT"
+// export read back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/error.h"
+#include "base/latin1.h"
+#include "runtime/environment.h"
+#include "support/procedure_call.h"
+#include "support/test_support.h"
+#include "worktable/tab_text.h"
+#include "worktable/work_session.h"
+
+namespace kex {
+// Values shown by their kind and text in failure messages.
+[[maybe_unused]] static void PrintTo(const Value& v, std::ostream* os) {
+  *os << v.kind() << ":"
+      << (v.isText()       ? v.text()
+          : v.isNumber()   ? std::to_string(v.number())
+          : v.isDate()     ? v.date().iso()
+          : v.isDateTime() ? v.dateTime().iso()
+                           : std::string("?"));
+}
+}  // namespace kex
+
+namespace kex::worktable {
+namespace {
+
+using namespace kex::literals;
+using test::callProcedure;
+
+TEST(ExportNamesTest, IdentifiersAndCompletedFileNames) {
+  const std::pair<std::string, std::string> headings[] = {
+      {std::string("Fecha emisión"_l1), "FECHA_EMISI_N"},
+      {"1er total", "X1ER_TOTAL"},
+      {"% IVA", "X__IVA"},
+      {"", "X"},
+      {std::string("  año  "_l1), "A_O"},
+      {"cod_prod", "COD_PROD"},
+  };
+  for (const auto& [heading, id] : headings) {
+    EXPECT_EQ(callProcedure("xvalatt", {heading}).text(), id) << heading;
+  }
+  const std::tuple<std::string, std::string, std::string> names[] = {
+      {"datos", "XLS", "DATOS.XLS"},
+      {"Datos.xls", "XLS", "DATOS.XLS"},
+      {"datos.txt", "XLS", "DATOS.TXT.XLS"},
+      {"", "XLS", ".XLS"},
+      {"abc", "WK1", "ABC.WK1"},
+      {"  a b.dbf ", " DBF", "A B.DBF"},
+      {"XLS", "XLS", "XLS.XLS"},
+  };
+  for (const auto& [name, ext, full] : names) {
+    EXPECT_EQ(callProcedure("xgetFullName", {name, ext}).text(), full) << name;
+  }
+}
+
+TEST(TabTextTest, FieldsOfALine) {
+  const auto records =
+      readTabRecords("a\t\t\"x\"\"y\"\t\"ab\"c\"\t\"open\tz\r\n\r\nlast\n\n", 100, 256);
+  ASSERT_EQ(records.size(), 4u);
+  const auto& f = records[0];
+  ASSERT_EQ(f.size(), 6u);
+  EXPECT_EQ(f[0].text, "a");
+  EXPECT_EQ(f[1].text, "");  // two TABs are not merged
+  EXPECT_EQ(f[2].text, "x\"y");
+  EXPECT_TRUE(f[2].quoted);
+  EXPECT_EQ(f[3].text, "ab\"c");   // an inner quote written unchanged
+  EXPECT_EQ(f[4].text, "\"open");  // never closed: taken as written
+  EXPECT_FALSE(f[4].quoted);
+  EXPECT_EQ(f[5].text, "z");
+  EXPECT_TRUE(records[1].size() == 1 && records[1][0].text.empty());
+  EXPECT_EQ(records[2][0].text, "last");
+  EXPECT_EQ(readTabRecords("a\tb\tc\nd", 1, 2), (std::vector<TabRecord>{{{"a"}, {"b"}}}));
+}
+
+TEST(TabTextTest, WhatAFieldHolds) {
+  const Date july1 = Date::fromCivil(2025, 7, 1);
+  const std::pair<TabField, Value> cases[] = {
+      {{"12.5"}, Value(12.5)},
+      {{" -3 "}, Value(-3.0)},
+      {{"1,234.50"}, Value(1234.5)},
+      {{"1.5e3"}, Value(1500.0)},
+      {{"1,5"}, Value("1,5")},  // not a group of three
+      {{"12.5.1"}, Value("12.5.1")},
+      {{"2/5"}, Value("2/5")},
+      {{"01/07/25"}, Value(july1)},
+      {{"1-7-2025"}, Value(july1)},
+      {{"20250701"}, Value(july1)},
+      {{"20251301"}, Value(20251301.0)},
+      {{"31/02/25"}, Value("31/02/25")},
+      {{"1/7/2025 14:05"}, Value(DateTime(july1, 14, 5, 0))},
+      {{"01/07/25 02:05:09 PM"}, Value(DateTime(july1, 14, 5, 9))},
+      {{"01/07/25 25:00"}, Value("01/07/25 25:00")},
+      {{"0123", true}, Value("0123")},  // quoted: a text
+      {{std::string("señor"_l1)}, Value(std::string("señor"_l1))},
+  };
+  for (const auto& [field, expected] : cases) {
+    EXPECT_EQ(tabFieldValue(field), expected) << field.text;
+  }
+  Environment& env = environment();
+  const Environment saved = env;
+  env.decimal_point = ',';
+  env.thousands_separator = '.';
+  EXPECT_EQ(tabFieldValue({"-1.234,5"}), Value(-1234.5));
+  EXPECT_EQ(tabFieldValue({"1,234.5"}), Value("1,234.5"));
+  env = saved;
+}
+
+class FromExcelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { callProcedure("xuse"); }
+  void TearDown() override { callProcedure("xuse"); }
+
+  std::string file(const std::string& bytes) {
+    const auto p = dir_ / ("in" + std::to_string(++n_) + ".txt");
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+  WorkSession& session() { return WorkSession::global(); }
+  WorkTable& table() { return session().requireTable(); }
+  // Every row, each cell as its value.
+  std::vector<std::vector<Value>> rows() {
+    std::vector<std::vector<Value>> out;
+    table().forEachRow([&](std::size_t r) {
+      auto& row = out.emplace_back();
+      for (std::size_t c = 0; c < table().columnCount(); ++c) row.push_back(table().value(r, c));
+    });
+    return out;
+  }
+
+  test::TempDir dir_;
+  int n_ = 0;
+};
+
+TEST_F(FromExcelTest, ColumnsFromTheFirstTwoLines) {
+  const std::string text45(45, 'x');
+  ASSERT_TRUE(callProcedure("fromexcel",
+                            {file(std::string("Fecha de emisión\tImporte\tNombre\tLargo\r\n"_l1) +
+                                  "01/07/25\t12.5\tAna\t" + text45 + "\r\n\r\n")})
+                  .logical());
+  const Descriptions& d = *session().descriptions();
+  ASSERT_EQ(d.mitope, 4);
+  const std::tuple<std::string, std::string, int, int> expected[] = {{"FECHA_DE_E", "D", 8, 0},
+                                                                     {"IMPORTE", "N", 14, 4},
+                                                                     {"NOMBRE", "C", 30, 0},
+                                                                     {"LARGO", "C", 45, 0}};
+  for (int i = 0; i < 4; ++i) {
+    const auto& def = d.definition(i);
+    EXPECT_EQ(std::tie(def.name, def.type, def.width, def.decimals),
+              std::tie(std::get<0>(expected[i]), std::get<1>(expected[i]), std::get<2>(expected[i]),
+                       std::get<3>(expected[i])));
+  }
+  // One row and the blank row of the empty line, standing on the first.
+  ASSERT_EQ(table().rowCount(), 2u);
+  EXPECT_EQ(table().currentRow(), 0u);
+  EXPECT_EQ(callProcedure("xvalue", {"importe"}), Value(12.5));
+  for (std::size_t c = 0; c < 4; ++c) EXPECT_TRUE(table().value(1, c).empty());
+}
+
+TEST_F(FromExcelTest, RowsUntilTheFirstEmptyOne) {
+  // A line of blanks and zeros ends the import although data follows; cells
+  // take their column's type; a longer text widens its column.
+  callProcedure("fromexcel", {file("n\tt\td\n"
+                                   "1\tuno\t02/01/25\n"
+                                   "texto 7\t12.75\t03/01/2025 10:00\n"
+                                   "0\t  \t\n"
+                                   "5\tcinco\t04/01/25\n")});
+  EXPECT_EQ(rows(),
+            (std::vector<std::vector<Value>>{
+                {Value(1.0), Value(padRight("uno", 30)), Value(Date::fromCivil(2025, 1, 2))},
+                {Value(0.0), Value(padRight("12.75", 30)), Value(Date::fromCivil(2025, 1, 3))},
+                {Value(0.0), Value(std::string(30, ' ')), Value(Date())}}));
+  // Without a final empty line the blank row still ends the table; a text
+  // longer than line 2's widens the column.
+  const std::string long_text(40, 'L');
+  callProcedure("fromexcel", {file("a\n\"x\"\n\"" + long_text + "\"")});
+  EXPECT_EQ(session().descriptions()->definition(0).width, 40);
+  EXPECT_EQ(rows(), (std::vector<std::vector<Value>>{{Value("x" + std::string(39, ' '))},
+                                                     {Value(long_text)},
+                                                     {Value(std::string(40, ' '))}}));
+}
+
+TEST_F(FromExcelTest, FilesThatGiveNoTableLeaveTheWorkTable) {
+  callProcedure("fromexcel", {file("a\n1\n")});
+  EXPECT_FALSE(callProcedure("fromexcel", {(dir_ / "missing.txt").string()}).logical());
+  EXPECT_FALSE(callProcedure("fromexcel", {file("")}).logical());
+  EXPECT_FALSE(callProcedure("fromexcel", {file("\t \t\n1\n")}).logical());
+  // Two headings with one name after the cut to 10 characters.
+  EXPECT_THROW(callProcedure("fromexcel", {file("Importe total\tImporte totalizado\n1\t2\n")}),
+               Error);
+  EXPECT_EQ(session().descriptions()->definition(0).name, "A");
+  EXPECT_EQ(table().rowCount(), 2u);
+}
+
+TEST_F(FromExcelTest, ATxtExportUnderAHeadingLineReadsBack) {
+  const std::vector<std::vector<Value>> data = {
+      {Value(std::string("Peña \"el Ñandú\""_l1)), Value(-1234.56),
+       Value(Date::fromCivil(2025, 7, 1))},
+      {Value(std::string("  sangría"_l1)), Value(0.5), Value(Date())},
+      {Value("ZOE"), Value(-0.01), Value(Date::fromCivil(1999, 12, 31))},
+  };
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"nombre", "C", 30});
+  callProcedure("xnewatt", {"importe", "N", 12, 2});
+  callProcedure("xnewatt", {"fecha", "D", 8});
+  callProcedure("xend");
+  for (const auto& row : data) {
+    callProcedure("xappe");
+    callProcedure("xreplace", {"nombre", row[0]});
+    callProcedure("xreplace", {"importe", row[1]});
+    callProcedure("xreplace", {"fecha", row[2]});
+  }
+  const auto exported = dir_ / "datos.txt";
+  callProcedure("xexport", {exported.string(), "TXT"});
+  const std::string txt = test::readFile(exported);
+  ASSERT_NE(txt.find(std::string("\"Peña \"el Ñandú\"\"\t-1234.56\t20250701"_l1)),
+            std::string::npos)
+      << txt;
+
+  callProcedure("fromexcel", {file("Nombre\tImporte\tFecha\r\n" + txt)});
+  auto back = rows();
+  ASSERT_EQ(back.size(), data.size() + 1);
+  EXPECT_TRUE(back.back()[0].empty() && back.back()[1].empty() && back.back()[2].empty());
+  back.pop_back();
+  for (std::size_t r = 0; r < data.size(); ++r) {
+    EXPECT_EQ(std::string(trimRight(back[r][0].text())), data[r][0].text()) << r;
+    EXPECT_EQ(back[r][1], data[r][1]) << r;
+    EXPECT_EQ(back[r][2], data[r][2]) << r;
+  }
+}
+
+}  // namespace
+}  // namespace kex::worktable
