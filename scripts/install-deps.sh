@@ -36,6 +36,11 @@ packages=(
   # locale definitions: the regional separators are tested under locales compiled by the test
   locales
 )
+# xrtf2pdf's word processor (pdftotext checks what it wrote): Writer without the
+# desktop parts, unless the full one is there already
+dpkg-query -W -f='${Status}' libreoffice-writer 2>/dev/null | grep -q 'install ok installed' ||
+  packages+=(libreoffice-writer-nogui)
+packages+=(poppler-utils)
 with_readers=1
 [ "${1:-}" = "--no-readers" ] && with_readers=0
 if [ "$with_readers" = 1 ]; then

@@ -9,6 +9,7 @@
 #include "util/print_output.h"
 #include "util/program_file.h"
 #include "util/regional_settings.h"
+#include "util/rtf_to_pdf.h"
 #include "util/temp_files.h"
 #include "util/value_grid.h"
 
@@ -69,6 +70,13 @@ KEX_PROCEDURE(ChkParms, "@path C -> L",
   const bool ok = util::ChkParms(name);
   args.ref(0) = Value(name);
   return Value(ok);
+}
+
+KEX_PROCEDURE(xrtf2pdf, "rtf X -> C",
+              "Converts an existing \".rtf\" file to a PDF in the temporary folder with the word "
+              "processor; the PDF's path, or \"\".") {
+  if (!args[0].isText()) return Value(std::string());
+  return Value(util::xrtf2pdf(args[0].text()));
 }
 
 KEX_PROCEDURE(xShellOpen, "path C -> N",
