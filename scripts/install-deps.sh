@@ -19,7 +19,7 @@ packages=(
   # the libpq floor of the repair benchmark (benchmark-only code)
   libpq-dev
   # user interface and printing
-  qt6-base-dev libgl-dev libcups2-dev cups-client
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libcups2-dev cups-client
   # a private CUPS scheduler for the printing tests (started by the tests themselves)
   cups-daemon
   # files, XML, crypto, network

@@ -1,0 +1,124 @@
+#include "ui/qt/chart.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineSeries>
+
+#include "util/array.h"
+
+namespace kex::ui {
+namespace {
+
+// Four months of three series and the null-flags column: in February
+// (flags 5, bits 0 and 2) series 1 and 3 have no value.
+std::shared_ptr<util::Array> salesByMonth() {
+  auto data = util::makeArray(Value(4), Value(5));
+  const struct {
+    const char* month;
+    double a, b, c, flags;
+  } rows[] = {
+      {"Ene", 10, 4, 7, 0}, {"Feb", 0, 6, 0, 5}, {"Mar", 14, 5, 9, 0}, {"Abr", 12, 8, 11, 0}};
+  for (long i = 1; i <= 4; ++i) {
+    const auto& r = rows[i - 1];
+    const Value row(static_cast<double>(i));
+    data->set(row, Value(1), Value(r.month));
+    data->set(row, Value(2), Value(r.a));
+    data->set(row, Value(3), Value(r.b));
+    data->set(row, Value(4), Value(r.c));
+    data->set(row, Value(5), Value(r.flags));
+  }
+  return data;
+}
+
+class RecordingGraph : public CGraph {
+ public:
+  std::vector<std::pair<int, int>> selected, activated;
+  void pointSelectedEvent() override { selected.emplace_back(series, point); }
+  void pointActivatedEvent() override { activated.emplace_back(series, point); }
+};
+
+TEST(CGraphTest, NullFlagBitsLeaveGapsInTheirSeries) {
+  CGraph graph;
+  graph.setChartData(*salesByMonth(), Value(4), Value(), Value(), Value(true));
+  ASSERT_EQ(graph.seriesCount(), 3) << "5 columns, 1 label column, the null flags";
+  EXPECT_EQ(graph.rowLabels(), QStringList({"Ene", "Feb", "Mar", "Abr"}));
+  struct Case {
+    int series;
+    std::size_t points;
+    std::size_t pieces;
+  } cases[] = {{1, 3, 2}, {2, 4, 1}, {3, 3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.series);
+    EXPECT_EQ(graph.points(c.series).size(), c.points);
+    EXPECT_EQ(graph.pieces(c.series).size(), c.pieces);
+  }
+  EXPECT_EQ(graph.points(2)[1], QPointF(1, 6));
+
+  // Without the switch the last column is a series of its own.
+  graph.setChartData(*salesByMonth(), Value(4));
+  EXPECT_EQ(graph.seriesCount(), 4);
+  EXPECT_EQ(graph.points(1).size(), 4u);
+  graph.setChartData(*salesByMonth(), Value(2), Value(1), Value(2));
+  EXPECT_EQ(graph.seriesCount(), 2) << "the series count given";
+  EXPECT_EQ(graph.points(1).size(), 2u) << "the rows given";
+}
+
+TEST(CGraphTest, SeriesColoursHaveRedInTheLowByte) {
+  CGraph graph;
+  graph.setChartData(*salesByMonth(), Value(4), Value(1), Value(), Value(true));
+  graph.setSeriesAttributes(1, "Ventas", Value(true), Value(true), Value(255));
+  graph.setSeriesAttributes(2, "Compras", Value(), Value(true), Value(16711680));
+  graph.setSeriesAttributes(3, "Stock", Value(true), Value(), Value(32768));
+  EXPECT_EQ(graph.pen(1).color(), QColor(255, 0, 0));
+  EXPECT_EQ(graph.pen(2).color(), QColor(0, 0, 255));
+  EXPECT_EQ(graph.pen(3).color(), QColor(0, 128, 0));
+  EXPECT_EQ(graph.pen(3).style(), Qt::NoPen) << "no connecting line";
+  const auto pieces = graph.pieces(1);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0]->name(), "Ventas");
+  EXPECT_TRUE(pieces[0]->pointsVisible());
+  EXPECT_EQ(pieces[1]->pen(), pieces[0]->pen()) << "both pieces alike";
+}
+
+TEST(CGraphTest, ClicksGiveTheSeriesAndPointToTheHooks) {
+  RecordingGraph graph;
+  graph.setChartData(*salesByMonth(), Value(4), Value(1), Value(), Value(true));
+  // Series 1 is in two pieces (February missing); its second piece holds
+  // March and April.
+  ASSERT_EQ(graph.pieces(1).size(), 2u);
+  QLineSeries* second_piece = graph.pieces(1)[1];
+  emit second_piece->clicked(QPointF(3, 12));
+  emit second_piece->doubleClicked(QPointF(2, 14));
+  EXPECT_EQ(graph.selected, (std::vector<std::pair<int, int>>{{1, 4}}));
+  EXPECT_EQ(graph.activated, (std::vector<std::pair<int, int>>{{1, 3}}));
+}
+
+TEST(CGraphTest, ScreenshotOfThreeSeriesWithAMissingPoint) {
+  CGraph graph;
+  graph.resize(640, 400);
+  graph.setChartData(*salesByMonth(), Value(4), Value(1), Value(), Value(true));
+  graph.setSeriesAttributes(1, "Ventas", Value(true), Value(true), Value(255));
+  graph.setSeriesAttributes(2, "Compras", Value(true), Value(true), Value(16711680));
+  graph.setSeriesAttributes(3, "Stock", Value(true), Value(true), Value(32768));
+  graph.setTitle("Movimientos por mes");
+  graph.setAxisTitle(1, "Unidades");
+  graph.setLegendVisible(Value(true));
+  graph.show();
+  const QString png = QStringLiteral(KEX_UI_SCREENSHOT_DIR "/chart.png");
+  QFile::remove(png);
+  const QImage shot = graph.grab().toImage();
+  ASSERT_TRUE(shot.save(png, "PNG"));
+  bool red = false, blue = false;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      red = red || (c.red() > 200 && c.green() < 60 && c.blue() < 60);
+      blue = blue || (c.blue() > 200 && c.red() < 60 && c.green() < 60);
+    }
+  }
+  EXPECT_TRUE(red && blue) << "the series are drawn in their colours";
+}
+
+}  // namespace
+}  // namespace kex::ui
