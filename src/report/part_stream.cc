@@ -18,10 +18,18 @@ bool isHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// "_x" followed by four hex digits and "_": the ST_Xstring escape form.
+// A character that is written in the _xHHHH_ form itself.
+bool escapedControl(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+// "_x" followed by four hex digits and "_" reads as the ST_Xstring escape
+// form; so does the same followed by a control character, whose own
+// escape begins with "_".
 bool looksLikeEscape(std::string_view s, std::size_t i) {
   return i + 6 < s.size() && s[i] == '_' && s[i + 1] == 'x' && isHex(s[i + 2]) && isHex(s[i + 3]) &&
-         isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == '_';
+         isHex(s[i + 4]) && isHex(s[i + 5]) && (s[i + 6] == '_' || escapedControl(s[i + 6]));
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";

@@ -53,7 +53,7 @@ Value declareField(const Value& field, int orientation, const Value& value, cons
 }  // namespace
 
 KEX_PROCEDURE(xBeginTable,
-              "name C, [autoformat N], [grandtotals N], [freeze C], [autofitrows N], "
+              "[name C], [autoformat N], [grandtotals N], [freeze C], [autofitrows N], "
               "[headercolumn N] -> L",
               "Declares a new pivot table over the work table for the MSE export.") {
   pivots().beginTable(args[0], args[1], args[2], args[3], args[4], args[5]);

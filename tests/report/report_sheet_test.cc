@@ -60,6 +60,7 @@ TEST(ReportPiecesTest, TextsAreEscapedForXml) {
       {std::string("x\x01y", 3), "x_x0001_y"},  // no control characters in XML 1.0
       {"_x0041_", "_x005F_x0041_"},             // a text that reads as an escape
       {"_x41_ _x", "_x41_ _x"},
+      {std::string("_x0041\x12", 7), "_x005F_x0041_x0012_"},  // the control's escape ends it
   };
   for (const auto& [in, out] : cases) {
     std::string got;
