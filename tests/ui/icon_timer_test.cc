@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "support/test_support.h"
+#include "ui/qt/form_tag.h"
 #include "ui/qt/icon_list.h"
 #include "ui/qt/kex_timer.h"
 #include "util/array.h"
@@ -138,6 +139,16 @@ TEST(KexTimerKeys, CharactersAndKeyNamesInBraces) {
   EXPECT_EQ(keys[0].text, "a");
   EXPECT_EQ(keys[2].text, "");
   EXPECT_EQ(keys[4].text, "n") << "an unknown name is typed as it stands";
+}
+
+TEST(FindFormByTag, TheFirstWindowWhoseTagBeginsWithTheText) {
+  QWidget untagged, invoices, clients;
+  setFormTag(invoices, "FACTURAS-17");
+  setFormTag(clients, "CLIENTES");
+  EXPECT_EQ(findFormByTag("FACTURAS"), &invoices);
+  EXPECT_EQ(findFormByTag("CLIENTES"), &clients);
+  EXPECT_EQ(findFormByTag("PROVEEDORES"), nullptr);
+  EXPECT_EQ(findFormByTag("FACTURAS-17 "), nullptr) << "a longer text does not match";
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ class treeview::Control : public QTreeWidget {
     return mime;
   }
   QStringList mimeTypes() const override { return {"text/plain"}; }
+  // The drag is complete when the drag loop ends, dropped or not.
+  void startDrag(Qt::DropActions actions) override {
+    QTreeWidget::startDrag(actions);
+    owner_->dragComplete();
+  }
 
  private:
   treeview* owner_;
@@ -361,6 +366,14 @@ void treeview::nodeClicked(QTreeWidgetItem* node) {
   } else {
     nodeclick();
   }
+}
+
+void treeview::dragComplete() {
+  if (selected > 0 && selected <= count()) {
+    highlightDrop(nodes_[static_cast<std::size_t>(selected - 1)]);
+  }
+  timer1.setInterval(0);
+  timer1.stop();
 }
 
 void treeview::highlightDrop(QTreeWidgetItem* node) {

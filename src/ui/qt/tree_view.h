@@ -113,6 +113,7 @@ class treeview : public QWidget {
   void onCurrentChanged(QTreeWidgetItem* current);
   void highlightDrop(QTreeWidgetItem* item);
   void nodeClicked(QTreeWidgetItem* item);
+  void dragComplete();
 
   std::vector<QTreeWidgetItem*> nodes_;
   bool checkboxes_ = false;
