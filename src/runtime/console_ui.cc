@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "base/latin1.h"
@@ -322,6 +323,78 @@ std::optional<std::string> ConsoleUi::choose(const ChoiceRequest& request) {
     if (*end == '\0' && n >= 1 && static_cast<std::size_t>(n) <= request.choices.size())
       return request.choices[static_cast<std::size_t>(n - 1)];
     if (request.editable) return typed;
+  }
+}
+
+std::optional<std::string> ConsoleUi::pickFile(const FilePickRequest& request) {
+  if (!keys_tty_) return std::nullopt;
+  endStatusLine();
+  std::string shown = "[" + request.title + "]\n";
+  for (const FileType& t : request.types)
+    shown += "  " + t.description + " (*." + lower(t.extension) + ")\n";
+  write(status_fd_, shown);
+  tcflush(keys_fd_, TCIFLUSH);
+  pending_.clear();
+  write(status_fd_, "Archivo: ");
+  const std::optional<std::string> line = readLine();
+  if (!line || trim(*line).empty()) return std::nullopt;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(latin1ToUtf8(trim(*line)), ec);
+  return ec ? std::string(trim(*line)) : utf8ToLatin1(full.lexically_normal().string());
+}
+
+std::optional<ExportDialogResult> ConsoleUi::exportDialog(const ExportDialogRequest& request) {
+  if (!keys_tty_ || request.formats.empty()) return std::nullopt;
+  endStatusLine();
+  std::size_t chosen = std::min(request.chosen, request.formats.size() - 1);
+  std::string shown = "[" + request.caption + "]\n";
+  if (!request.fixed) {
+    for (std::size_t i = 0; i < request.formats.size(); ++i) {
+      shown += "  " + std::to_string(i + 1) + ") " +
+               std::string(trimRight(request.formats[i].text)) + " (" + request.formats[i].code +
+               ")\n";
+    }
+  }
+  write(status_fd_, shown);
+  tcflush(keys_fd_, TCIFLUSH);
+  pending_.clear();
+  std::string field;
+  for (;;) {
+    write(status_fd_, "Ingrese el nombre completo del archivo" +
+                          (field.empty() ? std::string() : " [" + field + "]") +
+                          " (Esc y Enter: cerrar): ");
+    std::optional<std::string> line = readLine();
+    if (!line || line->find('\x1b') != std::string::npos) return std::nullopt;
+    if (!line->empty()) field = *line;
+    if (request.fixed) {
+      write(status_fd_, "Formato de exportaci\xF3n: " +
+                            std::string(trimRight(request.formats[chosen].text)) + "\n");
+    } else {
+      for (;;) {
+        write(status_fd_, "Formato de exportaci\xF3n [" + request.formats[chosen].code + "]: ");
+        line = readLine();
+        if (!line || line->find('\x1b') != std::string::npos) return std::nullopt;
+        const std::string typed = upper(trim(*line));
+        if (typed.empty()) break;
+        char* end = nullptr;
+        const long n = std::strtol(typed.c_str(), &end, 10);
+        if (*end == '\0' && n >= 1 && static_cast<std::size_t>(n) <= request.formats.size()) {
+          chosen = static_cast<std::size_t>(n - 1);
+          break;
+        }
+        const auto it = std::find_if(request.formats.begin(), request.formats.end(),
+                                     [&](const ExportFormat& f) { return f.code == typed; });
+        if (it != request.formats.end()) {
+          chosen = static_cast<std::size_t>(it - request.formats.begin());
+          break;
+        }
+      }
+    }
+    const std::string& code = request.formats[chosen].code;
+    if (!request.confirm) return ExportDialogResult{field, code};
+    const ExportConfirmation c = request.confirm(field, code);
+    field = c.name;
+    if (c.close) return ExportDialogResult{c.name, code};
   }
 }
 

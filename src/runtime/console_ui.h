@@ -49,6 +49,15 @@ class ConsoleUi : public Ui {
   // The choices numbered, then a prompt: a number picks one, other text is
   // taken as typed (when editable), an empty line cancels.
   std::optional<std::string> choose(const ChoiceRequest& request) override;
+  // A path typed at the terminal (the types listed first); an empty line
+  // cancels.
+  std::optional<std::string> pickFile(const FilePickRequest& request) override;
+  // The export dialog as prompts: the file name (Enter keeps what the field
+  // holds, at first nothing; Esc and Enter closes), then, unless the format
+  // is fixed, the format by number or code (Enter keeps the chosen one).
+  // When confirming does not close (No to the overwrite question), the name
+  // is asked again with the completed name in the field.
+  std::optional<ExportDialogResult> exportDialog(const ExportDialogRequest& request) override;
   // The terminal's editor ($VISUAL, else $EDITOR, else vi) on the file; F4
   // has no meaning there. False without a terminal or when it cannot start.
   bool editFile(const EditRequest& request) override;

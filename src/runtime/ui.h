@@ -78,6 +78,45 @@ struct EditRequest {
   std::function<std::optional<std::string>()> on_f4;
 };
 
+// The file picker: a title and the file types offered, each a description
+// and an extension ("Microsoft Excel worksheet", "XLS").
+struct FileType {
+  std::string description;
+  std::string extension;
+};
+struct FilePickRequest {
+  std::string title = "Seleccionar archivo";
+  std::vector<FileType> types;
+};
+
+// The export dialog "Exportación a un archivo": a file name typed or picked
+// and a format chosen from a list. The adapter shows it; what confirming
+// means (completing the name, the overwrite question) is the caller's.
+struct ExportFormat {
+  std::string code;  // "XLS"
+  std::string text;  // "Microsoft Excel worksheet"
+};
+// What confirming gave: the completed name, which the field shows from now
+// on, and whether the dialog closes with it.
+struct ExportConfirmation {
+  std::string name;
+  bool close = false;
+};
+struct ExportDialogRequest {
+  std::string caption;
+  std::vector<ExportFormat> formats;
+  std::size_t chosen = 0;    // index in formats chosen at opening
+  bool fixed = false;        // the format cannot be changed
+  FilePickRequest picker;    // what "Seleccionar" (F4) offers
+  std::string program_name;  // shown in the id panel
+  std::function<ExportConfirmation(const std::string& typed, const std::string& code)> confirm;
+  std::function<void()> help;  // F1, "Ayuda"
+};
+struct ExportDialogResult {
+  std::string file;
+  std::string code;
+};
+
 // A printer chosen in the print dialog; empty name: the default printer.
 struct PrinterChoice {
   std::string name;
@@ -126,6 +165,16 @@ class Ui {
   // Opens the editor and holds the caller until the user closes it; false
   // when there is no editor to open (the default).
   virtual bool editFile(const EditRequest& /*request*/) { return false; }
+  // The file picker; the full path (Latin-1) of the file picked, none when
+  // the user cancels or no one can answer (the default).
+  virtual std::optional<std::string> pickFile(const FilePickRequest& /*request*/) {
+    return std::nullopt;
+  }
+  // The modal export dialog; none when it is closed without confirming (or
+  // no one can answer, the default).
+  virtual std::optional<ExportDialogResult> exportDialog(const ExportDialogRequest& /*request*/) {
+    return std::nullopt;
+  }
   // The print dialog; none when the user cancels.
   virtual std::optional<PrinterChoice> printDialog() = 0;
   // Prints lines of text on the chosen printer; false when it is not ready.

@@ -6,6 +6,7 @@
 #include "runtime/suite_path.h"
 #include "util/value_grid.h"
 #include "worktable/export.h"
+#include "worktable/export_dialog.h"
 #include "worktable/export_names.h"
 #include "worktable/tab_import.h"
 #include "worktable/work_session.h"
@@ -215,4 +216,21 @@ KEX_PROCEDURE(fromexcel, "file C -> L",
   const auto path = kex::suitePath(textArg(args, 0));
   if (!path) return Value(false);
   return Value(kex::worktable::importTabDelimited(*path));
+}
+
+KEX_PROCEDURE(WExpXLS, "@file C, [@format C] -> L",
+              "The export dialog: file name and format, both returned by reference; false "
+              "when it was closed without confirming (the file then 40 blanks).") {
+  std::string file;
+  std::string format = args[1].isText() ? args[1].text() : std::string();
+  const bool confirmed = kex::worktable::exportDialog(file, format);
+  args.ref(0) = Value(file);
+  if (args.given(1)) args.ref(1) = Value(format);
+  return Value(confirmed);
+}
+
+KEX_PROCEDURE(xgetFile, "[types C] -> C",
+              "The file picker with the file types of the list (description:EXT;...); the "
+              "full path picked, or \"\".") {
+  return Value(kex::worktable::pickFile(textArg(args, 0)));
 }

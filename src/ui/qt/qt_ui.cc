@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "ui/qt/browse_window.h"
+#include "ui/qt/export_dialog.h"
 #include "ui/qt/format_editor_window.h"
 #include "ui/qt/key_question.h"
 #include "ui/qt/latin1_text.h"
@@ -207,6 +209,29 @@ std::optional<std::string> QtUi::choose(const ChoiceRequest& request) {
                             items, 0, request.editable, &ok);
   if (!ok || text.trimmed().isEmpty()) return std::nullopt;
   return toLatin1(text.trimmed());
+}
+
+std::optional<std::string> QtUi::pickFile(const FilePickRequest& request) {
+  QFileDialog dialog(dialogParent(), fromLatin1(request.title));
+  dialog.setObjectName("filePicker");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setLabelText(QFileDialog::FileName, "Archivo");
+  dialog.setLabelText(QFileDialog::Accept, "Seleccionar");
+  QStringList filters;
+  for (const FileType& t : request.types) {
+    const QString ext = fromLatin1(t.extension);
+    filters << fromLatin1(t.description) + " (*." + ext.toLower() + " *." + ext.toUpper() + ")";
+  }
+  dialog.setNameFilters(filters);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return utf8ToLatin1(dialog.selectedFiles().front().toStdString());
+}
+
+std::optional<ExportDialogResult> QtUi::exportDialog(const ExportDialogRequest& request) {
+  ExportDialog dialog(request, dialogParent());
+  dialog.exec();
+  return dialog.result();
 }
 
 void QtUi::browse(const BrowseRequest& request) {

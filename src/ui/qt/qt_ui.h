@@ -53,6 +53,10 @@ class QtUi : public Ui {
   std::optional<int> askKey(std::string_view prompt) override;
   bool editFile(const EditRequest& request) override;
   std::optional<std::string> choose(const ChoiceRequest& request) override;
+  // The file dialog (Qt's own, so that its texts are ours): "Archivo" for
+  // the name, "Seleccionar" to open.
+  std::optional<std::string> pickFile(const FilePickRequest& request) override;
+  std::optional<ExportDialogResult> exportDialog(const ExportDialogRequest& request) override;
   // A barra_de_progreso window (QtProgressBar).
   std::unique_ptr<ProgressBar> newProgressBar() override;
 
