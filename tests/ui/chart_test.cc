@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QLineSeries>
+#include <cmath>
 
 #include "util/array.h"
 
@@ -118,6 +119,27 @@ TEST(CGraphTest, ScreenshotOfThreeSeriesWithAMissingPoint) {
     }
   }
   EXPECT_TRUE(red && blue) << "the series are drawn in their colours";
+
+  // A guide line runs from each point down to the X axis: the column under
+  // January's points holds far more of its grey than one between months.
+  const QRectF plot = graph.chart()->plotArea();
+  const auto greyIn = [&](double x) {
+    int n = 0;
+    for (int y = static_cast<int>(plot.top()); y < static_cast<int>(plot.bottom()); ++y) {
+      // The line may fall between two pixel columns, each drawn lighter.
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QColor c = shot.pixelColor(static_cast<int>(std::lround(x)) + dx, y);
+        n += c.red() >= 150 && c.red() <= 235 && std::abs(c.red() - c.green()) < 8 &&
+             std::abs(c.green() - c.blue()) < 8;
+      }
+    }
+    return n;
+  };
+  const QPointF january = graph.mapFromScene(
+      graph.chart()->mapToScene(graph.chart()->mapToPosition(QPointF(0, 4), graph.pieces(2)[0])));
+  const QPointF between = graph.mapFromScene(
+      graph.chart()->mapToScene(graph.chart()->mapToPosition(QPointF(0.5, 4), graph.pieces(2)[0])));
+  EXPECT_GT(greyIn(january.x()), greyIn(between.x()) + 20);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QLegend>
 #include <QLegendMarker>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -174,8 +175,27 @@ void CGraph::setSeriesAttributes(int n, std::string_view legend, const Value& ma
     y2_->setRange(y_->min(), y_->max());
   }
   s.line = !line.empty();
+  s.guides = true;
   if (!colour.empty() && colour.isNumber()) s.colour = colourOf(colour.number());
   styleSeries(s);
+}
+
+void CGraph::drawForeground(QPainter* painter, const QRectF& rect) {
+  QChartView::drawForeground(painter, rect);
+  const QRectF plot = chart_->plotArea();
+  painter->save();
+  painter->setPen(gridPen());
+  painter->setClipRect(plot);
+  for (const Series& s : series_) {
+    if (!s.guides) continue;
+    for (QLineSeries* piece : s.pieces) {
+      for (const QPointF& p : piece->points()) {
+        const QPointF top = mapFromScene(chart_->mapToScene(chart_->mapToPosition(p, piece)));
+        painter->drawLine(QPointF(top.x(), top.y()), QPointF(top.x(), plot.bottom()));
+      }
+    }
+  }
+  painter->restore();
 }
 
 void CGraph::setAxisTitle(int axis, std::string_view title) {

@@ -65,10 +65,15 @@ class CGraph : public QChartView {
   QPen pen(int n) const;
   QStringList rowLabels() const;
 
+ protected:
+  // The guide lines from each point down to the X axis.
+  void drawForeground(QPainter* painter, const QRectF& rect) override;
+
  private:
   struct Series {
     std::vector<QLineSeries*> pieces;
     bool line = true;
+    bool guides = false;  // the guide lines are drawn once attributes are set
     QColor colour;
   };
   void clearData();
