@@ -33,11 +33,11 @@ using test::callProcedure;
 
 TEST(ExportNamesTest, IdentifiersAndCompletedFileNames) {
   const std::pair<std::string, std::string> headings[] = {
-      {std::string("Fecha emisión"_l1), "FECHA_EMISI_N"},
+      {"Fecha emisi\xF3n", "FECHA_EMISI_N"},
       {"1er total", "X1ER_TOTAL"},
       {"% IVA", "X__IVA"},
       {"", "X"},
-      {std::string("  año  "_l1), "A_O"},
+      {"  a\xF1o  ", "A_O"},
       {"cod_prod", "COD_PROD"},
   };
   for (const auto& [heading, id] : headings) {
