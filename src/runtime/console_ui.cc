@@ -398,6 +398,27 @@ std::optional<ExportDialogResult> ConsoleUi::exportDialog(const ExportDialogRequ
   }
 }
 
+std::optional<std::size_t> ConsoleUi::popupMenu(const std::vector<std::string>& entries) {
+  if (!keys_tty_ || entries.empty()) return std::nullopt;
+  endStatusLine();
+  std::string shown;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    shown += "  " + std::to_string(i + 1) + ") " + entries[i] + "\n";
+  write(status_fd_, shown);
+  tcflush(keys_fd_, TCIFLUSH);
+  pending_.clear();
+  for (;;) {
+    write(status_fd_, "Opci\xF3n (Enter: ninguna): ");
+    const std::optional<std::string> line = readLine();
+    if (!line || trim(*line).empty()) return std::nullopt;
+    const std::string typed(trim(*line));
+    char* end = nullptr;
+    const long n = std::strtol(typed.c_str(), &end, 10);
+    if (*end == '\0' && n >= 1 && static_cast<std::size_t>(n) <= entries.size())
+      return static_cast<std::size_t>(n - 1);
+  }
+}
+
 std::string_view ConsoleUi::label(Answer answer) {
   switch (answer) {
     case Answer::kOk:

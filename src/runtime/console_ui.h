@@ -58,6 +58,8 @@ class ConsoleUi : public Ui {
   // When confirming does not close (No to the overwrite question), the name
   // is asked again with the completed name in the field.
   std::optional<ExportDialogResult> exportDialog(const ExportDialogRequest& request) override;
+  // The entries numbered; a number picks one, an empty line dismisses.
+  std::optional<std::size_t> popupMenu(const std::vector<std::string>& entries) override;
   // The terminal's editor ($VISUAL, else $EDITOR, else vi) on the file; F4
   // has no meaning there. False without a terminal or when it cannot start.
   bool editFile(const EditRequest& request) override;

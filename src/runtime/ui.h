@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/value.h"
+
 namespace kex::ui {
 
 enum class Icon { kNone, kStop, kQuestion, kExclamation, kInformation };
@@ -117,6 +119,13 @@ struct ExportDialogResult {
   std::string code;
 };
 
+// What a grid of an application form shows: its column headings and its
+// rows, cell by cell, in the grid's order.
+struct GridContents {
+  std::vector<std::string> headings;
+  std::vector<std::vector<Value>> rows;
+};
+
 // A printer chosen in the print dialog; empty name: the default printer.
 struct PrinterChoice {
   std::string name;
@@ -173,6 +182,14 @@ class Ui {
   // The modal export dialog; none when it is closed without confirming (or
   // no one can answer, the default).
   virtual std::optional<ExportDialogResult> exportDialog(const ExportDialogRequest& /*request*/) {
+    return std::nullopt;
+  }
+  // The first grid among the active form's own controls (not those inside
+  // containers); none when there is none (the default).
+  virtual std::optional<GridContents> activeFormGrid() { return std::nullopt; }
+  // A shortcut menu at the mouse position; the index of the entry chosen,
+  // none when it is dismissed (or no one can answer, the default).
+  virtual std::optional<std::size_t> popupMenu(const std::vector<std::string>& /*entries*/) {
     return std::nullopt;
   }
   // The print dialog; none when the user cancels.

@@ -8,6 +8,7 @@
 #include "worktable/export.h"
 #include "worktable/export_dialog.h"
 #include "worktable/export_names.h"
+#include "worktable/grid_export.h"
 #include "worktable/tab_import.h"
 #include "worktable/work_session.h"
 #include "worktable/worktable_messages.h"
@@ -233,4 +234,17 @@ KEX_PROCEDURE(xgetFile, "[types C] -> C",
               "The file picker with the file types of the list (description:EXT;...); the "
               "full path picked, or \"\".") {
   return Value(kex::worktable::pickFile(textArg(args, 0)));
+}
+
+KEX_PROCEDURE(xSubfile, "[option C]",
+              "Exports what the first grid of the active form shows: with no option the export "
+              "dialog asks for file and format, else the option is the format (PRN, MSE ...).") {
+  kex::worktable::exportActiveGrid(textArg(args, 0));
+  return Value();
+}
+
+KEX_PROCEDURE(xPopUp, "name C -> L",
+              "Shows the shortcut menu registered under the name (gridmenu) and runs the entry "
+              "chosen; false when none was.") {
+  return Value(kex::worktable::popUp(textArg(args, 0)));
 }

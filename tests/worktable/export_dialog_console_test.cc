@@ -134,5 +134,20 @@ TEST_F(ExportDialogConsoleTest, TheFilePickerTakesATypedPath) {
   EXPECT_NE(terminal_.shown().find("DBF (dBASE) (*.dbf)"), std::string::npos);
 }
 
+TEST_F(ExportDialogConsoleTest, TheGridMenuAsAChoice) {
+  // No form, no grid: the export entry does nothing, and says nothing.
+  std::thread typist = terminal_.answer({{"Opci\xC3\xB3n", "2"}});
+  EXPECT_TRUE(test::callProcedure("xPopUp", {"GRIDMENU"}).logical());
+  typist.join();
+  EXPECT_NE(terminal_.shown().find("  1) Listar por impresora\n  2) Exportar a un archivo\n"
+                                   "  3) Abrir en Microsoft Excel\n"),
+            std::string::npos);
+  EXPECT_EQ(terminal_.shown().find(kName), std::string::npos);
+  typist = terminal_.answer({{"Opci\xC3\xB3n", ""}});
+  EXPECT_FALSE(test::callProcedure("xPopUp", {"gridmenu"}).logical());
+  typist.join();
+  EXPECT_FALSE(test::callProcedure("xPopUp", {"sinmenu"}).logical());
+}
+
 }  // namespace
 }  // namespace kex::worktable

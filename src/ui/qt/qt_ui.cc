@@ -1,12 +1,14 @@
 #include "ui/qt/qt_ui.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -18,6 +20,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "ui/qt/app_grid.h"
 #include "ui/qt/browse_window.h"
 #include "ui/qt/export_dialog.h"
 #include "ui/qt/format_editor_window.h"
@@ -232,6 +235,24 @@ std::optional<ExportDialogResult> QtUi::exportDialog(const ExportDialogRequest& 
   ExportDialog dialog(request, dialogParent());
   dialog.exec();
   return dialog.result();
+}
+
+std::optional<GridContents> QtUi::activeFormGrid() {
+  AppGrid* grid = AppGrid::firstOf(QApplication::activeWindow());
+  if (!grid) return std::nullopt;
+  return grid->contents();
+}
+
+std::optional<std::size_t> QtUi::popupMenu(const std::vector<std::string>& entries) {
+  QMenu menu(dialogParent());
+  menu.setObjectName("shortcutMenu");
+  std::vector<QAction*> actions;
+  for (const std::string& e : entries) actions.push_back(menu.addAction(fromLatin1(e)));
+  QAction* chosen = menu.exec(QCursor::pos());
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    if (actions[i] == chosen) return i;
+  }
+  return std::nullopt;
 }
 
 void QtUi::browse(const BrowseRequest& request) {

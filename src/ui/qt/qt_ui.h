@@ -57,6 +57,10 @@ class QtUi : public Ui {
   // the name, "Seleccionar" to open.
   std::optional<std::string> pickFile(const FilePickRequest& request) override;
   std::optional<ExportDialogResult> exportDialog(const ExportDialogRequest& request) override;
+  // The first AppGrid among the own controls of the active window.
+  std::optional<GridContents> activeFormGrid() override;
+  // A QMenu at the mouse position.
+  std::optional<std::size_t> popupMenu(const std::vector<std::string>& entries) override;
   // A barra_de_progreso window (QtProgressBar).
   std::unique_ptr<ProgressBar> newProgressBar() override;
 
