@@ -2,6 +2,7 @@
 // sorts, a right-click on any heading opens "gridmenu", and each entry
 // exports the first grid of the form (not the one clicked, not one inside a
 // tab page) through xSubfile; a screenshot of the menu over the grid.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,16 +14,20 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "base/latin1.h"
 #include "report/spreadsheet_app.h"
+#include "runtime/print_server.h"
 #include "support/test_support.h"
 #include "ui/qt/app_grid.h"
 #include "ui/qt/qt_ui.h"
@@ -160,6 +165,23 @@ TEST_F(GridMenuTest, APlainClickSortsAndTheFileEntryExportsTheFirstGrid) {
   EXPECT_EQ(worktable::WorkSession::global().descriptions(), nullptr);
 }
 
+TEST_F(GridMenuTest, ClosingTheExportDialogLeavesTheWorkTableAsItWas) {
+  worktable::WorkSession& session = worktable::WorkSession::global();
+  session.begin();
+  session.setTitle("Mio");
+  session.newAttribute("nombre", "C", 10);
+  session.end();
+  session.append();
+  choose("Exportar a un archivo");
+  whenShown([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }, false);
+  rightClickHeading(first_, 0);
+  ASSERT_TRUE(session.isOpen());
+  EXPECT_EQ(session.requireTable().rowCount(), 1u);
+  EXPECT_EQ(session.descriptions()->mitit, "Mio");
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+  session.use();
+}
+
 TEST_F(GridMenuTest, TheSpreadsheetEntryOpensAWorkbookWithoutTheDialog) {
   std::vector<std::filesystem::path> opened;
   report::setWorkbookOpener({[] { return true; },
@@ -175,17 +197,36 @@ TEST_F(GridMenuTest, TheSpreadsheetEntryOpensAWorkbookWithoutTheDialog) {
   EXPECT_FALSE(worktable::WorkSession::global().isOpen());
 }
 
-TEST_F(GridMenuTest, ThePrinterEntryAsksForThePrinterWithoutTheExportDialog) {
-  bool asked = false;
+TEST_F(GridMenuTest, ThePrinterEntryPrintsTheRowsWithoutTheExportDialog) {
+  test::PrintServer server;
+  if (!server.running()) {
+    if (std::getenv("KEX_REQUIRE_READERS")) FAIL() << server.why();
+    GTEST_SKIP() << server.why();
+  }
+  cupsSetServer(server.socket().c_str());
+  const auto jobs = server.addPrinter("kexlista", true);
+  bool print_dialog = false;
   choose("Listar por impresora");
   whenShown(
       [&](QWidget* w) {
-        asked = w->findChild<QLineEdit*>("fileName") == nullptr;
-        w->close();  // the print dialog, cancelled
+        print_dialog = qobject_cast<QPrintDialog*>(w) != nullptr;
+        static_cast<QDialog*>(w)->accept();
       },
       false);
   rightClickHeading(first_, 1);
-  EXPECT_TRUE(asked);
+  EXPECT_TRUE(print_dialog);
+  // Qt spools the listing as a PDF; its text holds the grid's rows.
+  std::string printed = server.received(jobs, 1);
+  for (int i = 0; i < 100 && printed.find("%%EOF") == std::string::npos; ++i) {
+    QTest::qWait(50);
+    printed = server.received(jobs, printed.size() + 1);
+  }
+  cupsSetServer(nullptr);
+  ASSERT_EQ(printed.rfind("%PDF", 0), 0u);
+  std::ofstream(dir_ / "job.pdf", std::ios::binary) << printed;
+  std::string text;
+  ASSERT_EQ(test::runCommand("pdftotext '" + (dir_ / "job.pdf").string() + "' -", &text), 0);
+  EXPECT_NE(text.find("Artículo A"), std::string::npos) << text;
   EXPECT_FALSE(worktable::WorkSession::global().isOpen());
 }
 
