@@ -31,9 +31,19 @@ struct Target {
   int fd = -1;          // kFile, kSpool: the open file
 };
 
+// Output still held when the program ends goes out then, without the error
+// handler (the screen may be gone): a raw job not yet spooled, a spool file
+// not yet copied to its port (kept when the copy fails).
+void finishAtExit(Target& t);
+
+struct Output {
+  Target target;
+  ~Output() { finishAtExit(target); }
+};
+
 Target& target() {
-  static Target t;
-  return t;
+  static Output output;
+  return output.target;
 }
 
 [[noreturn]] void notReady(const std::string& why) {
@@ -144,6 +154,27 @@ void finish(Target& ended) {
       std::error_code ec;
       fs::remove(ended.file, ec);
       return;
+  }
+}
+
+void finishAtExit(Target& t) {
+  try {
+    switch (t.kind) {
+      case Target::Kind::kQueue:
+        if (!t.pending.empty()) (void)ui::cupsPrintRaw(t.queue, "lpr", t.pending);
+        return;
+      case Target::Kind::kFile:
+        if (t.fd >= 0) ::close(t.fd);
+        return;
+      case Target::Kind::kSpool:
+        if (t.fd >= 0) ::close(t.fd);
+        copyToPort(t.file, t.port);
+        std::error_code ec;
+        fs::remove(t.file, ec);
+        return;
+    }
+  } catch (const Error&) {
+    // The spool file stays for the user; there is no one left to tell.
   }
 }
 

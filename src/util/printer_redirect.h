@@ -24,7 +24,8 @@
 // goes to the program's error handler as the printer not ready
 // ("Impresora no esta lista. Reintentar/Abortar?"): the user repeats or
 // gives up. A spool file is deleted only once it reached its port whole;
-// after a failure it stays in the temporary folder.
+// after a failure it stays in the temporary folder. What is still held when
+// the program ends (a job for a queue, a spool file) is printed then.
 #pragma once
 
 #include <string>

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "base/error.h"
@@ -140,6 +141,16 @@ TEST_F(PrinterRedirect, AFailedCopyToThePortKeepsTheSpoolFile) {
   EXPECT_THROW(xPrint(""), FatalStop);
   EXPECT_TRUE(showedPrinterMessage());
   EXPECT_EQ(test::readFile(spool), "factura 17\r\n") << "the printout is not lost";
+}
+
+TEST_F(PrinterRedirect, OutputStillHeldWhenTheProgramEndsIsPrinted) {
+  const fs::path office = server_.addPrinter("Oficina", /*make_default=*/true);
+  const fs::path script = ports_ / "imprime.kex";
+  { std::ofstream(script) << "lpr \"sin cerrar\"\n"; }
+  ASSERT_EQ(test::runCommand("CUPS_SERVER='" + server_.socket() + "' " KEX_CLI_PATH " run '" +
+                             script.string() + "' >/dev/null 2>&1"),
+            0);
+  EXPECT_EQ(server_.received(office, 10), "sin cerrar");
 }
 
 }  // namespace
