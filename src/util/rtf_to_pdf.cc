@@ -138,7 +138,9 @@ std::string xrtf2pdf(std::string_view name_text) {
   std::error_code ec;
   fs::remove(pdf, ec);  // no PDF of an earlier conversion stays behind
 
-  const auto words = splitCommandLine(Config::global().getOr("WordProcessor", "soffice"));
+  std::string command = Config::global().getOr("WordProcessor", "");
+  if (trim(command).empty()) command = "soffice";
+  const auto words = splitCommandLine(command);
   const auto program = words && !words->empty() ? findProgram((*words)[0]) : std::nullopt;
   if (!program) {
     status(std::string(
