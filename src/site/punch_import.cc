@@ -109,9 +109,25 @@ long xRImport(Date first_date, Date last_date, std::string_view drive) {
                                             table::IndexedTable::indexPathOf(reloj_path), kRelojKey,
                                             table::OpenMode::kExclusive));
   });
+  // The site's own reloj may order its columns otherwise: they are found
+  // by name, and a table without one of them is refused before it is
+  // emptied.
+  std::vector<std::size_t> at;
+  for (const table::Field& f : relojFields()) {
+    const auto i = reloj->table().fieldIndex(f.name);
+    if (!i) throw Error(ErrorKind::kArgument, "La tabla reloj no tiene la columna " + f.name);
+    at.push_back(*i);
+  }
   reloj->zap();
-  for (const Punch& p : punches)
-    reloj->append({Value(p.date), Value(p.key), Value(p.time), Value(p.person), Value(p.code)});
+  std::vector<Value> values(reloj->table().fields().size());
+  for (const Punch& p : punches) {
+    values[at[0]] = Value(p.date);
+    values[at[1]] = Value(p.key);
+    values[at[2]] = Value(p.time);
+    values[at[3]] = Value(p.person);
+    values[at[4]] = Value(p.code);
+    reloj->append(values);
+  }
   reloj->close();
   staging.close();
   return static_cast<long>(punches.size());

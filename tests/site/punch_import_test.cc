@@ -146,3 +146,28 @@ TEST_F(PunchImport, WaitsForAnotherProcessThatHoldsRelojExclusively) {
 
 }  // namespace
 }  // namespace kex::site
+
+namespace kex::site {
+namespace {
+
+TEST_F(PunchImport, ASiteRelojWithItsOwnColumnOrderIsFilledByName) {
+  DbfFile::create("reloj.dbf", {{"NOTA", 'C', 10, 0},
+                                {"XRELPERS", 'N', 8, 0},
+                                {"XRELAUTO", 'N', 8, 0},
+                                {"XRELHORA", 'N', 8, 2},
+                                {"XRELTECLA", 'C', 1, 0},
+                                {"XRELDIA", 'D', 8, 0}})
+      .close();
+  writePunches(kPunches);
+  import(july(3), july(3));
+  DbfFile reloj = DbfFile::open("reloj.dbf");
+  ASSERT_EQ(reloj.recordCount(), 1u);
+  std::vector<Value> row;
+  reloj.read(0, row);
+  EXPECT_EQ(row[1], Value(123));
+  EXPECT_EQ(row[3], Value(8.30));
+  EXPECT_EQ(row[5], Value(july(3)));
+}
+
+}  // namespace
+}  // namespace kex::site
