@@ -96,11 +96,29 @@ TEST_F(PunchImport, MissingPunchFileLeavesRelojAsItWas) {
 }
 
 TEST_F(PunchImport, UnreadablePunchFileLeavesRelojAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads a file without read permission";
   writePunches(kPunches);
   import(july(1), july(31));
-  std::filesystem::permissions(dir() / "synel/comm/sintdata.trn", std::filesystem::perms::none);
-  EXPECT_THROW(import(july(1), july(31)), Error);
+  namespace fs = std::filesystem;
+  fs::permissions(dir() / "synel/comm/sintdata.trn", fs::perms::none);
+  // Root reads any file: the import then runs in a child that is nobody,
+  // with the folder and the tables open to it.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0) {
+      for (const char* name : {".", "reloj.dbf", "reloj.kix", "xstr24.dbf"})
+        fs::permissions(name, fs::perms::all, fs::perm_options::add);
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    }
+    try {
+      import(july(1), july(31));
+    } catch (const Error& e) {
+      ::_exit(e.kind() == ErrorKind::kAccessDenied ? 3 : 4);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 3);  // refused for the punch file it cannot read
   EXPECT_EQ(relojInKeyOrder().size(), 3u);
 }
 
