@@ -335,6 +335,18 @@ void patchOnce(const fs::path& file, const std::string& from, const std::string&
   std::ofstream(file, std::ios::binary) << text;
 }
 
+// A copy of the published schemas whose X509SerialNumber is xs:string:
+// libxml2 refuses xs:integer values of more than 24 digits, and
+// certificate serial numbers have 38 or 39.
+void copySchemasWithTextSerials(const fs::path& from, const fs::path& to) {
+  fs::copy(from, to);
+  for (const auto& f : fs::directory_iterator(to)) {
+    fs::permissions(f.path(), fs::perms::owner_write, fs::perm_options::add);
+  }
+  patchOnce(to / "xmldsig-core-schema.xsd", "<element name=\"X509SerialNumber\" type=\"integer\"/>",
+            "<element name=\"X509SerialNumber\" type=\"string\"/>");
+}
+
 // libxml2 cannot check two things of the schemas as published: it refuses
 // xs:integer values of more than 24 digits (the certificate serial numbers
 // of signed documents), and an unsigned CFE lacks the Signature that the
@@ -347,13 +359,7 @@ TEST(CfeSchemaTest, InvoiceAndEnvelopeBuiltFromObjectsPassTheSchemas) {
     GTEST_SKIP() << "xmllint is missing (libxml2-utils)";
   }
   test::TempDir tmp;
-  fs::copy(dir / "xsd", tmp / "xsd");
-  for (const auto& f : fs::directory_iterator(tmp / "xsd")) {
-    fs::permissions(f.path(), fs::perms::owner_write, fs::perm_options::add);
-  }
-  patchOnce(tmp / "xsd" / "xmldsig-core-schema.xsd",
-            "<element name=\"X509SerialNumber\" type=\"integer\"/>",
-            "<element name=\"X509SerialNumber\" type=\"string\"/>");
+  copySchemasWithTextSerials(dir / "xsd", tmp / "xsd");
   patchOnce(tmp / "xsd" / "CFEType.xsd", "<xs:element ref=\"ds:Signature\" minOccurs=\"1\"",
             "<xs:element ref=\"ds:Signature\" minOccurs=\"0\"");
   std::cout << "Validating against a copy of the schemas with X509SerialNumber as xs:string "
@@ -388,13 +394,7 @@ TEST(CfeSchemaTest, SignedEnvelopeBuiltFromObjectsPassesTheSchemaAndVerifies) {
   KEX_REQUIRE_TOOL("openssl");
   KEX_REQUIRE_TOOL("xmlsec1");
   test::TempDir tmp;
-  fs::copy(dir / "xsd", tmp / "xsd");
-  for (const auto& f : fs::directory_iterator(tmp / "xsd")) {
-    fs::permissions(f.path(), fs::perms::owner_write, fs::perm_options::add);
-  }
-  patchOnce(tmp / "xsd" / "xmldsig-core-schema.xsd",
-            "<element name=\"X509SerialNumber\" type=\"integer\"/>",
-            "<element name=\"X509SerialNumber\" type=\"string\"/>");
+  copySchemasWithTextSerials(dir / "xsd", tmp / "xsd");
   std::cout << "Validating against a copy of the schemas with X509SerialNumber as xs:string\n";
 
   const test::TestPki& pki = test::TestPki::get();

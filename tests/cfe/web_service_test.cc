@@ -87,29 +87,7 @@ class SoapService {
   std::string url(const std::string& path) const {
     return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
   }
-  std::vector<Request> requests() const {
-    std::vector<Request> out;
-    for (int n = 1;; ++n) {
-      std::ifstream in(dir_.path() / "log" / (std::to_string(n) + ".txt"));
-      if (!in) break;
-      Request r;
-      for (std::string line; std::getline(in, line);) {
-        const std::size_t eq = line.find('=');
-        std::string value;
-        for (std::size_t i = eq + 1; i < line.size(); ++i) {
-          if (line[i] == '\\' && i + 1 < line.size()) {
-            const char e = line[++i];
-            value += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
-          } else {
-            value += line[i];
-          }
-        }
-        r[line.substr(0, eq)] = value;
-      }
-      out.push_back(std::move(r));
-    }
-    return out;
-  }
+  std::vector<Request> requests() const { return test::readServerRecords(dir_.path() / "log"); }
 
  private:
   bool tls_;

@@ -157,4 +157,30 @@ std::string readFile(const std::filesystem::path& path) {
   return ss.str();
 }
 
+std::vector<std::map<std::string, std::string>> readServerRecords(
+    const std::filesystem::path& folder) {
+  std::vector<std::map<std::string, std::string>> out;
+  for (int n = 1;; ++n) {
+    std::ifstream in(folder / (std::to_string(n) + ".txt"));
+    if (!in) break;
+    std::map<std::string, std::string> record;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      std::string value;
+      for (std::size_t i = eq + 1; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+          const char e = line[++i];
+          value += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        } else {
+          value += line[i];
+        }
+      }
+      record[line.substr(0, eq)] = value;
+    }
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
 }  // namespace kex::test

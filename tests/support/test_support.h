@@ -2,8 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kex::test {
 
@@ -84,6 +86,12 @@ std::filesystem::path dataDir();
 // Runs a shell command; returns its exit status and fills `output` with its
 // standard output.
 int runCommand(const std::string& command, std::string* output = nullptr);
+
+// The records a test server of ours wrote into a folder, as 1.txt, 2.txt, ...
+// in order: each line "key=value", the value with "\n", "\r" and "\\"
+// escaped.
+std::vector<std::map<std::string, std::string>> readServerRecords(
+    const std::filesystem::path& folder);
 
 // Reads a whole file as bytes.
 std::string readFile(const std::filesystem::path& path);

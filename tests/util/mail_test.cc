@@ -80,28 +80,7 @@ class SmtpServer {
   }
   int port() const { return port_; }
   // The messages received so far, in order.
-  std::vector<Received> received() const {
-    std::vector<Received> messages;
-    for (int n = 1; fs::exists(dir_.path() / "out" / (std::to_string(n) + ".txt")); ++n) {
-      std::ifstream in(dir_.path() / "out" / (std::to_string(n) + ".txt"));
-      Received r;
-      for (std::string line; std::getline(in, line);) {
-        const std::size_t eq = line.find('=');
-        std::string value;
-        for (std::size_t i = eq + 1; i < line.size(); ++i) {
-          if (line[i] == '\\' && i + 1 < line.size()) {
-            const char e = line[++i];
-            value += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
-          } else {
-            value += line[i];
-          }
-        }
-        r[line.substr(0, eq)] = value;
-      }
-      messages.push_back(std::move(r));
-    }
-    return messages;
-  }
+  std::vector<Received> received() const { return test::readServerRecords(dir_.path() / "out"); }
 
  private:
   TempDir dir_;
