@@ -17,8 +17,9 @@ function(kex_add_test name)
   kex_see_all_layers(${name})
   target_compile_options(${name} PRIVATE ${KEX_WARNINGS})
   target_link_libraries(${name} PRIVATE kex kex_testsupport GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
+  # A test that hangs ends after 15 minutes instead of holding up the run.
   gtest_discover_tests(${name}
-    PROPERTIES LABELS "${T_LABELS}"
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 900
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

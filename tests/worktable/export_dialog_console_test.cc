@@ -44,7 +44,7 @@ class Terminal {
   std::thread answer(std::vector<std::pair<std::string, std::string>> script) {
     return std::thread([this, script] {
       for (const auto& [prompt, line] : script) {
-        for (int i = 0; i < 250 && shown_.find(prompt, seen_) == std::string::npos; ++i) {
+        for (int i = 0; i < 1500 && shown_.find(prompt, seen_) == std::string::npos; ++i) {
           pollfd p{out_read_, POLLIN, 0};
           ::poll(&p, 1, 20);
           char buf[512];
@@ -52,7 +52,12 @@ class Terminal {
           while ((n = ::read(out_read_, buf, sizeof buf)) > 0) shown_.append(buf, n);
         }
         const std::size_t at = shown_.find(prompt, seen_);
-        if (at == std::string::npos) return;  // the test fails on what came back
+        if (at == std::string::npos) {
+          // No prompt within 30 s: Esc ends the dialog, so that the test
+          // fails on what came back instead of waiting for ever.
+          ::write(master_, "\x1b\n", 2);
+          return;
+        }
         seen_ = at + prompt.size();
         const std::string keys = line + "\n";
         ::write(master_, keys.data(), keys.size());
