@@ -53,9 +53,11 @@ class Terminal {
         }
         const std::size_t at = shown_.find(prompt, seen_);
         if (at == std::string::npos) {
-          // No prompt within 30 s: Esc ends the dialog, so that the test
-          // fails on what came back instead of waiting for ever.
-          ::write(master_, "\x1b\n", 2);
+          // No prompt within 30 s: hang up the terminal, so that every
+          // question still to come reads its end and the test fails on what
+          // came back instead of waiting for ever.
+          ::close(master_);
+          master_ = -1;
           return;
         }
         seen_ = at + prompt.size();
