@@ -10,6 +10,7 @@
 #include <openssl/rsa.h>
 #include <openssl/sha.h>
 
+#include <charconv>
 #include <cstdio>
 #include <map>
 
@@ -91,6 +92,15 @@ EVP_PKEY_CTX* contextFor(EVP_PKEY* key, PkeyCtxPtr& made) {
   return made.get();
 }
 constexpr std::string_view kHandlePrefix = "KEXKEY:";
+
+// The number of a private key's handle; 0 (no key's) for any other text.
+long handleNumber(std::string_view key_string) {
+  if (!key_string.starts_with(kHandlePrefix)) return 0;
+  const std::string_view digits = key_string.substr(kHandlePrefix.size());
+  long n = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  return ec == std::errc() && end == digits.data() + digits.size() ? n : 0;
+}
 
 OSSL_PROVIDER* loadLegacyProvider() {
   // The default provider must stay available beside the legacy one.
@@ -302,24 +312,11 @@ std::string holdPrivateKey(PkeyPtr key) {
 }
 
 EVP_PKEY* heldPrivateKey(std::string_view key_string) {
-  if (!key_string.starts_with(kHandlePrefix)) return nullptr;
-  const std::string digits(key_string.substr(kHandlePrefix.size()));
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
-    return nullptr;
-  }
-  const auto it = heldKeys().find(std::stol(digits));
+  const auto it = heldKeys().find(handleNumber(key_string));
   return it == heldKeys().end() ? nullptr : it->second.key.get();
 }
 
-void releasePrivateKey(std::string_view key_string) {
-  if (!key_string.starts_with(kHandlePrefix)) return;
-  for (auto it = heldKeys().begin(); it != heldKeys().end(); ++it) {
-    if (std::string(kHandlePrefix) + std::to_string(it->first) == key_string) {
-      heldKeys().erase(it);
-      return;
-    }
-  }
-}
+void releasePrivateKey(std::string_view key_string) { heldKeys().erase(handleNumber(key_string)); }
 
 void releaseAllPrivateKeys() { heldKeys().clear(); }
 

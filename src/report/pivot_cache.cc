@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/date.h"
 #include "report/package_writer.h"
 
 namespace kex::report {
@@ -93,22 +94,13 @@ void appendItem(std::string& out, const CacheItem& i) {
 std::string cacheDateTime(double serial) {
   const double days = std::floor(serial);
   const int seconds = static_cast<int>(std::lround((serial - days) * 86400));
-  // Serial 25569 is 1970-01-01; the civil date from days (H. Hinnant's
-  // days-from-civil inverse).
-  long z = static_cast<long>(days) - 25569 + 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  long y = yoe + era * 400;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  const long d = doy - (153 * mp + 2) / 5 + 1;
-  const long m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-  char s[96];
-  std::snprintf(s, sizeof s, "%04ld-%02ld-%02ldT%02d:%02d:%02d", y, m, d, seconds / 3600,
-                seconds / 60 % 60, seconds % 60);
-  return s;
+  // Serial 25569 is 1970-01-01.
+  static const Date kUnixEpoch = Date::fromCivil(1970, 1, 1);
+  const std::string date = kUnixEpoch.addDays(static_cast<std::int64_t>(days) - 25569).iso();
+  char time[32];
+  std::snprintf(time, sizeof time, "T%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+  return date + time;
 }
 
 std::string CacheItem::label() const {

@@ -16,23 +16,14 @@
 using kex::Value;
 namespace util = kex::util;
 
-namespace {
-
-// A text argument; any other kind reads as the empty text.
-std::string textArg(const kex::Args& args, std::size_t i) {
-  return args[i].isText() ? args[i].text() : std::string();
-}
-
-}  // namespace
-
 KEX_PROCEDURE(WriteFileFromString, "path C, text C -> N",
               "Writes the text into the file byte for byte; the bytes written, 0 on failure.") {
-  return util::WriteFileFromString(textArg(args, 0), textArg(args, 1));
+  return util::WriteFileFromString(args[0].text(), args[1].text());
 }
 
 KEX_PROCEDURE(ReadStringfromFile, "path C -> C",
               "The whole file as one text; the empty text when it cannot be read.") {
-  return util::ReadStringfromFile(textArg(args, 0));
+  return util::ReadStringfromFile(args[0].text());
 }
 
 KEX_PROCEDURE(getTempDir, "-> C", "The temporary folder, ending in \"/\".") {
@@ -45,7 +36,7 @@ KEX_PROCEDURE(getprogramname, "-> C", "The running program's name, lower case, n
 
 KEX_PROCEDURE(getTempFile, "extension C -> C",
               "A free temporary file name of the program; the empty text when all 100 are taken.") {
-  return util::getTempFile(textArg(args, 0));
+  return util::getTempFile(args[0].text());
 }
 
 KEX_PROCEDURE(cleanTempFiles, "-> L", "Deletes the program's temporary files.") {
@@ -55,12 +46,12 @@ KEX_PROCEDURE(cleanTempFiles, "-> L", "Deletes the program's temporary files.") 
 
 KEX_PROCEDURE(copyfile, "source C, destination C -> N",
               "Copies a file over the destination; 0 on success, 1 on failure.") {
-  return util::copyfile(textArg(args, 0), textArg(args, 1));
+  return util::copyfile(args[0].text(), args[1].text());
 }
 
 KEX_PROCEDURE(xrename, "path C -> N",
               "Renames the file to the same name with the extension \".bak\"; 1 when done.") {
-  return util::xrename(textArg(args, 0));
+  return util::xrename(args[0].text());
 }
 
 KEX_PROCEDURE(ChkParms, "@path C -> L",
@@ -81,25 +72,25 @@ KEX_PROCEDURE(xrtf2pdf, "rtf X -> C",
 
 KEX_PROCEDURE(xShellOpen, "path C -> N",
               "Opens an existing file with the desktop's application for it; 1 when done.") {
-  return util::xShellOpen(textArg(args, 0));
+  return util::xShellOpen(args[0].text());
 }
 
 KEX_PROCEDURE(xrun, "command C -> N",
               "Runs a program with its arguments (no shell) and waits; its exit status.") {
-  return util::xrun(textArg(args, 0));
+  return util::xrun(args[0].text());
 }
 
 KEX_PROCEDURE(outputfile, "[document C], [format C] -> N",
               "Sets the document name and format (\"RTF\" or the report format) of the next "
               "printout.") {
-  return util::outputfile(textArg(args, 0), textArg(args, 1));
+  return util::outputfile(args[0].text(), args[1].text());
 }
 
 KEX_PROCEDURE(xadir, "pattern C, array O -> N",
               "Lists the files matching * and ? into the array: name, size, date, time.") {
   auto grid = args[1].as<util::GridObject>();
   if (!grid) throw kex::Error(kex::ErrorKind::kArgument, "xadir: the second argument is no array");
-  return util::xadir(textArg(args, 0), *grid);
+  return util::xadir(args[0].text(), *grid);
 }
 
 KEX_PROCEDURE(xdir, "-> O", "A 1-by-5 array with the directory entry of the program's file.") {

@@ -12,17 +12,9 @@
 using kex::Value;
 namespace util = kex::util;
 
-namespace {
-
-std::string textArg(const kex::Args& args, std::size_t i) {
-  return args[i].isText() ? args[i].text() : std::string();
-}
-
-}  // namespace
-
 KEX_PROCEDURE(getMailApplication, "[profile C] -> O",
               "A kexMail logged on with the mail profile, or null when no logon worked.") {
-  auto mail = util::getMailApplication(textArg(args, 0));
+  auto mail = util::getMailApplication(args[0].text());
   return mail ? Value(kex::ObjectRef(mail)) : Value::null();
 }
 
@@ -32,19 +24,19 @@ KEX_PROCEDURE(newMessage,
   auto mail = args[0].as<util::KexMail>();
   if (!mail)
     throw kex::Error(kex::ErrorKind::kArgument, "newMessage: the first argument is no kexMail");
-  mail->newMessage(textArg(args, 1), textArg(args, 2), textArg(args, 3), textArg(args, 4),
-                   textArg(args, 5), args[6]);
+  mail->newMessage(args[1].text(), args[2].text(), args[3].text(), args[4].text(), args[5].text(),
+                   args[6]);
   return Value(mail->isActive());
 }
 
 KEX_PROCEDURE(xmLogin, "[profile C] -> N",
               "Logs the process-wide mailer on with the profile: 0 when it worked, 1 otherwise.") {
-  return util::xmLogin(textArg(args, 0));
+  return util::xmLogin(args[0].text());
 }
 
 KEX_PROCEDURE(xmSend, "to C, [cc C], [bcc C], [subject C], [text C], [attachments X] -> L",
               "Sends a plain-text message through the mailer to the To address only.") {
-  util::xmSend(textArg(args, 0), textArg(args, 3), textArg(args, 4));
+  util::xmSend(args[0].text(), args[3].text(), args[4].text());
   return Value(true);
 }
 
