@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "data/dbms.h"
+#include "data/server_plan.h"
 
 namespace kex::bench {
 namespace {
@@ -41,7 +42,7 @@ class RawConnection {
                                                                   : data::Dbms::kPostgres;
     std::string cs = connection_string;
     if (!cs.empty() && cs.back() != ';') cs += ';';
-    cs += data::connectAttributes(dbms_, cs, /*own_rollback=*/true);
+    cs += data::connectAttributes(dbms_, cs);
     cs += attributes;
     check(SQLDriverConnect(dbc_, nullptr, sqlText(cs), SQL_NTS, nullptr, 0, nullptr,
                            SQL_DRIVER_NOPROMPT),
@@ -83,10 +84,19 @@ class RawConnection {
     if (dbms_ == data::Dbms::kPostgres)
       SQLSetConnectAttr(dbc_, 65539, reinterpret_cast<SQLPOINTER>(on ? 1 : 0), 0);
   }
-  SQLHSTMT prepare(const std::string& sql) {
+  // PostgreSQL: statements planned on the server by name, as the layer
+  // plans them; `casts` gives each parameter's cast.
+  bool server_plans = false;
+  SQLHSTMT prepare(const std::string& sql, const std::vector<std::string>& casts = {}) {
     SQLHSTMT st;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st);
-    const std::string text = data::adaptSql(dbms_, sql);
+    std::string text = data::adaptSql(dbms_, sql);
+    if (server_plans && !casts.empty() && dbms_ == data::Dbms::kPostgres) {
+      const auto plan = data::serverPlan(text, "bench_plan_" + std::to_string(++plans_), casts);
+      if (!plan) throw std::runtime_error("no server plan for " + text);
+      direct(plan->prepare);
+      text = plan->execute;
+    }
     check(SQLPrepare(st, sqlText(text), SQL_NTS), SQL_HANDLE_STMT, st, "prepare");
     return st;
   }
@@ -95,6 +105,7 @@ class RawConnection {
   SQLHENV env_ = SQL_NULL_HENV;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
   data::Dbms dbms_;
+  int plans_ = 0;
 };
 
 void bindText(SQLHSTMT st, SQLUSMALLINT n, char* buf, SQLLEN* len, SQLULEN width) {
@@ -148,21 +159,15 @@ void copyText(char* dst, const char* src, std::size_t width) {
 
 long rawRepairLoop(const std::string& connection_string, const LoopSettings& settings) {
   RawConnection db(connection_string, settings.attributes);
+  db.server_plans = settings.server_plans;
   g_postgres = connection_string.find("SQLite") == std::string::npos;
-  bool savepoint_taken = false;
-  auto savepoint = [&] {
-    if (!settings.savepoints || !g_postgres) return;
-    db.direct(savepoint_taken ? "RELEASE SAVEPOINT kex_statement; SAVEPOINT kex_statement"
-                              : "SAVEPOINT kex_statement");
-    savepoint_taken = true;
-  };
-
   // Document scan, ten rows per block, column-wise bound.
   constexpr int kBlock = 10;
   if (settings.scan_cursor) db.serverCursor(true);
   SQLHSTMT docs = db.prepare(
       "SELECT CDocuTip, CDocuFchEm, CDocuNro, Nro_acreed, CDocuStatu FROM CDOCUM WHERE "
-      "CDocuFchEm >= ? ORDER BY CDocuFchEm ");
+      "CDocuFchEm >= ? ORDER BY CDocuFchEm ",
+      settings.scan_cursor ? std::vector<std::string>{} : std::vector<std::string>{"::date"});
   SQLSetStmtAttr(docs, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
   SQLULEN fetched = 0;
   SQLSetStmtAttr(docs, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
@@ -185,7 +190,8 @@ long rawRepairLoop(const std::string& connection_string, const LoopSettings& set
   SQLHSTMT list = db.prepare(
       "SELECT CDocuNroLi, CDocuTip, CDocuNro, Nro_acreed FROM CDOCUL WHERE (CDocuTip = ? AND "
       "CDocuNro = ? AND Nro_acreed = ?) AND (CDocuTip = ? and CDocuNro = ? and Nro_acreed = ?) "
-      "ORDER BY CDocuTip, CDocuNro, Nro_acreed ");
+      "ORDER BY CDocuTip, CDocuNro, Nro_acreed ",
+      {"", "::int4", "::int4", "", "::int4", "::int4"});
   char p_tip[8];
   SQLLEN p_tip_len = 7;
   SQLINTEGER p_nro = 0, p_acr = 0;
@@ -209,7 +215,8 @@ long rawRepairLoop(const std::string& connection_string, const LoopSettings& set
   SQLHSTMT line = db.prepare(
       "SELECT CDocuTip, CDocuNro, Nro_acreed, CLogFecha, CDocuNroLi, Cod_prod, CDocuCanti FROM "
       "CDOCUL WHERE CDocuTip = ? AND CDocuNro = ? AND Nro_acreed = ? AND CDocuNroLi = ?  FOR "
-      "UPDATE OF CLogFecha");
+      "UPDATE OF CLogFecha",
+      {"", "::int4", "::int4", "::int4"});
   bindText(line, 1, p_tip, &p_tip_len, 7);
   bindLong(line, 2, &p_nro, 7);
   bindLong(line, 3, &p_acr, 6);
@@ -228,7 +235,7 @@ long rawRepairLoop(const std::string& connection_string, const LoopSettings& set
   SQLBindCol(line, 7, SQL_C_DOUBLE, &r_can, 0, &ri[6]);
 
   // The product lookup.
-  SQLHSTMT prod = db.prepare("SELECT Des_prod FROM PRODUC WHERE Cod_prod = ? ");
+  SQLHSTMT prod = db.prepare("SELECT Des_prod FROM PRODUC WHERE Cod_prod = ? ", {"::int8"});
   double p_cod = 0;
   bindNumber(prod, 1, SQL_C_DOUBLE, &p_cod, 15);
   char des[41] = {};
@@ -238,7 +245,8 @@ long rawRepairLoop(const std::string& connection_string, const LoopSettings& set
   // The update of the line.
   SQLHSTMT upd = db.prepare(
       "UPDATE CDOCUL SET CLogFecha=?  WHERE CDocuTip = ? AND CDocuNro = ? AND Nro_acreed = ? AND "
-      "CDocuNroLi = ?");
+      "CDocuNroLi = ?",
+      {"::date", "", "::int4", "::int4", "::int4"});
   char u_log[11];
   SQLLEN u_log_len = 10;
   bindDate(upd, 1, u_log, &u_log_len);
@@ -269,7 +277,6 @@ long rawRepairLoop(const std::string& connection_string, const LoopSettings& set
         if (lr == SQL_NO_DATA) break;
         check(lr, SQL_HANDLE_STMT, list, "line list fetch");
         p_lin = l_lin;
-        savepoint();
         check(SQLExecute(line), SQL_HANDLE_STMT, line, "line read");
         const SQLRETURN fr = SQLFetch(line);
         check(fr, SQL_HANDLE_STMT, line, "line fetch");
@@ -288,8 +295,7 @@ long rawRepairLoop(const std::string& connection_string, const LoopSettings& set
             std::memcpy(u_log, r_log, 10);
           }
           u_log[10] = 0;
-          savepoint();
-          check(SQLExecute(upd), SQL_HANDLE_STMT, upd, "update");
+            check(SQLExecute(upd), SQL_HANDLE_STMT, upd, "update");
           SQLFreeStmt(upd, SQL_CLOSE);
         }
         SQLFreeStmt(line, SQL_CLOSE);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kex::bench {
 
@@ -17,13 +18,12 @@ struct LoopSettings {
   // Connection attributes appended after the layer's own (the last of a
   // keyword wins).
   std::string attributes;
-  // The savepoints the layer takes on PostgreSQL: before each read for
-  // update and each update of a line (each merging the one before), so
-  // that the loop issues the run's statements.
-  bool savepoints = false;
   // The document scan through the driver's server cursor, the other
   // statements fetched whole, as the layer switches it on PostgreSQL.
   bool scan_cursor = false;
+  // PostgreSQL: the statements with parameters planned once on the server
+  // and run by name, as the layer runs them.
+  bool server_plans = false;
 };
 
 // The number of repaired lines.

@@ -2,10 +2,11 @@
 // process run:
 //   (a) a plain ODBC loop issuing the run's statements in the run's order,
 //       prepared once with bound buffers, with the layer's driver settings
-//       (and, on PostgreSQL, its savepoints and its server cursor for the
-//       document scan);
+//       (and, on PostgreSQL, its statements planned on the server by name
+//       and its server cursor for the document scan);
 //   (f) the same loop with the fastest settings that still give the same
-//       end state (no savepoint, every result fetched whole);
+//       end state (no savepoint, every result fetched whole, PostgreSQL
+//       through the driver's own server-side prepare);
 //   (p) PostgreSQL only: the floor, the same statements prepared and sent
 //       through libpq, one round trip each;
 //   (b) one set-based UPDATE doing the same repair (the database's limit).
@@ -160,16 +161,18 @@ std::string g_only;
 // fastest that still give the same end state.
 kex::bench::LoopSettings layerLoop() {
   kex::bench::LoopSettings s;
-  s.savepoints = true;
   s.scan_cursor = true;
+  s.server_plans = true;
   return s;
 }
 
 kex::bench::LoopSettings fastestLoop(bool sqlite) {
   kex::bench::LoopSettings s;
   // SQLite: results stepped whole at execute, no sync of the journal;
-  // PostgreSQL: the layer's attributes without its savepoints and cursor.
-  if (sqlite) s.attributes = "StepAPI=0;SyncPragma=OFF;";
+  // PostgreSQL: no savepoints, every result fetched whole, and the
+  // driver's own server-side prepare (the extended query protocol).
+  s.attributes =
+      sqlite ? "StepAPI=0;SyncPragma=OFF;" : "UseServerSidePrepare=1;Protocol=7.4-0;";
   return s;
 }
 

@@ -126,10 +126,10 @@ int classify(int rc, int conn, bool lock_action) {
     fatalStop("Could not get DBMS information.(" + message + sql_state +
               numberText(error.native, 10) + numberText(rc, 10) + ")");
   }
-  // A failure the connection could not roll back alone has taken the
-  // transaction with it: going on would commit only what followed.
-  const int status =
-      c->transactionLost() ? kStatusFatal : statusOfError(*dbms, error.native, sql_state, message);
+  // A transaction the server aborted without the driver getting it back
+  // (25P02 on the next statement) is fatal with every other unknown state:
+  // going on would commit only what followed.
+  const int status = statusOfError(*dbms, error.native, sql_state, message);
   // Beside a native code that is the driver's own rather than the suite's
   // (every system but Informix), the SQLSTATE tells two errors apart; a
   // native code of 0 has it in the text already.

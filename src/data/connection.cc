@@ -161,7 +161,7 @@ int Connection::connect(std::string_view connection_string) {
 
   // The attributes this system needs are only known now; connect again with
   // them (psqlODBC reads them at connect only).
-  if (const std::string extra = connectAttributes(*dbms_, cs, own_rollback_); !extra.empty()) {
+  if (const std::string extra = connectAttributes(*dbms_, cs); !extra.empty()) {
     disconnect();
     if (!cs.empty() && cs.back() != ';') cs += ';';
     cs += extra;
@@ -212,61 +212,12 @@ namespace {
 // after it.
 constexpr SQLINTEGER kPsqlOdbcUseDeclareFetch = 65539;
 
-constexpr const char* kSavepoint = "SAVEPOINT kex_statement";
-// One savepoint at a time: the previous one merged into the transaction and
-// a new one taken, in one round trip.
-constexpr const char* kNextSavepoint = "RELEASE SAVEPOINT kex_statement; SAVEPOINT kex_statement";
-constexpr const char* kRollbackToSavepoint = "ROLLBACK TO SAVEPOINT kex_statement";
-
 }  // namespace
-
-bool Connection::guardsStatements() const {
-  return own_rollback_ && connected_ && !autocommit_ && dbms_ == Dbms::kPostgres;
-}
 
 void Connection::useServerCursor(bool on) {
   if (!connected_ || dbms_ != Dbms::kPostgres || server_cursor_ == static_cast<int>(on)) return;
   SQLSetConnectAttr(dbc_, kPsqlOdbcUseDeclareFetch, reinterpret_cast<SQLPOINTER>(on ? 1 : 0), 0);
   server_cursor_ = on ? 1 : 0;
-}
-
-int Connection::guardStatement(bool leaves_state, bool ran_before, bool& guarded) {
-  guarded = false;
-  if (!guardsStatements() || !unprotected_ || (!leaves_state && ran_before)) return kRcOk;
-  if (const int rc = execDirect(savepoint_taken_ ? kNextSavepoint : kSavepoint); rc != kRcOk)
-    return rc;
-  savepoint_taken_ = true;
-  unprotected_ = false;
-  guarded = true;
-  return kRcOk;
-}
-
-void Connection::statementSucceeded(bool leaves_state) {
-  if (leaves_state && guardsStatements()) unprotected_ = true;
-}
-
-void Connection::statementFailed(bool guarded) {
-  if (!guardsStatements()) return;
-  const Diagnostic error = error_;
-  if (guarded || !unprotected_) {
-    // Back to just before the statement (or to a point with nothing since):
-    // the rest of the transaction stays.
-    if (savepoint_taken_) {
-      execDirect(kRollbackToSavepoint);
-    } else {
-      SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
-      transactionEnded();
-    }
-  } else {
-    transaction_lost_ = true;
-  }
-  error_ = error;
-}
-
-void Connection::transactionEnded() {
-  ++transaction_serial_;
-  unprotected_ = false;
-  savepoint_taken_ = false;
 }
 
 int Connection::beginWork(bool write_lock) {
@@ -289,7 +240,6 @@ int Connection::commit() {
     return rc;
   }
   const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
-  transactionEnded();
   if (!SQL_SUCCEEDED(rc)) {
     recordError(SQL_HANDLE_DBC, dbc_);
     return kRcError;
@@ -306,8 +256,6 @@ int Connection::rollback() {
     return execDirect("ROLLBACK");
   }
   const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
-  transactionEnded();
-  transaction_lost_ = false;
   if (!SQL_SUCCEEDED(rc)) {
     recordError(SQL_HANDLE_DBC, dbc_);
     return kRcError;
@@ -324,8 +272,6 @@ void Connection::disconnect() {
   else
     SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
   in_transaction_ = false;
-  transactionEnded();
-  transaction_lost_ = false;
   autocommit_ = true;
   server_cursor_ = -1;
   SQLDisconnect(dbc_);
@@ -349,6 +295,12 @@ int Connection::execDirect(std::string_view sql) {
   }
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
   return result;
+}
+
+void Connection::execQuietly(std::string_view sql) {
+  const Diagnostic kept = error_;
+  execDirect(sql);
+  error_ = kept;
 }
 
 std::optional<Dbms> Connection::dbms() const {

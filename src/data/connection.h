@@ -40,9 +40,6 @@ class Connection {
   // connectAttributes) and the session statements run. Autocommit stays on
   // until open().
   int connect(std::string_view connection_string);
-  // Before connect: this connection's failed statements are rolled back by
-  // the layer (guardStatement) rather than by the driver.
-  void takeStatementRollback() { own_rollback_ = true; }
   // Runs a statement at connect, adapted to the system; one the system does
   // not need is skipped.
   int runConnectStatement(std::string_view sql);
@@ -64,26 +61,18 @@ class Connection {
   // is open and older than another writer's commit.
   int beginWork(bool write_lock = true);
 
-  // Statement-level rollback where the system itself has none (PostgreSQL
-  // aborts the whole transaction at any error). A statement is guarded by a
-  // savepoint taken just before it when the transaction holds something a
-  // failure could lose (a change, a row lock, an open server cursor) and
-  // the statement can fail in a way the run goes on from: a write, a read
-  // for update, or any statement on its first execution in the transaction
-  // (a missing table, a table lock). A plain read that ran before in the
-  // same transaction holds its tables' locks and needs none.
-  // Returns the layer's code; `guarded` tells whether a savepoint was taken.
-  int guardStatement(bool leaves_state, bool ran_before, bool& guarded);
-  // After the statement: success records whether it left something behind;
-  // failure rolls back to the savepoint, keeping the statement's error.
-  void statementSucceeded(bool leaves_state);
-  void statementFailed(bool guarded);
-  // Counts the transactions ended on this connection, so that a statement
-  // knows whether it ran in the current one.
-  unsigned transactionSerial() const { return transaction_serial_; }
-  // True after a failure that could not be rolled back alone: the
-  // transaction is lost and the classifier stops.
-  bool transactionLost() const { return transaction_lost_; }
+  // A failed statement never ends the transaction: SQLite and Informix
+  // roll back only the statement; on PostgreSQL, which aborts the whole
+  // transaction at any error, psqlODBC sends a savepoint and its release
+  // with every statement in the statement's own round trip
+  // (Protocol=7.4-2) and rolls back to it after a failure.
+
+  // PostgreSQL: a name for a statement planned on the server, unique on
+  // the connection.
+  std::string newPlanName() { return "kex_plan_" + std::to_string(++plans_); }
+  // Runs a statement whose failure nobody reads (dropping a plan), keeping
+  // the connection's last error as it was.
+  void execQuietly(std::string_view sql);
   // PostgreSQL: results of the next statements read through a server-side
   // cursor in rounds (on) or whole (off).
   void useServerCursor(bool on);
@@ -118,18 +107,12 @@ class Connection {
   int driverConnect(const std::string& connection_string);
   static bool forPostgresDriver(std::string_view connection_string);
   bool connectionLost() const;
-  void transactionEnded();
-  bool guardsStatements() const;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
   bool connected_ = false;
   bool own_transactions_ = false;  // SQLite: BEGIN IMMEDIATE / COMMIT by hand
   bool in_transaction_ = false;
   bool autocommit_ = true;
-  bool own_rollback_ = false;
-  unsigned transaction_serial_ = 0;
-  bool unprotected_ = false;      // something a failure could lose since the last savepoint
-  bool savepoint_taken_ = false;  // in the current transaction
-  bool transaction_lost_ = false;
+  unsigned plans_ = 0;
   int server_cursor_ = -1;  // the driver's setting as last sent; -1 unknown
   std::string dbms_name_;
   std::optional<Dbms> dbms_;

@@ -69,7 +69,6 @@ int declaring(int handle, Call&& call) {
 
 int addConnection() {
   layer().connections.push_back(std::make_unique<Connection>());
-  layer().connections.back()->takeStatementRollback();
   return static_cast<int>(layer().connections.size() - 1);
 }
 

@@ -150,7 +150,7 @@ std::string adaptSql(Dbms dbms, std::string_view sql) {
   return text;
 }
 
-std::string connectAttributes(Dbms dbms, std::string_view connection_string, bool own_rollback) {
+std::string connectAttributes(Dbms dbms, std::string_view connection_string) {
   std::string extra;
   auto add = [&](std::string_view keyword, std::string_view value) {
     if (!connectionStringValue(connection_string, keyword))
@@ -163,18 +163,17 @@ std::string connectAttributes(Dbms dbms, std::string_view connection_string, boo
       // Fetch= rows), so that a large scan does not load its whole result.
       add("UseDeclareFetch", "0");
       add("Fetch", "100");
-      // Parameters bound to statements prepared on the server: each planned
-      // once per run, not parsed again with its values written in.
-      add("UseServerSidePrepare", "1");
-      // A failed statement is rolled back alone, never the whole
+      // Simple queries: the driver's savepoint, the statement and the
+      // release go in one round trip. The statements run many times are
+      // planned once on the server by the layer itself (see server_plan.h);
+      // the driver's own server-side prepare would send its savepoint as a
+      // round trip of its own.
+      add("UseServerSidePrepare", "0");
+      // A failed statement is rolled back alone ("7.4-2"), never the whole
       // transaction ("7.4-1", after which a run would go on to commit only
-      // what followed the error): by the layer itself on the statement
-      // contract's connections, taking a savepoint only where a failure
-      // could lose something (see Connection::guardStatement), so that the
-      // driver adds none ("7.4-0"); by the driver's savepoint before every
-      // statement ("7.4-2") on the others. The last Protocol= of a
-      // connection string wins.
-      extra += own_rollback ? "Protocol=7.4-0;" : "Protocol=7.4-2;";
+      // what followed the error). The last Protocol= of a connection
+      // string wins.
+      extra += "Protocol=7.4-2;";
       break;
     case Dbms::kSqlite:
       add("Timeout", "1");

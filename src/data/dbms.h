@@ -44,15 +44,12 @@ int statusOfError(Dbms dbms, long native_code, std::string_view sql_state,
 std::string adaptSql(Dbms dbms, std::string_view sql);
 
 // Connection-string attributes the layer needs on that system, appended
-// when the data source does not give them. psqlODBC: results fetched whole except through the
-// server cursor of a block-fetch statement, statements prepared on the server, no rollback of its
-// own (the layer's savepoints do it); SQLite: a busy timeout of 1 ms, so that a lock conflict fails
-// at once.
-// `own_rollback`: the layer rolls a failed statement back itself (the
-// connections of the statement contract); other connections keep the
-// driver's statement-level rollback.
-std::string connectAttributes(Dbms dbms, std::string_view connection_string,
-                              bool own_rollback = false);
+// when the data source does not give them. psqlODBC: results fetched whole
+// except through the server cursor of a block-fetch statement, and a
+// failed statement rolled back alone by the savepoint the driver sends in
+// the statement's own round trip; SQLite: a busy timeout of 1 ms, so that
+// a lock conflict fails at once.
+std::string connectAttributes(Dbms dbms, std::string_view connection_string);
 
 // Statements run once right after connecting, outside any transaction
 // (client character set, journal mode).

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "base/latin1.h"
+#include "data/server_plan.h"
 
 namespace kex::data {
 
@@ -189,7 +190,9 @@ Statement::Statement(Connection& connection, std::string owner, std::string id, 
       mode_(mode) {}
 
 Statement::~Statement() {
-  if (stmt_ != SQL_NULL_HSTMT && connection_.connected()) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+  if (!connection_.connected()) return;
+  if (!plan_name_.empty()) connection_.execQuietly("DEALLOCATE " + plan_name_);
+  if (stmt_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
 }
 
 int Statement::allocate() {
@@ -339,15 +342,58 @@ SqlBinding sqlBindingOf(SqlType sql_type, int precision, int scale, int width, D
   return {SQL_CHAR, static_cast<SQLULEN>(std::max(width, 1)), 0};
 }
 
+// The cast psqlODBC writes after a parameter of that SQL type, so that a
+// statement planned by the layer takes its values as the driver's own
+// server-side prepare would.
+std::string postgresCast(SQLSMALLINT sql_type) {
+  switch (sql_type) {
+    case SQL_INTEGER:
+      return "::int4";
+    case SQL_BIGINT:
+      return "::int8";
+    case SQL_NUMERIC:
+      return "::numeric";
+    case SQL_TYPE_DATE:
+      return "::date";
+    default:
+      return "";
+  }
+}
+
 }  // namespace
+
+// PostgreSQL: a statement with parameters is planned once on the server
+// and run by name (see server_plan.h); `text` becomes what the driver
+// runs. A block-fetch scan keeps its text: the driver declares its server
+// cursor over the statement itself.
+int Statement::planOnServer(std::string& text) {
+  if (connection_.dbms() != Dbms::kPostgres || block_fetch_) return kRcOk;
+  std::vector<std::string> casts;
+  for (const auto& p : parameters_)
+    casts.push_back(p ? postgresCast(sqlBindingOf(p->sql_type, p->precision, p->scale, p->width,
+                                                  Dbms::kPostgres)
+                                         .type)
+                      : std::string());
+  const std::string name = plan_name_.empty() ? connection_.newPlanName() : plan_name_;
+  const std::optional<ServerPlan> plan = serverPlan(sql_, name, casts);
+  if (!plan) return kRcOk;
+  if (plan_name_.empty()) {
+    if (const int rc = connection_.execDirect(plan->prepare); rc != kRcOk) return rc;
+    plan_name_ = name;
+  }
+  text = plan->execute;
+  return kRcOk;
+}
 
 int Statement::prepare() {
   if (prepared_) return kRcOk;
   if (stmt_ == SQL_NULL_HSTMT) return sequenceError("Statement not declared");
+  std::string text = sql_;
+  if (const int rc = planOnServer(text); rc != kRcOk) return rc;
   // The driver decides at prepare and bind time how it will execute.
   connection_.useServerCursor(block_fetch_);
-  if (!SQL_SUCCEEDED(SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(sql_.data()),
-                                static_cast<SQLINTEGER>(sql_.size()))))
+  if (!SQL_SUCCEEDED(SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(text.data()),
+                                static_cast<SQLINTEGER>(text.size()))))
     return fail();
   if (const int rc = bindColumns(); rc != kRcOk) return rc;
   if (const int rc = bindParameters(); rc != kRcOk) return rc;
@@ -409,11 +455,7 @@ int Statement::fetchBlock() {
     connection_.recordNoData();
     return kRcNoData;
   }
-  if (!SQL_SUCCEEDED(rc)) {
-    const int failed = fail();
-    connection_.statementFailed(false);
-    return failed;
-  }
+  if (!SQL_SUCCEEDED(rc)) return fail();
   row_ = 0;
   if (rows_fetched_ == 0) {
     at_end_ = true;
@@ -425,34 +467,21 @@ int Statement::fetchBlock() {
   return kRcOk;
 }
 
-// Executes with the current parameters inside the connection's statement
-// guard: prepared on first use, the savepoint taken where one is needed, and
-// a failure rolled back alone.
+// Executes with the current parameters: prepared on first use, the
+// transaction begun where the layer begins it.
 int Statement::run() {
-  if (const int rc = connection_.beginWork(leavesState()); rc != kRcOk) return rc;
+  if (const int rc = connection_.beginWork(takesWriteLock()); rc != kRcOk) return rc;
   closeResult();
-  bool guarded = false;
-  const bool ran_before = ran_in_ == connection_.transactionSerial() + 1;
-  if (const int rc = connection_.guardStatement(leavesState(), ran_before, guarded); rc != kRcOk)
-    return rc;
-  int rc = prepare();
-  if (rc == kRcOk) {
-    connection_.useServerCursor(block_fetch_);
-    const SQLRETURN sql_rc = SQLExecute(stmt_);
-    if (sql_rc == SQL_NO_DATA) {
-      rc = kRcNoData;
-    } else if (!SQL_SUCCEEDED(sql_rc)) {
-      rc = fail();
-      SQLFreeStmt(stmt_, SQL_CLOSE);
-    }
+  if (const int rc = prepare(); rc != kRcOk) return rc;
+  connection_.useServerCursor(block_fetch_);
+  const SQLRETURN rc = SQLExecute(stmt_);
+  if (rc == SQL_NO_DATA) return kRcNoData;
+  if (!SQL_SUCCEEDED(rc)) {
+    const int failed = fail();
+    SQLFreeStmt(stmt_, SQL_CLOSE);
+    return failed;
   }
-  if (rc == kRcError) {
-    connection_.statementFailed(guarded);
-    return rc;
-  }
-  connection_.statementSucceeded(leavesState());
-  ran_in_ = connection_.transactionSerial() + 1;
-  return rc;
+  return kRcOk;
 }
 
 int Statement::fetchFirst() {

@@ -82,11 +82,13 @@ class Statement {
   struct Column;
   struct Parameter;
   int prepare();
+  int planOnServer(std::string& text);
   int bindColumns();
   int bindParameters();
   int fetchBlock();
   int run();
-  bool leavesState() const { return !plain_read_ || block_fetch_; }
+  // SQLite: the statement begins the write transaction (see Connection::beginWork).
+  bool takesWriteLock() const { return !plain_read_ || block_fetch_; }
   int fail();
   int sequenceError(std::string_view what);
   const Column* current(int column) const;
@@ -102,7 +104,7 @@ class Statement {
   SQLULEN fetch_size_ = 1;
   bool block_fetch_ = false;  // declared with a fetch size: read through a server cursor
   bool plain_read_ = false;   // a SELECT that neither locks nor changes rows
-  unsigned ran_in_ = 0;       // the connection's transaction serial + 1 of its last success
+  std::string plan_name_;     // PostgreSQL: the plan prepared on the server, if any
   std::vector<std::unique_ptr<Column>> columns_;        // by column number - 1
   std::vector<std::unique_ptr<Parameter>> parameters_;  // by parameter number - 1
   bool prepared_ = false;
