@@ -132,6 +132,42 @@ const std::regex& forUpdatePattern() {
   return re;
 }
 
+// Whether the text holds a parameter marker as the SQLite ODBC driver
+// counts them: a '?' outside '...' and "..." (a doubled quote stays
+// inside), up to the first NUL.
+bool hasMarkerForSqliteDriver(std::string_view sql) {
+  char quote = 0;
+  for (std::size_t i = 0; i < sql.size() && sql[i] != '\0'; ++i) {
+    const char c = sql[i];
+    if (quote) {
+      if (c == quote) {
+        if (i + 1 < sql.size() && sql[i + 1] == quote)
+          ++i;
+        else
+          quote = 0;
+      }
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '?') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The SQLite ODBC driver keeps the compiled form of a statement it takes
+// for a query (one that starts with SELECT, PRAGMA or WITH) and resets it
+// between executions; any other statement it compiles again at every
+// execute. A write with parameters, run once per line, gets an unused
+// common table expression in front: the same statement for SQLite,
+// compiled once by the driver. Only with a parameter marker: a query
+// without parameters the driver steps at the first fetch, not at execute.
+std::string keptCompiledOnSqlite(std::string text) {
+  static const std::regex write(R"(^\s*(INSERT|UPDATE|DELETE|REPLACE)\b)", std::regex::icase);
+  if (!hasMarkerForSqliteDriver(text) || !std::regex_search(text, write)) return text;
+  return "WITH kex_kept AS (SELECT 1) " + text;
+}
+
 }  // namespace
 
 std::string adaptSql(Dbms dbms, std::string_view sql) {
@@ -142,7 +178,7 @@ std::string adaptSql(Dbms dbms, std::string_view sql) {
       return std::regex_replace(text, forUpdatePattern(), " FOR UPDATE");
     case Dbms::kSqlite:
       if (std::regex_match(text, noWaitPattern())) return "";
-      return std::regex_replace(text, forUpdatePattern(), "");
+      return keptCompiledOnSqlite(std::regex_replace(text, forUpdatePattern(), ""));
     case Dbms::kInformix:
     case Dbms::kOther:
       break;
