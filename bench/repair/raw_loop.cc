@@ -295,7 +295,7 @@ long rawRepairLoop(const std::string& connection_string, const LoopSettings& set
             std::memcpy(u_log, r_log, 10);
           }
           u_log[10] = 0;
-            check(SQLExecute(upd), SQL_HANDLE_STMT, upd, "update");
+          check(SQLExecute(upd), SQL_HANDLE_STMT, upd, "update");
           SQLFreeStmt(upd, SQL_CLOSE);
         }
         SQLFreeStmt(line, SQL_CLOSE);

@@ -171,8 +171,7 @@ kex::bench::LoopSettings fastestLoop(bool sqlite) {
   // SQLite: results stepped whole at execute, no sync of the journal;
   // PostgreSQL: no savepoints, every result fetched whole, and the
   // driver's own server-side prepare (the extended query protocol).
-  s.attributes =
-      sqlite ? "StepAPI=0;SyncPragma=OFF;" : "UseServerSidePrepare=1;Protocol=7.4-0;";
+  s.attributes = sqlite ? "StepAPI=0;SyncPragma=OFF;" : "UseServerSidePrepare=1;Protocol=7.4-0;";
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include "base/latin1.h"
 #include "data/connection_string.h"
 #include "data/dbms.h"
+#include "data/server_plan.h"
 #include "data/statement.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (Dbms dbms : {Dbms::kInformix, Dbms::kPostgres, Dbms::kSqlite, Dbms::kOther}) {
     (void)adaptSql(dbms, text);
     (void)statusOfError(dbms, static_cast<long>(size) - 300, text.substr(0, 5), text);
+  }
+  // A statement planned on the server is run with one marker per
+  // parameter the plan numbers, and its text keeps everything but them.
+  if (const auto plan = serverPlan(text, "p", {"::int4", ""})) {
+    if (plan->prepare.rfind("PREPARE p AS ", 0) != 0) __builtin_trap();
+    std::size_t markers = 0;
+    for (char c : plan->execute) markers += c == '?';
+    if (markers == 0 || plan->prepare.find("$" + std::to_string(markers)) == std::string::npos)
+      __builtin_trap();
   }
   const kex::Date d = dateFromSqlText(text);
   if (!d.empty() && d.year() < 100) __builtin_trap();

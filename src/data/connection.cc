@@ -297,12 +297,6 @@ int Connection::execDirect(std::string_view sql) {
   return result;
 }
 
-void Connection::execQuietly(std::string_view sql) {
-  const Diagnostic kept = error_;
-  execDirect(sql);
-  error_ = kept;
-}
-
 std::optional<Dbms> Connection::dbms() const {
   if (!connected_ && dbms_name_.empty()) return Dbms::kOther;
   return dbms_;

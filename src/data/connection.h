@@ -70,9 +70,6 @@ class Connection {
   // PostgreSQL: a name for a statement planned on the server, unique on
   // the connection.
   std::string newPlanName() { return "kex_plan_" + std::to_string(++plans_); }
-  // Runs a statement whose failure nobody reads (dropping a plan), keeping
-  // the connection's last error as it was.
-  void execQuietly(std::string_view sql);
   // PostgreSQL: results of the next statements read through a server-side
   // cursor in rounds (on) or whole (off).
   void useServerCursor(bool on);

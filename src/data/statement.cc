@@ -189,10 +189,10 @@ Statement::Statement(Connection& connection, std::string owner, std::string id, 
       cursor_(std::move(cursor)),
       mode_(mode) {}
 
+// A plan prepared on the server ends with the session: statements end only
+// with the data access, just before their connections.
 Statement::~Statement() {
-  if (!connection_.connected()) return;
-  if (!plan_name_.empty()) connection_.execQuietly("DEALLOCATE " + plan_name_);
-  if (stmt_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+  if (stmt_ != SQL_NULL_HSTMT && connection_.connected()) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
 }
 
 int Statement::allocate() {
@@ -370,10 +370,10 @@ int Statement::planOnServer(std::string& text) {
   if (connection_.dbms() != Dbms::kPostgres || block_fetch_) return kRcOk;
   std::vector<std::string> casts;
   for (const auto& p : parameters_)
-    casts.push_back(p ? postgresCast(sqlBindingOf(p->sql_type, p->precision, p->scale, p->width,
-                                                  Dbms::kPostgres)
-                                         .type)
-                      : std::string());
+    casts.push_back(
+        p ? postgresCast(
+                sqlBindingOf(p->sql_type, p->precision, p->scale, p->width, Dbms::kPostgres).type)
+          : std::string());
   const std::string name = plan_name_.empty() ? connection_.newPlanName() : plan_name_;
   const std::optional<ServerPlan> plan = serverPlan(sql_, name, casts);
   if (!plan) return kRcOk;

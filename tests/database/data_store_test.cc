@@ -311,10 +311,11 @@ TEST_F(StoreTest, PostgresScansThroughAServerCursor) {
   EXPECT_EQ(expected, 2500);
 }
 
-// The savepoints the layer takes itself: a statement that fails in the
-// middle of a scan through a server cursor (a missing table on its first
-// run, a duplicate key on a write) is rolled back alone; the scan goes on
-// and the changes before the failures are committed.
+// Statement-level rollback on PostgreSQL (the driver's savepoint in each
+// statement's round trip): a statement that fails in the middle of a scan
+// through a server cursor (a missing table on its first run, a duplicate
+// key on a write) is rolled back alone; the scan goes on and the changes
+// before the failures are committed.
 TEST_F(StoreTest, PostgresFailuresInTheMiddleOfAScanLeaveTheRestInPlace) {
   if (skipped()) return;
   setupSql(

@@ -7,6 +7,7 @@
 #include "data/connection_string.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
+#include "data/server_plan.h"
 #include "runtime/scripted_ui.h"
 
 namespace kex::data {
@@ -33,8 +34,63 @@ TEST(Dialect, AdaptsOnlyWhatTheSystemCannotTake) {
        "SELECT Des_prod FROM PRODUC WHERE Cod_prod = ? "},
       {Dbms::kSqlite, "UPDATE t SET upd = 1  WHERE x = 'FOR UPDATE'",
        "UPDATE t SET upd = 1  WHERE x = 'FOR UPDATE'"},
+      // SQLite: a write with parameters goes as a query, which the ODBC
+      // driver keeps compiled; one without (or with a '?' only inside a
+      // quoted text) as written, since the driver would step a query only
+      // at its first fetch.
+      {Dbms::kSqlite, "UPDATE t SET a = ? WHERE k = ?",
+       "WITH kex_kept AS (SELECT 1) UPDATE t SET a = ? WHERE k = ?"},
+      {Dbms::kSqlite, " insert into t values (?)",
+       "WITH kex_kept AS (SELECT 1)  insert into t values (?)"},
+      {Dbms::kSqlite, "DELETE FROM t WHERE x = '?' AND y = \"?\"",
+       "DELETE FROM t WHERE x = '?' AND y = \"?\""},
+      {Dbms::kSqlite, "SELECT a FROM t WHERE k = ?", "SELECT a FROM t WHERE k = ?"},
+      {Dbms::kPostgres, "UPDATE t SET a = ? WHERE k = ?", "UPDATE t SET a = ? WHERE k = ?"},
   };
   for (const auto& c : cases) EXPECT_EQ(adaptSql(c.dbms, c.in), c.out) << c.in;
+}
+
+// PostgreSQL: a statement planned once on the server and run by name.
+TEST(ServerPlan, MarkersBecomeNumberedParametersWithTheirCasts) {
+  struct Case {
+    std::string sql;
+    std::vector<std::string> casts;
+    std::string prepare;  // empty: the statement runs as written
+    std::string execute;
+  } cases[] = {
+      {"SELECT a FROM t WHERE k = ? AND d = ?",
+       {"", "::date"},
+       "PREPARE p AS SELECT a FROM t WHERE k = $1 AND d = $2::date",
+       "EXECUTE p(?, ?)"},
+      // Markers inside quoted texts, quoted names, comments (which nest)
+      // and dollar-quoted texts are text.
+      {"SELECT '?''?', \"a?\", E'\\'?', $x$ ? $x$ FROM t -- ?\n WHERE k = ? /* ? /* ? */ ? */",
+       {"::int4"},
+       "PREPARE p AS SELECT '?''?', \"a?\", E'\\'?', $x$ ? $x$ FROM t -- ?\n WHERE k = $1::int4 "
+       "/* ? /* ? */ ? */",
+       "EXECUTE p(?)"},
+      {"WITH s AS (SELECT ? AS v) UPDATE t SET a = (SELECT v FROM s) ;  ",
+       {"::numeric"},
+       "PREPARE p AS WITH s AS (SELECT $1::numeric AS v) UPDATE t SET a = (SELECT v FROM s)   ",
+       "EXECUTE p(?)"},
+      {"SELECT 1 FROM t", {}, "", ""},
+      {"UPDATE t SET a = ?; DELETE FROM t", {""}, "", ""},
+      {"CREATE TABLE x AS SELECT ?", {""}, "", ""},
+      {"SELECT ? INTO t2", {""}, "", ""},
+      {"SELECT 'open WHERE k = ?", {""}, "", ""},
+      {"SELECT $1, ?", {""}, "", ""},
+      {"SELECT a FROM t /* open ? ", {""}, "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto plan = serverPlan(c.sql, "p", c.casts);
+    if (c.prepare.empty()) {
+      EXPECT_FALSE(plan) << c.sql;
+      continue;
+    }
+    ASSERT_TRUE(plan) << c.sql;
+    EXPECT_EQ(plan->prepare, c.prepare);
+    EXPECT_EQ(plan->execute, c.execute);
+  }
 }
 
 TEST(ErrorMap, EverySystemGivesTheSameStatuses) {
