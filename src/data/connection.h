@@ -1,6 +1,12 @@
 // One ODBC connection of the data-access layer: connect through the driver
 // manager, the system it reaches (SQL_DBMS_NAME), its transaction, and the
 // first error of its last failed call, which the result classifier reads.
+//
+// A failed statement never ends the transaction: SQLite and Informix roll
+// back only the statement; on PostgreSQL, which aborts the whole
+// transaction at any error, psqlODBC sends a savepoint and its release
+// with every statement, in the statement's own round trip (Protocol=7.4-2,
+// simple queries), and rolls back to it after a failure.
 #pragma once
 
 #include <sql.h>
@@ -60,12 +66,6 @@ class Connection {
   // write, since the writes it drives could not get it while its snapshot
   // is open and older than another writer's commit.
   int beginWork(bool write_lock = true);
-
-  // A failed statement never ends the transaction: SQLite and Informix
-  // roll back only the statement; on PostgreSQL, which aborts the whole
-  // transaction at any error, psqlODBC sends a savepoint and its release
-  // with every statement in the statement's own round trip
-  // (Protocol=7.4-2) and rolls back to it after a failure.
 
   // PostgreSQL: a name for a statement planned on the server, unique on
   // the connection.
