@@ -118,6 +118,17 @@ struct Statement::Column {
     const char* p = at(row);
     return std::string_view(p, strnlen(p, element - 1));
   }
+  // A short or long column's value.
+  std::int32_t integer(SQLULEN row) const {
+    if (type == CType::kShort) {
+      SQLSMALLINT v;
+      std::memcpy(&v, at(row), sizeof v);
+      return v;
+    }
+    SQLINTEGER v;
+    std::memcpy(&v, at(row), sizeof v);
+    return v;
+  }
   double number(SQLULEN row) const {
     switch (type) {
       case CType::kShort: {
@@ -174,9 +185,20 @@ struct Statement::Parameter {
     text[n] = '\0';
     indicator = SQL_NTS;
   }
+  // Only the bound buffer is written: the one the driver reads.
   void setNumber(double v) {
-    short_value = narrow<SQLSMALLINT>(v);
-    long_value = narrow<SQLINTEGER>(v);
+    switch (type) {
+      case CType::kShort:
+        short_value = narrow<SQLSMALLINT>(v);
+        return;
+      case CType::kLong:
+        long_value = narrow<SQLINTEGER>(v);
+        return;
+      case CType::kDouble:
+      case CType::kDate:
+      case CType::kText:
+        break;
+    }
     double_value = v;
   }
 };
@@ -554,7 +576,14 @@ int Statement::getColumn(int column, double& number) const {
   return kRcOk;
 }
 
+// An integer column into an integer of at least its size is copied as it
+// is; any other numeric column is rounded and clamped.
 int Statement::getColumn(int column, std::int32_t& number) const {
+  if (const Column* c = current(column);
+      c && (c->type == CType::kLong || c->type == CType::kShort)) {
+    number = c->isNull(row_) ? 0 : static_cast<std::int32_t>(c->integer(row_));
+    return kRcOk;
+  }
   double v = 0;
   const int rc = getColumn(column, v);
   if (rc == kRcOk) number = narrow<std::int32_t>(v);
@@ -562,6 +591,10 @@ int Statement::getColumn(int column, std::int32_t& number) const {
 }
 
 int Statement::getColumn(int column, std::int16_t& number) const {
+  if (const Column* c = current(column); c && c->type == CType::kShort) {
+    number = c->isNull(row_) ? 0 : static_cast<std::int16_t>(c->integer(row_));
+    return kRcOk;
+  }
   double v = 0;
   const int rc = getColumn(column, v);
   if (rc == kRcOk) number = narrow<std::int16_t>(v);
