@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "base/error.h"
 #include "base/latin1.h"
@@ -196,6 +197,44 @@ TEST_F(ContractTest, Latin1TextsCrossUnchanged) {
   ASSERT_EQ(fetchFirst(h), kStatusOk);
   getColumn(h, 1, got);
   EXPECT_EQ(got, padRight(tip, 7));
+}
+
+// On PostgreSQL the driver writes parameter values into the statement as
+// quoted literals (simple queries): quotes, backslashes, markers and
+// statement separators in a value stay data.
+TEST_F(ContractTest, ParameterValuesStayData) {
+  setupSql("CREATE TABLE notes (k integer PRIMARY KEY, t varchar(60))");
+  const std::vector<std::string> values = {"O'Brien",
+                                           "a\\'; DROP TABLE notes; --",
+                                           "? and ?",
+                                           "$1::int4",
+                                           "\\",
+                                           "'' OR ''1''=''1",
+                                           "$$ $x$ /* -- */"};
+  int put = declare(conn_, "TEST", "T_PUT", "", 1);
+  setCommandText(put, "INSERT INTO notes (k, t) VALUES (?, ?)");
+  bindParameter(put, 1, CType::kLong, SqlType::kNumeric, 5);
+  bindParameter(put, 2, CType::kText, SqlType::kText, 0, 0, 60);
+  int find = declare(conn_, "TEST", "T_FIND", "", 0);
+  setCommandText(find, "SELECT k FROM notes WHERE t = ?");
+  bindColumn(find, 1, CType::kLong);
+  bindParameter(find, 1, CType::kText, SqlType::kText, 0, 0, 60);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    setParameter(put, 1, static_cast<std::int32_t>(i));
+    setParameter(put, 2, values[i]);
+    ASSERT_EQ(execute(put), kStatusOk) << values[i];
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    setParameter(find, 1, values[i]);
+    std::int32_t k = -1;
+    ASSERT_EQ(fetchFirst(find), kStatusOk) << values[i];
+    getColumn(find, 1, k);
+    EXPECT_EQ(k, static_cast<std::int32_t>(i)) << values[i];
+    EXPECT_EQ(fetchNext(find), kStatusEndOfData) << values[i];
+  }
+  endOfRun();
+  RawOdbc other(connectionString());
+  EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM notes"), std::to_string(values.size()));
 }
 
 TEST_F(ContractTest, DuplicateKeyAndMissingTableLeaveTheTransactionUsable) {
