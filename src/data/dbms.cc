@@ -201,15 +201,14 @@ std::string connectAttributes(Dbms dbms, std::string_view connection_string) {
       add("Fetch", "100");
       // Simple queries: the driver's savepoint, the statement and the
       // release go in one round trip. The statements run many times are
-      // planned once on the server by the layer itself (see server_plan.h);
-      // the driver's own server-side prepare would send its savepoint as a
-      // round trip of its own.
-      add("UseServerSidePrepare", "0");
+      // planned once on the server by the layer itself (see server_plan.h),
+      // whose EXECUTE texts the driver's own server-side prepare could not
+      // take; it would also send its savepoint as a round trip of its own.
       // A failed statement is rolled back alone ("7.4-2"), never the whole
       // transaction ("7.4-1", after which a run would go on to commit only
-      // what followed the error). The last Protocol= of a connection
-      // string wins.
-      extra += "Protocol=7.4-2;";
+      // what followed the error). The layer depends on both, so they go
+      // last: the last of a keyword in a connection string wins.
+      extra += "UseServerSidePrepare=0;Protocol=7.4-2;";
       break;
     case Dbms::kSqlite:
       add("Timeout", "1");

@@ -190,14 +190,16 @@ TEST_F(StoreTest, PostgresUserNameWithSeparatorsLogsIn) {
   EXPECT_EQ(std::string(trimRight(who)), user);
 }
 
-// A data source asking for whole-transaction rollback still gets
-// statement-level rollback: a duplicate key must not undo the run's earlier
-// changes, which the final commit would otherwise half-commit.
+// A data source asking for whole-transaction rollback and the driver's own
+// server-side prepare still gets statement-level rollback and the layer's
+// server plans: a duplicate key must not undo the run's earlier changes,
+// which the final commit would otherwise half-commit.
 TEST_F(StoreTest, PostgresKeepsEarlierChangesWhateverTheDataSourceSays) {
   if (skipped()) return;
   setupSql("CREATE TABLE t (a integer PRIMARY KEY)");
   Config::global().clear();
-  Config::global().set("DefaultDataSource", connectionString() + "Protocol=7.4-1;");
+  Config::global().set("DefaultDataSource",
+                       connectionString() + "Protocol=7.4-1;UseServerSidePrepare=1;");
   connectDefaultStore();
   int h = declare(defaultHandle(), "TEST", "T_INS", "", 1);
   setCommandText(h, "INSERT INTO t VALUES (?)");
