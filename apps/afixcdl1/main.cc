@@ -24,11 +24,11 @@
 #include "base/latin1.h"
 #include "data/connection_string.h"
 #include "data/data_access.h"
+#include "files/program_file.h"
 #include "repair/afixcdl1.h"
 #include "runtime/console_ui.h"
 #include "runtime/error_handler.h"
 #include "runtime/ui.h"
-#include "util/program_file.h"
 
 #ifdef KEX_WITH_QT
 #include <QApplication>

@@ -24,12 +24,12 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "files/program_file.h"
 #include "kex/script_interpreter.h"
 #include "runtime/console_ui.h"
 #include "runtime/environment.h"
 #include "runtime/error_handler.h"
 #include "runtime/registry.h"
-#include "util/program_file.h"
 
 namespace {
 

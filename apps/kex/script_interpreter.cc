@@ -5,7 +5,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "util/value_text.h"
+#include "values/value_text.h"
 
 namespace kex::script {
 

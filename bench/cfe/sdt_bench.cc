@@ -24,8 +24,8 @@
 #include <string>
 
 #include "base/latin1.h"
-#include "cfe/sdt_collection.h"
-#include "cfe/xsdt.h"
+#include "cfe/objects/sdt_collection.h"
+#include "cfe/objects/xsdt.h"
 
 namespace {
 

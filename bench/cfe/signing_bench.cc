@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "base/latin1.h"
-#include "cfe/certificate.h"
-#include "cfe/pki.h"
-#include "cfe/xml_signing.h"
-#include "util/scrambler.h"
-#include "util/xml_scanners.h"
+#include "cfe/pki/certificate.h"
+#include "cfe/pki/pki.h"
+#include "cfe/pki/xml_signing.h"
+#include "texts/scrambler.h"
+#include "texts/xml_scanners.h"
 
 namespace {
 

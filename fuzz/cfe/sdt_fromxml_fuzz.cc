@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/value.h"
-#include "cfe/xsdt.h"
+#include "cfe/objects/xsdt.h"
 
 namespace {
 

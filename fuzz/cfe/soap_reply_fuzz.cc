@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cfe/dgi_client.h"
-#include "cfe/exchange_rates.h"
-#include "cfe/ucfe_inbox.h"
+#include "cfe/services/dgi_client.h"
+#include "cfe/services/exchange_rates.h"
+#include "cfe/services/ucfe_inbox.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view reply(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/value.h"
-#include "util/kex_array.h"
+#include "values/kex_array.h"
 
 namespace kex::report {
 

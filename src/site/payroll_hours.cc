@@ -12,8 +12,8 @@
 #include "runtime/suite_path.h"
 #include "runtime/ui.h"
 #include "table/dbf_file.h"
-#include "util/array.h"
-#include "util/value_functions.h"
+#include "values/array.h"
+#include "values/value_functions.h"
 
 namespace kex::site {
 namespace {

@@ -11,7 +11,7 @@
 #include "runtime/suite_path.h"
 #include "table/dbf_file.h"
 #include "table/index_file.h"
-#include "util/value_functions.h"
+#include "values/value_functions.h"
 
 namespace kex::site {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "runtime/suite_path.h"
 #include "runtime/ui.h"
-#include "util/array.h"
+#include "values/array.h"
 
 namespace kex::site {
 namespace {

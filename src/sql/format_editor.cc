@@ -6,7 +6,7 @@
 #include "runtime/ui.h"
 #include "sql/direct_sql.h"
 #include "sql/table_browse.h"
-#include "util/value_text.h"
+#include "values/value_text.h"
 #include "worktable/table_binding.h"
 
 namespace kex::sql {

@@ -9,7 +9,7 @@
 #include "runtime/date_text.h"
 #include "runtime/suite_path.h"
 #include "sql/direct_sql.h"
-#include "util/value_text.h"
+#include "values/value_text.h"
 #include "worktable/table_binding.h"
 
 namespace kex::sql {

@@ -7,8 +7,8 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "util/files.h"
-#include "util/value_functions.h"
+#include "files/files.h"
+#include "values/value_functions.h"
 #include "worktable/export_names.h"
 #include "worktable/tab_text.h"
 #include "worktable/work_session.h"

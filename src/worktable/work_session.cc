@@ -5,7 +5,7 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "runtime/status_line.h"
-#include "util/value_grid.h"
+#include "values/value_grid.h"
 #include "worktable/key_expression.h"
 #include "worktable/table_binding.h"
 #include "worktable/workspace.h"

@@ -4,7 +4,7 @@
 #include "base/error.h"
 #include "runtime/registry.h"
 #include "runtime/suite_path.h"
-#include "util/value_grid.h"
+#include "values/value_grid.h"
 #include "worktable/export.h"
 #include "worktable/export_dialog.h"
 #include "worktable/export_names.h"

@@ -1,16 +1,16 @@
 // The company certificate: loading and its messages, the reuse rule, the
 // .pfx to .cer/.pem derivation and the key and conversion routines, against
 // certificates made by the openssl command.
-#include "cfe/certificate.h"
+#include "cfe/pki/certificate.h"
 
 #include <gtest/gtest.h>
 
 #include "base/latin1.h"
-#include "cfe/pki.h"
+#include "cfe/pki/pki.h"
 #include "runtime/scripted_fixture.h"
 #include "support/procedure_call.h"
 #include "test_pki.h"
-#include "util/scrambler.h"
+#include "texts/scrambler.h"
 
 namespace kex::cfe {
 namespace {

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "base/latin1.h"
-#include "cfe/certificate.h"
-#include "cfe/sdt_classes.h"
-#include "cfe/sdt_collection.h"
-#include "cfe/xml_signing.h"
-#include "cfe/xsdt.h"
+#include "cfe/objects/sdt_classes.h"
+#include "cfe/objects/sdt_collection.h"
+#include "cfe/objects/xsdt.h"
+#include "cfe/pki/certificate.h"
+#include "cfe/pki/xml_signing.h"
 #include "support/test_support.h"
 #include "test_pki.h"
-#include "util/xml_scanners.h"
+#include "texts/xml_scanners.h"
 
 namespace kex::cfe {
 namespace {

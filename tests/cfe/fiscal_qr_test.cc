@@ -7,12 +7,12 @@
 
 #include "base/config.h"
 #include "base/latin1.h"
-#include "cfe/fiscal_data.h"
-#include "cfe/pki.h"
-#include "cfe/qr_image.h"
+#include "cfe/pki/fiscal_data.h"
+#include "cfe/pki/pki.h"
+#include "cfe/pki/qr_image.h"
 #include "runtime/scripted_fixture.h"
 #include "test_pki.h"
-#include "util/xml_scanners.h"
+#include "texts/xml_scanners.h"
 
 namespace kex::cfe {
 namespace {

@@ -1,13 +1,13 @@
 // The schema classes: the class table and what the classes write.
-#include "cfe/sdt_classes.h"
+#include "cfe/objects/sdt_classes.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "base/error.h"
-#include "cfe/sdt_collection.h"
-#include "cfe/xsdt.h"
+#include "cfe/objects/sdt_collection.h"
+#include "cfe/objects/xsdt.h"
 
 namespace kex::cfe {
 namespace {

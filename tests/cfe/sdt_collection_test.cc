@@ -1,9 +1,9 @@
-#include "cfe/sdt_collection.h"
+#include "cfe/objects/sdt_collection.h"
 
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "cfe/xsdt.h"
+#include "cfe/objects/xsdt.h"
 
 namespace kex::cfe {
 namespace {

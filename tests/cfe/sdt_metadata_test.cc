@@ -1,11 +1,11 @@
 // _sdtdata.dbf, as the build writes it, read by DBF readers we did not write:
 // the 17 columns, and one row per member of every class of the class table
 // with the seven columns that the data objects read.
-#include "cfe/sdt_metadata.h"
+#include "cfe/objects/sdt_metadata.h"
 
 #include <gtest/gtest.h>
 
-#include "cfe/sdt_classes.h"
+#include "cfe/objects/sdt_classes.h"
 #include "support/sheet_reader.h"
 
 namespace kex::cfe {

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "base/error.h"
-#include "cfe/sdt_metadata.h"
-#include "cfe/xsdt.h"
+#include "cfe/objects/sdt_metadata.h"
+#include "cfe/objects/xsdt.h"
 #include "support/procedure_call.h"
 #include "support/test_support.h"
 

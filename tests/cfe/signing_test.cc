@@ -6,12 +6,12 @@
 #include <fstream>
 
 #include "base/latin1.h"
-#include "cfe/certificate.h"
-#include "cfe/pki.h"
-#include "cfe/xml_signing.h"
+#include "cfe/pki/certificate.h"
+#include "cfe/pki/pki.h"
+#include "cfe/pki/xml_signing.h"
 #include "runtime/scripted_fixture.h"
 #include "test_pki.h"
-#include "util/xml_scanners.h"
+#include "texts/xml_scanners.h"
 
 namespace kex::cfe {
 namespace {

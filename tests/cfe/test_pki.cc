@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "base/latin1.h"
-#include "util/scrambler.h"
+#include "texts/scrambler.h"
 
 namespace kex::test {
 namespace {

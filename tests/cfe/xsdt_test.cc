@@ -1,4 +1,4 @@
-#include "cfe/xsdt.h"
+#include "cfe/objects/xsdt.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "base/config.h"
 #include "base/error.h"
 #include "base/latin1.h"
-#include "cfe/sdt_collection.h"
-#include "cfe/sdt_metadata.h"
+#include "cfe/objects/sdt_collection.h"
+#include "cfe/objects/sdt_metadata.h"
 #include "support/test_support.h"
 #include "table/dbf_file.h"
 

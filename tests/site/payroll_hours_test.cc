@@ -7,7 +7,7 @@
 #include "runtime/registry.h"
 #include "site/site_fixture.h"
 #include "support/sheet_reader.h"
-#include "util/array.h"
+#include "values/array.h"
 
 namespace kex::site {
 namespace {

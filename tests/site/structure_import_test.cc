@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "site/site_fixture.h"
-#include "util/array.h"
+#include "values/array.h"
 
 namespace kex::site {
 namespace {

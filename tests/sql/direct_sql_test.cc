@@ -11,7 +11,7 @@
 #include "sql/table_browse.h"
 #include "sql/table_name.h"
 #include "support/procedure_call.h"
-#include "util/value_text.h"
+#include "values/value_text.h"
 #include "worktable/work_session.h"
 
 namespace kex::sql {

@@ -6,7 +6,7 @@
 #include <QLineSeries>
 #include <cmath>
 
-#include "util/array.h"
+#include "values/array.h"
 
 namespace kex::ui {
 namespace {

@@ -10,7 +10,7 @@
 #include "ui/qt/form_tag.h"
 #include "ui/qt/icon_list.h"
 #include "ui/qt/kex_timer.h"
-#include "util/array.h"
+#include "values/array.h"
 
 namespace kex::ui {
 namespace {

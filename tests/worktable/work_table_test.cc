@@ -7,7 +7,7 @@
 #include "base/error.h"
 #include "runtime/registry.h"
 #include "support/procedure_call.h"
-#include "util/array.h"
+#include "values/array.h"
 #include "worktable/work_session.h"
 #include "worktable/workspace.h"
 

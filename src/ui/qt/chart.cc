@@ -10,7 +10,7 @@
 #include "base/latin1.h"
 #include "runtime/status_line.h"
 #include "ui/qt/latin1_text.h"
-#include "util/array.h"
+#include "values/array.h"
 
 namespace kex::ui {
 namespace {

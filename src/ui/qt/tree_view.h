@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/value.h"
-#include "util/stack.h"
+#include "values/stack.h"
 
 namespace kex::ui {
 

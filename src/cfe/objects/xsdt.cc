@@ -1,0 +1,541 @@
+#include "cfe/objects/xsdt.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "base/error.h"
+#include "base/latin1.h"
+#include "cfe/objects/sdt_collection.h"
+#include "cfe/objects/sdt_metadata.h"
+#include "cfe/objects/sdt_xml.h"
+
+namespace kex::cfe {
+
+namespace {
+
+bool blank(std::string_view s) { return trim(s).empty(); }
+
+// The picture "@R 9999/99/99" over the date's eight digits; the empty date
+// has eight blanks.
+std::string dateText(Date d) {
+  if (d.empty()) return "    /  /  ";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", d.year(), d.month(), d.day());
+  return buf;
+}
+
+// "@R 9999/99/99 99:99" over fourteen digits: the seconds are dropped.
+std::string dateTimeText(DateTime t) {
+  if (t.empty()) return "    /  /     :  ";
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d", t.date().year(), t.date().month(),
+                t.date().day(), t.hour(), t.minute());
+  return buf;
+}
+
+// XML white space: blank, tab, carriage return, line feed.
+std::string_view trimWhite(std::string_view s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+bool blankText(std::string_view s) { return trimWhite(s).empty(); }
+
+// The numeric reading of a text, as the suite's VAL: leading white space (the
+// schemas' numbers collapse it), a sign, digits and a decimal point; what
+// follows is ignored; no number gives 0.
+double numberOf(std::string_view s) {
+  s = trimWhite(s);
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  std::size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  }
+  double n = 0;
+  auto result = std::from_chars(s.data(), s.data() + i, n, std::chars_format::fixed);
+  return result.ec == std::errc() ? n : 0;
+}
+
+// The groups of digits of a text: "2025-07-01T14:30:55" gives
+// 2025 7 1 14 30 55 (at most six).
+std::vector<int> digitGroups(std::string_view s) {
+  std::vector<int> groups;
+  std::size_t i = 0;
+  while (i < s.size() && groups.size() < 6) {
+    if (s[i] < '0' || s[i] > '9') {
+      ++i;
+      continue;
+    }
+    int v = 0;
+    int len = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && len < 9) {
+      v = v * 10 + (s[i] - '0');
+      ++i;
+      ++len;
+    }
+    groups.push_back(v);
+  }
+  return groups;
+}
+
+Date dateOf(std::string_view s) {
+  auto g = digitGroups(s);
+  return g.size() >= 3 ? Date::fromCivil(g[0], g[1], g[2]) : Date();
+}
+
+DateTime dateTimeOf(std::string_view s) {
+  auto g = digitGroups(s);
+  Date d = g.size() >= 3 ? Date::fromCivil(g[0], g[1], g[2]) : Date();
+  if (d.empty()) return DateTime();
+  int h = g.size() > 3 ? g[3] : 0;
+  int m = g.size() > 4 ? g[4] : 0;
+  int sec = g.size() > 5 ? g[5] : 0;
+  if (h > 23 || m > 59 || sec > 59) return DateTime();
+  return DateTime(d, h, m, sec);
+}
+
+// A value member's empty value of the kind it holds.
+Value emptyLike(const Value& v, MemberKind declared) {
+  if (v.isNumber()) return Value(0.0);
+  if (v.isDate()) return Value(Date());
+  if (v.isDateTime()) return Value(DateTime());
+  if (v.isLogical()) return Value(false);
+  if (v.isText()) return Value("");
+  return declared == MemberKind::kNumber ? Value(0.0) : Value("");
+}
+
+bool valueEmpty(const Value& v) {
+  if (v.isText()) return blank(v.text());
+  if (v.isNumber()) return v.number() == 0;
+  if (v.isDate()) return v.date().empty();
+  if (v.isDateTime()) return v.dateTime().empty();
+  return true;  // logical values and null do not count
+}
+
+const SdtClassDef& classOf(std::string_view name) {
+  const SdtClassDef* cls = findSdtClass(name);
+  if (cls == nullptr) throw Error(ErrorKind::kArgument, "Clase desconocida: " + std::string(name));
+  return *cls;
+}
+
+}  // namespace
+
+std::string sdtNumberText(double n) {
+  if (!std::isfinite(n) || n == 0) return "0";
+  char buf[400];
+  char* end;
+  if (std::fabs(n) < 1e15 && n == std::trunc(n)) {
+    end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(n)).ptr;
+  } else {
+    end = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::fixed, 6).ptr;
+    while (end > buf && end[-1] == '0') --end;
+    if (end > buf && end[-1] == '.') --end;
+  }
+  std::string s(buf, end);
+  return s == "-0" ? "0" : s;
+}
+
+std::shared_ptr<xsdt> xsdt::create(std::string_view class_name) {
+  return std::make_shared<xsdt>(classOf(class_name));
+}
+
+xsdt::xsdt(const SdtClassDef& cls)
+    : cls_(&cls),
+      rows_(objectIndex().classRows(cls)),
+      xmlname_(cls.element),
+      xmlnspace_(sdtNamespace(cls.ns_word)),
+      values_(cls.members.size()) {
+  for (std::size_t i = 0; i < cls.members.size(); ++i) {
+    MemberKind k = cls.members[i].kind;
+    if (k == MemberKind::kText) values_[i] = Value("");
+    if (k == MemberKind::kNumber) values_[i] = Value(0.0);
+  }
+}
+
+std::size_t xsdt::lastrec() const { return rows_->rows.size(); }
+
+long xsdt::indexOf(std::string_view member) const {
+  long i = cls_->memberIndex(member);  // the usual case: a lower-case name as declared
+  return i >= 0 ? i : cls_->memberIndex(lower(trim(member)));
+}
+
+long xsdt::requireIndex(std::string_view member) const {
+  long i = indexOf(member);
+  if (i < 0) {
+    throw Error(ErrorKind::kArgument,
+                cls_->name + " no tiene el miembro " + std::string(trim(member)));
+  }
+  return i;
+}
+
+std::string xsdt::elementNameOf(std::size_t member) const {
+  const SdtMemberDef& m = cls_->members[member];
+  for (const auto& b : rows_->rows) {
+    if (b.member == static_cast<long>(member)) {
+      return m.kind == MemberKind::kList ? b.row.item_element : b.row.element;
+    }
+  }
+  return m.kind == MemberKind::kList ? m.item_element : m.element;
+}
+
+const ObjectRef& xsdt::objectAt(std::size_t i) const {
+  Value& slot = values_[i];
+  if (slot.isObject()) return slot.object();
+  const SdtMemberDef& m = cls_->members[i];
+  if (m.kind == MemberKind::kObject) {
+    auto obj = std::make_shared<xsdt>(classOf(m.item_class));
+    obj->setXmlname(elementNameOf(i));
+    slot = Value(ObjectRef(obj));
+  } else {
+    auto list = std::make_shared<sdtCollection>();
+    list->setXmlname(elementNameOf(i));
+    const SdtClassDef* item_class = nullptr;
+    for (const auto& b : rows_->rows) {
+      if (b.member == static_cast<long>(i)) item_class = b.item_class;
+    }
+    list->setItemClass(item_class);
+    slot = Value(ObjectRef(list));
+  }
+  return slot.object();
+}
+
+bool xsdt::has(std::string_view member) const { return indexOf(member) >= 0; }
+
+char xsdt::kind(std::string_view member) const {
+  long i = requireIndex(member);
+  MemberKind k = cls_->members[static_cast<std::size_t>(i)].kind;
+  if (k == MemberKind::kObject || k == MemberKind::kList) return 'O';
+  return values_[static_cast<std::size_t>(i)].kind();
+}
+
+Value xsdt::get(std::string_view member) {
+  auto i = static_cast<std::size_t>(requireIndex(member));
+  MemberKind k = cls_->members[i].kind;
+  if (k == MemberKind::kObject || k == MemberKind::kList) return Value(objectAt(i));
+  return values_[i];
+}
+
+void xsdt::set(std::string_view member, const Value& value) {
+  auto i = static_cast<std::size_t>(requireIndex(member));
+  const SdtMemberDef& m = cls_->members[i];
+  if (m.kind == MemberKind::kObject) {
+    auto obj = value.as<xsdt>();
+    if (!obj || &obj->classDef() != &classOf(m.item_class)) {
+      throw Error(ErrorKind::kArgument,
+                  cls_->name + "." + m.name + " solo admite un objeto " + m.item_class);
+    }
+    obj->setXmlname(elementNameOf(i));
+    values_[i] = value;
+    return;
+  }
+  if (m.kind == MemberKind::kList) {
+    throw Error(ErrorKind::kArgument, cls_->name + "." + m.name + " es una lista");
+  }
+  if (value.isObject() || value.isUndefined()) {
+    throw Error(ErrorKind::kArgument, cls_->name + "." + m.name + " no admite un objeto");
+  }
+  values_[i] = value;
+}
+
+std::shared_ptr<xsdt> xsdt::object(std::string_view member) {
+  long i = indexOf(member);
+  if (i < 0 || cls_->members[static_cast<std::size_t>(i)].kind != MemberKind::kObject) {
+    return nullptr;
+  }
+  return std::static_pointer_cast<xsdt>(objectAt(static_cast<std::size_t>(i)));
+}
+
+std::shared_ptr<sdtCollection> xsdt::list(std::string_view member) {
+  long i = indexOf(member);
+  if (i < 0 || cls_->members[static_cast<std::size_t>(i)].kind != MemberKind::kList) {
+    return nullptr;
+  }
+  return std::static_pointer_cast<sdtCollection>(objectAt(static_cast<std::size_t>(i)));
+}
+
+void xsdt::Clear() {
+  for (const auto& b : rows_->rows) {
+    if (b.member < 0) continue;
+    auto i = static_cast<std::size_t>(b.member);
+    Value& v = values_[i];
+    switch (cls_->members[i].kind) {
+      case MemberKind::kObject:
+        if (v.isObject()) std::static_pointer_cast<xsdt>(v.object())->Clear();
+        break;
+      case MemberKind::kList:
+        if (v.isObject()) std::static_pointer_cast<sdtCollection>(v.object())->clear();
+        break;
+      default:
+        v = emptyLike(v, cls_->members[i].kind);
+    }
+  }
+}
+
+namespace {
+
+// A value member's element: texts when not blank (on the root also empty
+// ones with the include flag), numbers when not 0 or with the include flag,
+// dates and date-times always, logical values never.
+void writeValue(XmlWriter& w, const std::string& element, const Value& v, bool include, bool root) {
+  if (v.isNumber()) {
+    if (v.number() != 0 || include) w.element(element, sdtNumberText(v.number()));
+  } else if (v.isDate()) {
+    w.element(element, dateText(v.date()));
+  } else if (v.isDateTime()) {
+    w.element(element, dateTimeText(v.dateTime()));
+  } else if (v.isText()) {
+    if (!blank(v.text()) || (root && include)) w.element(element, v.text());
+  } else if (v.isNull() && root && include) {
+    w.element(element, "");
+  }
+}
+
+// A list that is not empty: its items, inside a wrapper element when the
+// element name differs from the item name.
+void writeList(XmlWriter& w, const SdtClassRows::Bound& b, const sdtCollection& list) {
+  if (list.esNulo()) return;
+  bool wrapper = b.row.element != b.row.item_element;
+  if (wrapper) w.startElement(b.row.element);
+  list.writeItems(w, b.plain_list);
+  if (wrapper) w.endElement();
+}
+
+}  // namespace
+
+void xsdt::writeTo(XmlWriter& w, bool root) const {
+  w.startElement(xmlname_);
+  if (cls_->version_member >= 0) {
+    const Value& v = values_[static_cast<std::size_t>(cls_->version_member)];
+    w.attribute("version", v.isText() ? v.text() : std::string());
+  }
+  if (root) w.attribute("xmlns", xmlnspace_);
+  if (!root && rows_->rows.empty()) writeWrappedListOnly(w);
+  for (const auto& b : rows_->rows) {
+    if (!b.written || b.member < 0) continue;
+    const Value& v = values_[static_cast<std::size_t>(b.member)];
+    switch (cls_->members[static_cast<std::size_t>(b.member)].kind) {
+      case MemberKind::kList:
+        if (v.isObject()) writeList(w, b, *std::static_pointer_cast<sdtCollection>(v.object()));
+        break;
+      case MemberKind::kObject:
+        if (v.isObject()) {
+          auto obj = std::static_pointer_cast<xsdt>(v.object());
+          if (!obj->esNulo()) obj->writeTo(w, false);
+        }
+        break;
+      default:
+        writeValue(w, b.row.element, v, b.row.include, root);
+    }
+  }
+  w.endElement();
+}
+
+// A class without rows that wraps one list writes that list's items, when
+// its first contained object is the list.
+void xsdt::writeWrappedListOnly(XmlWriter& w) const {
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    MemberKind k = cls_->members[i].kind;
+    if (k != MemberKind::kObject && k != MemberKind::kList) continue;
+    if (k == MemberKind::kList && values_[i].isObject()) {
+      std::static_pointer_cast<sdtCollection>(values_[i].object())->writeItems(w, false);
+    }
+    return;
+  }
+}
+
+std::string xsdt::toString() const {
+  XmlWriter w;
+  writeTo(w, false);
+  return w.take();
+}
+
+std::string xsdt::toXml() const {
+  XmlWriter w;
+  w.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+  writeTo(w, true);
+  std::string s = w.take();
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  if (!s.empty() && s.back() == '\r') s.pop_back();
+  return s;
+}
+
+bool xsdt::esNulo() const {
+  if (rows_->rows.empty()) {
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      MemberKind k = cls_->members[i].kind;
+      if (k == MemberKind::kObject) return true;
+      if (k == MemberKind::kList) {
+        return !values_[i].isObject() ||
+               std::static_pointer_cast<sdtCollection>(values_[i].object())->count() == 0;
+      }
+    }
+    return true;
+  }
+  for (const auto& b : rows_->rows) {
+    if (b.member < 0 || b.row.element.empty()) continue;
+    auto i = static_cast<std::size_t>(b.member);
+    const Value& v = values_[i];
+    switch (cls_->members[i].kind) {
+      case MemberKind::kList:
+        if (v.isObject() && std::static_pointer_cast<sdtCollection>(v.object())->count() > 0) {
+          return false;
+        }
+        break;
+      case MemberKind::kObject:
+        if (v.isObject() && !std::static_pointer_cast<xsdt>(v.object())->esNulo()) return false;
+        break;
+      default:
+        if (!valueEmpty(v)) return false;
+    }
+  }
+  return true;
+}
+
+void xsdt::readItem(sdtCollection& list, const SdtClassRows::Bound& b, const xmlNode* node) {
+  if (b.item_class != nullptr) {
+    auto item = std::make_shared<xsdt>(*b.item_class);
+    item->FromNode(node);
+    list.add(Value(ObjectRef(item)));
+  } else if (b.plain_list) {
+    std::string text = textContent(node);
+    if (blankText(text)) return;
+    list.add(b.row.member_type == "N" ? Value(numberOf(text)) : Value(std::move(text)));
+  }
+}
+
+void xsdt::readChild(const xmlNode* child, std::size_t row_index) {
+  const SdtClassRows::Bound& b = rows_->rows[row_index];
+  if (b.member < 0) return;
+  auto i = static_cast<std::size_t>(b.member);
+  switch (cls_->members[i].kind) {
+    case MemberKind::kList: {
+      auto list = std::static_pointer_cast<sdtCollection>(objectAt(i));
+      if (b.row.element == b.row.item_element) {
+        readItem(*list, b, child);
+        break;
+      }
+      // A wrapped list: its items are the wrapper's children of the item name.
+      for (const xmlNode* c = child->children; c != nullptr; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && localName(c) == b.row.item_element) {
+          readItem(*list, b, c);
+        }
+      }
+      break;
+    }
+    case MemberKind::kObject:
+      std::static_pointer_cast<xsdt>(objectAt(i))->FromNode(child);
+      break;
+    default: {
+      Value& v = values_[i];
+      std::string text = textContent(child);
+      if (v.isDate()) {
+        v = Value(dateOf(text));
+      } else if (v.isDateTime()) {
+        v = Value(dateTimeOf(text));
+      } else if (v.isLogical() || blankText(text)) {
+        break;
+      } else if (v.isNumber()) {
+        v = Value(numberOf(text));
+      } else {
+        v = Value(std::move(text));
+      }
+    }
+  }
+}
+
+void xsdt::FromNode(const xmlNode* node) {
+  if (node == nullptr) return;
+  bool any_child = false;
+  for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    any_child = true;
+    auto found = rows_->by_element.find(localName(c));
+    if (found == rows_->by_element.end()) continue;
+    for (std::size_t row : found->second) readChild(c, row);
+  }
+  if (any_child && rows_->version_row >= 0) {
+    std::string version;
+    auto i =
+        static_cast<std::size_t>(rows_->rows[static_cast<std::size_t>(rows_->version_row)].member);
+    values_[i] = attributeValue(node, "version", version) ? Value(version) : Value::null();
+  }
+}
+
+Value xsdt::readDocument(const xmlNode* root) {
+  if (root == nullptr) return Value(" ");
+  try {
+    FromNode(root);
+  } catch (const std::exception&) {
+    return Value(" ");
+  }
+  return Value(true);
+}
+
+Value xsdt::FromXml(std::string_view path) {
+  std::string utf8 = latin1ToUtf8(path);
+  std::error_code ec;
+  if (utf8.empty() || !std::filesystem::is_regular_file(utf8, ec)) return Value("");
+  XmlDoc doc = loadXmlFile(utf8);
+  if (!doc) return Value(" ");
+  return readDocument(xmlDocGetRootElement(doc.get()));
+}
+
+Value xsdt::FromXmlText(std::string_view xml) {
+  if (xml.empty()) return Value("");
+  XmlDoc doc = loadXmlMemory(xml);
+  if (!doc) return Value(" ");
+  return readDocument(xmlDocGetRootElement(doc.get()));
+}
+
+std::shared_ptr<xsdt> xsdt::New() const { return std::make_shared<xsdt>(*cls_); }
+
+std::shared_ptr<xsdt> xsdt::clone() const {
+  auto copy = New();
+  CopyTo(*copy);
+  return copy;
+}
+
+void xsdt::CopyTo(xsdt& target) const {
+  if (target.cls_ != cls_) {
+    throw Error(ErrorKind::kArgument,
+                "CopyTo: " + std::string(target.className()) + " no es de la clase " + cls_->name);
+  }
+  for (const auto& b : rows_->rows) {
+    if (b.member < 0) continue;
+    auto i = static_cast<std::size_t>(b.member);
+    switch (cls_->members[i].kind) {
+      case MemberKind::kObject:
+        // Neither made yet: both hold the initial values already.
+        if (!values_[i].isObject() && !target.values_[i].isObject()) break;
+        std::static_pointer_cast<xsdt>(objectAt(i))
+            ->CopyTo(*std::static_pointer_cast<xsdt>(target.objectAt(i)));
+        break;
+      case MemberKind::kList: {
+        if (!values_[i].isObject()) break;  // never made: nothing to copy
+        auto from = std::static_pointer_cast<sdtCollection>(values_[i].object());
+        auto to = std::static_pointer_cast<sdtCollection>(target.objectAt(i));
+        for (long slot = 1; slot <= from->count(); ++slot) {
+          Value item = from->Item(slot);
+          if (auto obj = item.as<xsdt>()) {
+            auto copy = obj->New();
+            obj->CopyTo(*copy);
+            to->add(Value(ObjectRef(copy)));
+          } else if (item.isText() || item.isNumber() || item.isDate() || item.isDateTime()) {
+            to->setItem(slot, item);
+          }
+        }
+        if (to->count() < from->count()) to->setCount(from->count());
+        break;
+      }
+      default:
+        target.values_[i] = values_[i];
+    }
+  }
+}
+
+}  // namespace kex::cfe

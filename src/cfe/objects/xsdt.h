@@ -1,0 +1,136 @@
+// xsdt: the XML data object of electronic invoicing, and the base of the
+// 197 schema classes of sdt_classes.h.
+//
+// An object is an instance of one class of the class table: its element
+// name (_xmlname, which an owner overwrites with the name the element has
+// inside it), namespace (_xmlnspace), key (_sdtid) and members. How the
+// members map to XML lives in the metadata table _sdtdata (sdt_metadata.h):
+// the object's rows, fixed at construction, give each member's element
+// name, list flag, item element name and class, and include flag, in the
+// order in which members are written, read and tested.
+//
+//   auto cfe = xsdt::create("dgi_CFEDefType");
+//   cfe->set("version", Value("1.0"));
+//   auto iddoc = cfe->object("efact")->object("encabezado")->object("iddoc");
+//   iddoc->set("tipocfe", Value(111));
+//   cfe->object("efact")->object("detalle")->list("items")->add(
+//       Value(xsdt::create("dgi_Item_Det_Fact")));
+//   std::string xml = cfe->toXml();     // UTF-8, as its declaration says
+//
+// Writing: a text member is written when not blank (on the root also when
+// its include flag is set), a number when not 0 or its include flag is set,
+// a date as 9999/99/99 and a date-time as 9999/99/99 99:99 always, a nested
+// object or a list only when not empty (esNulo), a logical never. Numbers
+// are written with up to six decimals, trailing zeros dropped. Only the
+// root carries xmlns; every object with a member `version` carries it as
+// the attribute version. Markup characters in texts are escaped.
+//
+// Reading (FromXml, FromNode): each child element fills the members whose
+// element name equals its local name (the name after a prefix): a text or a
+// number when its text is not blank, a date or date-time member from the
+// text in year-month-day order, a nested object from the child, and a list
+// gets a new item of its class read from the child (a list of plain values
+// gets the child's text); a list written inside a wrapper element reads one
+// item from each of the wrapper's children of the item name. Members without a matching child keep
+// their values. The root's attribute version fills the member version (null when the element has
+// none).
+//
+// Nested objects and lists are made when first reached; an object owns
+// them, and a list owns its items. Members are found by their lower-case
+// names; an unknown member is kex::Error(kArgument).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/value.h"
+#include "cfe/objects/sdt_classes.h"
+#include "cfe/objects/sdt_metadata.h"
+
+// libxml2's element node (xmlNode).
+struct _xmlNode;
+
+namespace kex::cfe {
+
+class sdtCollection;
+class XmlWriter;
+struct SdtClassRows;
+
+class xsdt : public Object, public std::enable_shared_from_this<xsdt> {
+ public:
+  // A new object of a class of the table (any case); kArgument when there
+  // is none. Reads the metadata table on first use.
+  static std::shared_ptr<xsdt> create(std::string_view class_name);
+  explicit xsdt(const SdtClassDef& cls);
+
+  std::string_view className() const override { return cls_->name; }
+  const SdtClassDef& classDef() const { return *cls_; }
+
+  const std::string& xmlname() const { return xmlname_; }
+  void setXmlname(std::string name) { xmlname_ = std::move(name); }
+  const std::string& xmlnspace() const { return xmlnspace_; }
+  void setXmlnspace(std::string ns) { xmlnspace_ = std::move(ns); }
+  const std::string& sdtid() const { return cls_->key; }
+  // The number of metadata rows of the class (_lastrec).
+  std::size_t lastrec() const;
+
+  // By-name access to the members.
+  bool has(std::string_view member) const;
+  // C N D T L for a value held, O for a nested object or a list.
+  char kind(std::string_view member) const;
+  // The value, or the nested object or list as an object reference.
+  Value get(std::string_view member);
+  // Stores a text, number, date, date-time or logical into a value member;
+  // an object member takes only an object of its own class.
+  void set(std::string_view member, const Value& value);
+  // The nested object, or null when the member is none.
+  std::shared_ptr<xsdt> object(std::string_view member);
+  // The list, or null when the member is none.
+  std::shared_ptr<sdtCollection> list(std::string_view member);
+
+  void Clear();
+  std::string toXml() const;
+  std::string toString() const;
+  // "" when the file does not exist, " " when it could not be read (the
+  // parser rejected it, or reading failed part way: what was read stays),
+  // true otherwise. The file name is Latin-1.
+  Value FromXml(std::string_view path);
+  // Same, from a document in memory ("" stands for no document).
+  Value FromXmlText(std::string_view xml);
+  void FromNode(const _xmlNode* node);
+  std::shared_ptr<xsdt> clone() const;
+  // Deep copy into an object of the same class (kArgument otherwise).
+  void CopyTo(xsdt& target) const;
+  std::shared_ptr<xsdt> New() const;
+  bool esNulo() const;
+
+  // Writes this object's element (toString's text) into an open writer.
+  void writeTo(XmlWriter& writer, bool root) const;
+
+ private:
+  const SdtClassDef* cls_;
+  std::shared_ptr<const SdtClassRows> rows_;
+  std::string xmlname_;
+  std::string xmlnspace_;
+  // One per member of the class; nested objects and lists are made on
+  // first use (an empty reference until then).
+  mutable std::vector<Value> values_;
+
+  long indexOf(std::string_view member) const;
+  long requireIndex(std::string_view member) const;
+  // The nested object or list of member i, made when missing.
+  const ObjectRef& objectAt(std::size_t i) const;
+  std::string elementNameOf(std::size_t member) const;
+  void writeWrappedListOnly(XmlWriter& writer) const;
+  void readChild(const _xmlNode* child, std::size_t row_index);
+  void readItem(sdtCollection& list, const SdtClassRows::Bound& row, const _xmlNode* node);
+  Value readDocument(const _xmlNode* root);
+};
+
+// The text form of a number in the XML written: up to six decimals,
+// trailing zeros and point dropped ("12.5", "3", "-0.25").
+std::string sdtNumberText(double n);
+
+}  // namespace kex::cfe

@@ -1,0 +1,155 @@
+// Registers the certificate, key, conversion, signing, fiscal-data, QR and
+// hash procedures of electronic invoicing for the kex command and the
+// suite's other programs.
+#include <optional>
+#include <string>
+
+#include "base/latin1.h"
+#include "base/value.h"
+#include "cfe/pki/certificate.h"
+#include "cfe/pki/fiscal_data.h"
+#include "cfe/pki/pki.h"
+#include "cfe/pki/qr_image.h"
+#include "cfe/pki/xml_signing.h"
+#include "runtime/registry.h"
+#include "runtime/suite_path.h"
+#include "runtime/ui.h"
+
+namespace kex::cfe {
+namespace {
+
+int intArg(const Value& v) {
+  const double n = v.number();
+  return n > -2147483648.0 && n < 2147483648.0 ? static_cast<int>(n) : 0;
+}
+
+std::filesystem::path fileArg(const Value& v) {
+  return suitePath(v.text()).value_or(std::filesystem::path());
+}
+
+X509Ptr certificateArg(const Value& v) {
+  const auto path = suitePath(v.text());
+  return path ? readCertificate(*path) : nullptr;
+}
+
+}  // namespace
+
+// Certificates.
+KEX_PROCEDURE(xCrypCreate, "path C, password C -> C",
+              "Loads the company certificate (.pem with its .pfx); its Base64 text, or \"\".") {
+  return Value(xCrypCreate(args[0].text(), args[1].text()));
+}
+KEX_PROCEDURE(xCrypClose, "-> N", "Drops the current certificate.") { return Value(xCrypClose()); }
+KEX_PROCEDURE(FindCertificate, "path C, password C -> C",
+              "Checks a certificate and its key container; the RUC text, or \"\".") {
+  xCryptoUtils probe;
+  return Value(probe.FindCertificate(args[0].text(), args[1].text()));
+}
+KEX_PROCEDURE(xmakecert, "container C, password C -> N",
+              "Writes <base>.cer and <base>.pem from <base>.pfx; -1 without the container.") {
+  return Value(xmakecert(args[0].text(), args[1].text()));
+}
+
+// Keys. A private key comes back as a handle to the key held in memory.
+KEX_PROCEDURE(rsaReadPrivateKey, "path C, password C -> C",
+              "Reads a password-protected private key file; its key string, or \"\".") {
+  return Value(holdPrivateKey(readPrivateKeyFile(fileArg(args[0]), args[1].text())));
+}
+KEX_PROCEDURE(rsaReadPrivateKeyInfo, "path C -> C",
+              "Reads an unprotected private key file; its key string, or \"\".") {
+  return Value(holdPrivateKey(readPrivateKeyFile(fileArg(args[0]), std::nullopt)));
+}
+KEX_PROCEDURE(rsaReadPublicKey, "path C -> C",
+              "Reads a public key file; its key string (PEM), or \"\".") {
+  const PkeyPtr key = readPublicKeyFile(fileArg(args[0]));
+  return Value(publicKeyString(key.get()));
+}
+KEX_PROCEDURE(rsaGetPublicKeyFromCert, "path C -> C",
+              "The public key of a certificate file as a key string, or \"\".") {
+  const X509Ptr cert = certificateArg(args[0]);
+  return Value(cert ? publicKeyString(X509_get0_pubkey(cert.get())) : std::string());
+}
+KEX_PROCEDURE(GetRSAKeyValueFromCert, "path C -> C",
+              "The public key of a certificate file as an XML RSAKeyValue, or \"\".") {
+  const X509Ptr cert = certificateArg(args[0]);
+  if (!cert) {
+    ui::current().message({"Cannot read certificate file '" + args[0].text() + "'", "KEX",
+                           ui::Icon::kExclamation, ui::Buttons::kOk});
+    return Value(std::string());
+  }
+  return Value(rsaKeyValueXml(X509_get0_pubkey(cert.get())));
+}
+KEX_PROCEDURE(pkiGetLastError, "-> C", "The text of the last failure of the PKI operations.") {
+  return Value(lastError());
+}
+KEX_PROCEDURE(pkiErrorLookup, "code N -> C", "The text of a PKI library error code.") {
+  const double code = args[0].number();
+  return Value(code >= 0 ? errorText(static_cast<unsigned long>(code)) : std::string());
+}
+
+// Conversions.
+KEX_PROCEDURE(cnvB64StrFromBytes, "bytes C -> C", "Bytes as Base64 in one line.") {
+  return Value(base64FromBytes(args[0].text()));
+}
+KEX_PROCEDURE(cnvBytesFromB64Str, "base64 C -> C", "The bytes of a Base64 text.") {
+  return Value(bytesFromBase64(args[0].text()));
+}
+KEX_PROCEDURE(cnvHexStrFromBytes, "bytes C -> C", "Bytes as hexadecimal digits.") {
+  return Value(hexFromBytes(args[0].text()));
+}
+KEX_PROCEDURE(cnvBytesFromHexStr, "hex C -> C", "The bytes of a hexadecimal text.") {
+  return Value(bytesFromHex(args[0].text()));
+}
+KEX_PROCEDURE(cnvB64StrFromHexStr, "hex C -> C", "Hexadecimal digits as Base64.") {
+  return Value(base64FromBytes(bytesFromHex(args[0].text())));
+}
+KEX_PROCEDURE(cnvHexStrFromB64Str, "base64 C -> C", "Base64 as hexadecimal digits.") {
+  return Value(hexFromBytes(bytesFromBase64(args[0].text())));
+}
+KEX_PROCEDURE(ConvertUTF8, "latin1 C -> C", "A Latin-1 text as UTF-8 bytes.") {
+  return Value(latin1ToUtf8(args[0].text()));
+}
+KEX_PROCEDURE(ConvertLatin1, "utf8 C -> C", "UTF-8 bytes as a Latin-1 text.") {
+  return Value(utf8ToLatin1(args[0].text()));
+}
+
+// Signatures.
+KEX_PROCEDURE(xCryptoSign, "mode N, xml C, name C, [includeCert N] -> C",
+              "Signs every element of that name (mode 2: the one given element).") {
+  return Value(xCryptoSign(intArg(args[0]), args[1].text(), args[2].text(), intArg(args[3])));
+}
+KEX_PROCEDURE(SignXML, "xml C, name C, [includeCert N] -> C",
+              "The cleaned text with every element of that name signed.") {
+  return Value(SignXML(args[0].text(), args[1].text(), intArg(args[2])));
+}
+KEX_PROCEDURE(SignTag2, "element C, name C -> C", "One element with its signature inserted.") {
+  return Value(SignTag2(args[0].text(), args[1].text()));
+}
+KEX_PROCEDURE(SignSoap, "payload C, operation C -> C",
+              "The signed SOAP envelope of a web-service operation, or \"\".") {
+  return Value(SignSoap(args[0].text(), args[1].text()));
+}
+
+// Fiscal data, the inter-company envelope, QR code and hash.
+KEX_PROCEDURE(xtriple, "xml C -> C",
+              "Encrypts the first Compl_Fiscal_Data element for the tax authority.") {
+  return Value(xtriple(args[0].text()));
+}
+KEX_PROCEDURE(xAdenda, "path C, observations C, notes C -> L",
+              "Writes the inter-company envelope with an addendum beside the envelope file.") {
+  xAdenda(args[0].text(), args[1].text(), args[2].text());
+  return Value(true);
+}
+KEX_PROCEDURE(xGetDigest, "xml C -> C", "The first DigestValue of a signed text, or \"\".") {
+  return Value(xGetDigest(args[0].text()));
+}
+KEX_PROCEDURE(xQRBitMap, "text C, destination C -> N",
+              "Writes the QR code of the text as a BMP image; 1 when written.") {
+  return Value(xQRBitMap(args[0].text(), args[1].text()));
+}
+KEX_PROCEDURE(xGetHash, "xml C, [type N], [series C], [number N] -> C",
+              "The digest of the first signed CFE of the text, or \"\".") {
+  return Value(xGetHash(args[0].text(), args[1].number(), args[2].text(), args[3].number()));
+}
+
+}  // namespace kex::cfe

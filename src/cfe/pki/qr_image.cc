@@ -1,0 +1,205 @@
+#include "cfe/pki/qr_image.h"
+
+#include <jpeglib.h>
+#include <png.h>
+#include <qrencode.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "base/latin1.h"
+#include "cfe/pki/fiscal_data.h"
+#include "cfe/pki/pki.h"
+#include "files/files.h"
+#include "runtime/suite_path.h"
+
+namespace kex::cfe {
+namespace {
+
+constexpr int kQuietZone = 4;  // modules of white around the symbol (ISO/IEC 18004)
+
+// A grey image, one byte a pixel, 0 black and 255 white.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> pixels;
+};
+
+std::optional<Bitmap> render(std::string_view text, int scale) {
+  const std::string utf8 = latin1ToUtf8(text);
+  struct QrFree {
+    void operator()(QRcode* q) const { QRcode_free(q); }
+  };
+  std::unique_ptr<QRcode, QrFree> code(
+      QRcode_encodeData(static_cast<int>(utf8.size()),
+                        reinterpret_cast<const unsigned char*>(utf8.data()), 0, QR_ECLEVEL_M));
+  if (!code) return std::nullopt;
+  const int modules = code->width + 2 * kQuietZone;
+  Bitmap bmp{modules * scale, modules * scale, {}};
+  bmp.pixels.assign(static_cast<std::size_t>(bmp.width) * bmp.height, 255);
+  for (int y = 0; y < code->width; ++y) {
+    for (int x = 0; x < code->width; ++x) {
+      if (!(code->data[y * code->width + x] & 1)) continue;
+      for (int dy = 0; dy < scale; ++dy) {
+        const int row = (y + kQuietZone) * scale + dy;
+        std::fill_n(bmp.pixels.begin() + row * bmp.width + (x + kQuietZone) * scale, scale, 0);
+      }
+    }
+  }
+  return bmp;
+}
+
+void put16(std::string& out, unsigned v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& out, unsigned v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+// A 24-bit uncompressed BMP (BITMAPINFOHEADER), rows bottom-up, each padded
+// to 4 bytes.
+std::string bmpBytes(const Bitmap& bmp) {
+  const unsigned row_size = (static_cast<unsigned>(bmp.width) * 3 + 3) & ~3u;
+  const unsigned data_size = row_size * static_cast<unsigned>(bmp.height);
+  std::string out;
+  out.reserve(54 + data_size);
+  out += "BM";
+  put32(out, 54 + data_size);
+  put32(out, 0);
+  put32(out, 54);
+  put32(out, 40);
+  put32(out, static_cast<unsigned>(bmp.width));
+  put32(out, static_cast<unsigned>(bmp.height));
+  put16(out, 1);   // planes
+  put16(out, 24);  // bits per pixel
+  put32(out, 0);   // no compression
+  put32(out, data_size);
+  put32(out, 2835);  // 72 dpi
+  put32(out, 2835);
+  put32(out, 0);
+  put32(out, 0);
+  for (int y = bmp.height - 1; y >= 0; --y) {
+    const std::size_t start = out.size();
+    for (int x = 0; x < bmp.width; ++x) {
+      out.append(3, static_cast<char>(bmp.pixels[static_cast<std::size_t>(y) * bmp.width + x]));
+    }
+    out.append(start + row_size - out.size(), '\0');
+  }
+  return out;
+}
+
+struct FileClose {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+bool writePng(const Bitmap& bmp, const std::filesystem::path& file) {
+  std::unique_ptr<FILE, FileClose> out(std::fopen(file.c_str(), "wb"));
+  if (!out) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, out.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(bmp.width), static_cast<png_uint_32>(bmp.height),
+               8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < bmp.height; ++y) {
+    png_write_row(png, bmp.pixels.data() + static_cast<std::size_t>(y) * bmp.width);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fflush(out.get()) == 0;
+}
+
+bool writeJpeg(const Bitmap& bmp, const std::filesystem::path& file) {
+  std::unique_ptr<FILE, FileClose> out(std::fopen(file.c_str(), "wb"));
+  if (!out) return false;
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, out.get());
+  cinfo.image_width = static_cast<JDIMENSION>(bmp.width);
+  cinfo.image_height = static_cast<JDIMENSION>(bmp.height);
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<unsigned char*>(bmp.pixels.data()) +
+                   static_cast<std::size_t>(cinfo.next_scanline) * bmp.width;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return std::fflush(out.get()) == 0;
+}
+
+}  // namespace
+
+QrImageGenerator::QrImageGenerator() {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = ".";
+  std::string pattern = (base / "kex-qr-XXXXXX").string();
+  if (mkdtemp(pattern.data())) folder_ = pattern;
+}
+
+QrImageGenerator::~QrImageGenerator() {
+  std::error_code ec;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+}
+
+std::optional<std::filesystem::path> QrImageGenerator::image(std::string_view text, int size,
+                                                             ImageType type) {
+  if (folder_.empty()) return std::nullopt;
+  const std::optional<Bitmap> bmp = render(text, std::clamp(size, 2, 12));
+  if (!bmp) return std::nullopt;
+  static constexpr const char* kExtensions[] = {".bmp", ".jpg", ".png"};
+  const std::filesystem::path file =
+      folder_ / ("qr" + std::to_string(++count_) + kExtensions[static_cast<int>(type)]);
+  bool ok = false;
+  switch (type) {
+    case ImageType::kBmp:
+      ok = util::writeFileBytes(file, bmpBytes(*bmp));
+      break;
+    case ImageType::kJpg:
+      ok = writeJpeg(*bmp, file);
+      break;
+    case ImageType::kPng:
+      ok = writePng(*bmp, file);
+      break;
+  }
+  return ok ? std::optional(file) : std::nullopt;
+}
+
+int xQRBitMap(std::string_view text, std::string_view destination) {
+  const auto target = suitePath(destination);
+  if (!target) return 0;
+  bool written = false;
+  {
+    QrImageGenerator generator;
+    if (const auto image = generator.image(text, 3, ImageType::kBmp)) {
+      const std::optional<std::string> bytes = util::readFileBytes(*image);
+      written = bytes && util::writeFileBytes(*target, *bytes);
+    }
+  }
+  // A file left from before does not count: only a new image is a success.
+  std::error_code ec;
+  return written && std::filesystem::is_regular_file(*target, ec) ? 1 : 0;
+}
+
+std::string xGetHash(std::string_view xml, double, std::string_view, double) {
+  return xGetDigest(xml);
+}
+
+}  // namespace kex::cfe

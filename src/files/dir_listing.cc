@@ -1,0 +1,108 @@
+#include "files/dir_listing.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "base/latin1.h"
+#include "runtime/suite_path.h"
+
+namespace kex::util {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Iterative wildcard match with one back-tracking point, linear in practice.
+bool wildcardMatch(std::string_view name, std::string_view pattern) {
+  std::size_t n = 0, p = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || upperLatin1(pattern[p]) == upperLatin1(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::string clockText(const std::tm& t) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
+}  // namespace
+
+bool matchesPattern(std::string_view name, std::string_view pattern) {
+  return wildcardMatch(name, pattern);
+}
+
+std::optional<DirEntry> dirEntry(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  std::tm local{};
+  const std::time_t changed = st.st_mtime;
+  localtime_r(&changed, &local);
+  DirEntry entry;
+  entry.name = utf8ToLatin1(path.filename().string());
+  entry.size = static_cast<double>(st.st_size);
+  entry.date = Date::fromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  entry.time = clockText(local);
+  entry.attributes = S_ISDIR(st.st_mode) ? "D" : "A";
+  if ((st.st_mode & S_IWUSR) == 0) entry.attributes += 'R';
+  if (!entry.name.empty() && entry.name.front() == '.') entry.attributes += 'H';
+  return entry;
+}
+
+std::vector<DirEntry> listFiles(std::string_view pattern) {
+  std::vector<DirEntry> entries;
+  std::string text(trim(pattern));
+  const std::size_t cut = text.find_last_of("/\\");
+  std::string file_pattern = cut == std::string::npos ? text : text.substr(cut + 1);
+  std::optional<fs::path> folder = fs::path(".");
+  if (cut != std::string::npos) {
+    folder = kex::suitePath(text.substr(0, cut + 1));
+    if (cut == 0) folder = fs::path("/");
+  } else if (text.size() >= 2 && text[1] == ':') {
+    // "c:*.dbf": the drive's folder.
+    folder = kex::suitePath(text.substr(0, 2) + "/");
+    file_pattern = text.substr(2);
+  }
+  if (!folder || file_pattern.empty()) return entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = utf8ToLatin1(it->path().filename().string());
+    if (!matchesPattern(name, file_pattern)) continue;
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec)) continue;
+    if (auto entry = dirEntry(it->path())) entries.push_back(std::move(*entry));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return upper(a.name) < upper(b.name); });
+  return entries;
+}
+
+int xadir(std::string_view pattern, GridObject& grid) {
+  const std::vector<DirEntry> entries = listFiles(pattern);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const DirEntry& e = entries[i];
+    const Value values[] = {Value(e.name), Value(e.size), Value(e.date), Value(e.time)};
+    grid.assign(Value(static_cast<double>(i + 1)), values);
+  }
+  return static_cast<int>(entries.size());
+}
+
+}  // namespace kex::util

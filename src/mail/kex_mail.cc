@@ -1,0 +1,126 @@
+#include "mail/kex_mail.h"
+
+#include "base/error.h"
+#include "base/latin1.h"
+#include "mail/mail_message.h"
+#include "runtime/ui.h"
+
+namespace kex::util {
+namespace {
+
+using namespace kex::literals;
+
+// What the logon dialog asks: one of the profiles, or a name typed in.
+std::optional<std::string> askProfile() {
+  ui::ChoiceRequest request;
+  request.title = "Perfil de correo";
+  request.prompt = "Perfil:";
+  request.choices = smtpProfileNames();
+  request.editable = true;
+  return ui::current().choose(request);
+}
+
+std::optional<SmtpProfile> logOn(std::string_view name) {
+  auto profile = loadSmtpProfile(name);
+  if (!profile || !smtpLogon(*profile).empty()) return std::nullopt;
+  return profile;
+}
+
+// The profile the first logon gives, or the one the user picks after it.
+std::optional<SmtpProfile> logOnOrAsk(std::string_view name) {
+  if (auto profile = logOn(name)) return profile;
+  const std::optional<std::string> picked = askProfile();
+  if (!picked) return std::nullopt;
+  return logOn(*picked);
+}
+
+void send(const SmtpProfile& profile, MailMessage message, bool to_only) {
+  message.from = profile.from;
+  std::vector<std::string> receivers = mailAddresses(message.to);
+  if (!to_only) {
+    for (const auto* list : {&message.cc, &message.bcc}) {
+      for (auto& a : mailAddresses(*list)) receivers.push_back(std::move(a));
+    }
+  }
+  const std::string text = formatMessage(message, mailDate(), newMessageId(profile.from));
+  if (const std::string why = smtpSend(profile, receivers, text); !why.empty())
+    throw Error(ErrorKind::kIo, "No se pudo enviar el correo: " + why);
+}
+
+std::optional<SmtpProfile>& xmailer() {
+  static std::optional<SmtpProfile> mailer;
+  return mailer;
+}
+
+}  // namespace
+
+void KexMail::init(std::string_view profile) {
+  getMailApplication();
+  if (service_) getMailSession(profile);
+}
+
+void KexMail::getMailApplication() {
+  service_ = true;
+  newapp_ = true;
+}
+
+bool KexMail::logOnWith(std::string_view profile) {
+  oapp_ = logOnOrAsk(profile);
+  return oapp_.has_value();
+}
+
+void KexMail::getMailSession(std::string_view profile) { logon_ = logOnWith(profile); }
+
+void KexMail::exitMailApplication() {
+  // SMTP keeps no session between messages: logging off is letting go.
+  logon_ = false;
+  oapp_.reset();
+  service_ = false;
+}
+
+void KexMail::newMessage(std::string_view to, std::string_view cc, std::string_view bcc,
+                         std::string_view subject, std::string_view text,
+                         const Value& /*attachments*/) {
+  if (!isActive()) return;
+  send(*oapp_,
+       MailMessage{{},
+                   std::string(to),
+                   std::string(cc),
+                   std::string(bcc),
+                   std::string(subject),
+                   std::string(text)},
+       false);
+}
+
+void KexMail::error(int number, std::string_view operation, int line) const {
+  throw Error(ErrorKind::kOther, "kexMail." + std::string(operation) + ": error " +
+                                     std::to_string(number) + std::string(" en la línea "_l1) +
+                                     std::to_string(line));
+}
+
+std::shared_ptr<KexMail> getMailApplication(std::string_view profile) {
+  auto mail = std::make_shared<KexMail>();
+  mail->init(profile);
+  if (!mail->isActive()) return nullptr;  // dropping it runs its clean-up
+  return mail;
+}
+
+int xmLogin(std::string_view profile) {
+  xmailer() = logOnOrAsk(profile);
+  return xmailer() ? 0 : 1;
+}
+
+void xmSend(std::string_view to, std::string_view subject, std::string_view text) {
+  if (!xmailer())
+    throw Error(ErrorKind::kOther, std::string("xmSend: no hay sesión de correo (xmLogin)."_l1));
+  send(*xmailer(),
+       MailMessage{{}, std::string(to), {}, {}, std::string(subject), std::string(text)}, true);
+}
+
+void xmLogout() {
+  if (!xmailer())
+    throw Error(ErrorKind::kOther, std::string("xmLogout: no hay sesión de correo (xmLogin)."_l1));
+  xmailer().reset();
+}
+
+}  // namespace kex::util

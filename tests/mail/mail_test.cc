@@ -1,0 +1,270 @@
+// Mail: the message as a mail reader decodes it, and the whole road through
+// a real SMTP server on loopback (aiosmtpd, started by the test) with and
+// without STARTTLS and a login.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "base/config.h"
+#include "base/error.h"
+#include "base/latin1.h"
+#include "mail/kex_mail.h"
+#include "mail/mail_message.h"
+#include "mail/smtp_client.h"
+#include "runtime/scripted_ui.h"
+#include "support/procedure_call.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace kex::util {
+namespace {
+
+namespace fs = std::filesystem;
+using kex::test::callProcedure;
+using kex::test::TempDir;
+using namespace kex::literals;
+
+// The Debian interpreter, where the Debian package of aiosmtpd lives.
+constexpr const char* kPython = "/usr/bin/python3";
+
+// One message as the server recorded it: key -> decoded value (UTF-8).
+using Received = std::map<std::string, std::string>;
+
+class SmtpServer {
+ public:
+  explicit SmtpServer(std::vector<std::string> options) {
+    fs::create_directories(dir_.path() / "out");
+    std::vector<std::string> argv = {kPython, KEX_SMTP_SERVER, (dir_.path() / "out").string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string log = (dir_.path() / "server.log").string();
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, kPython, &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    stdin_ = in[1];
+    std::string first;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') first += c;
+    close(out[0]);
+    if (first.rfind("PORT ", 0) == 0) port_ = std::stoi(first.substr(5));
+  }
+  ~SmtpServer() {
+    if (stdin_ >= 0) close(stdin_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+  int port() const { return port_; }
+  // The messages received so far, in order.
+  std::vector<Received> received() const { return test::readServerRecords(dir_.path() / "out"); }
+
+ private:
+  TempDir dir_;
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  int port_ = 0;
+};
+
+// A certificate authority and a server certificate for 127.0.0.1 signed by
+// it, made with the openssl command.
+struct TestCertificates {
+  TestCertificates() {
+    const std::string d = dir.path().string();
+    const std::string script =
+        "cd " + d +
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
+        "-subj /CN=kex-test-ca 2>/dev/null"
+        " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
+        "-subj /CN=127.0.0.1 2>/dev/null"
+        " && printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > san.ext"
+        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+        "-out server.pem -days 2 -extfile san.ext 2>/dev/null";
+    ok = kex::test::runCommand(script) == 0;
+  }
+  TempDir dir;
+  bool ok = false;
+  std::string ca() const { return (dir.path() / "ca.pem").string(); }
+  std::string cert() const { return (dir.path() / "server.pem").string(); }
+  std::string key() const { return (dir.path() / "server.key").string(); }
+};
+
+class MailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kPython) ||
+        kex::test::runCommand(std::string(kPython) + " -c 'import aiosmtpd' 2>/dev/null") != 0)
+      FAIL() << "python3-aiosmtpd is missing (scripts/install-deps.sh installs it)";
+    auto scripted = std::make_unique<ui::ScriptedUi>();
+    ui_ = scripted.get();
+    before_ = ui::install(std::move(scripted));
+    Config::global().clear();
+  }
+  void TearDown() override {
+    Config::global().clear();
+    ui::install(std::move(before_));
+  }
+  void profile(const std::string& name, int port, const std::string& tls,
+               const std::string& user = "", const std::string& password = "",
+               const std::string& ca = "") {
+    auto set = [&](const std::string& key, const std::string& value) {
+      if (!value.empty()) Config::global().set("MAIL_" + name + "_" + key, value);
+    };
+    set("HOST", "127.0.0.1");
+    set("PORT", std::to_string(port));
+    set("TLS", tls);
+    set("USER", user);
+    set("PASSWORD", password);
+    set("FROM", "caja@korvane.uy");
+    set("CAFILE", ca);
+    set("TIMEOUT", "5");
+  }
+  ui::ScriptedUi* ui_ = nullptr;
+  std::unique_ptr<ui::Ui> before_;
+};
+
+TEST(MailMessageTest, HeadersAndBodyAreSafeAndEncoded) {
+  const std::string text = formatMessage(
+      MailMessage{"caja@korvane.uy", "Ana <ana@x.uy>;\r\nBcc: intruso@mal.uy", "", "oculto@w.uy",
+                  std::string("Reuni\xf3n\r\nBcc: otro@mal.uy"), std::string(100, 'x') + " \r\n="},
+      "Tue, 22 Dec 2026 11:40:05 -0300", "<1@korvane.uy>");
+  // A caller's line break never starts a header of its own.
+  EXPECT_EQ(text.find("\r\nBcc:"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nSubject: =?ISO-8859-1?Q?Reuni=F3n__Bcc=3A_otro=40mal.uy?=\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n"), std::string::npos);
+  // Quoted-printable: lines of at most 76, a blank before a break encoded.
+  const std::string body = text.substr(text.find("\r\n\r\n") + 4);
+  EXPECT_EQ(body, std::string(75, 'x') + "=\r\n" + std::string(25, 'x') + "=20\r\n=3D\r\n");
+
+  const struct {
+    std::string list;
+    std::vector<std::string> addresses;
+  } cases[] = {
+      {"Ana <ana@x.uy>; luis@y.uy", {"ana@x.uy", "luis@y.uy"}},
+      {" a@b.uy , ,c@d.uy;", {"a@b.uy", "c@d.uy"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(mailAddresses(c.list), c.addresses);
+  }
+}
+
+TEST_F(MailTest, AMessageArrivesWithItsReceiversSubjectAndBody) {
+  SmtpServer server({});
+  ASSERT_GT(server.port(), 0);
+  profile("PLAIN", server.port(), "none");
+  const Value mail = callProcedure("getMailApplication", {Value("plain")});
+  ASSERT_TRUE(mail.isObject());
+  EXPECT_EQ(
+      callProcedure("newMessage", {mail, Value("Ana <ana@x.uy>; luis@y.uy"), Value("cc@z.uy"),
+                                   Value("oculto@w.uy"), Value(std::string("Reunión mañana"_l1)),
+                                   Value(std::string("Señor:\r\nLínea dos"_l1))}),
+      Value(true));
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 1u);
+  const Received& r = received[0];
+  EXPECT_EQ(r.at("mail_from"), "caja@korvane.uy");
+  EXPECT_EQ(r.at("rcpt"), "ana@x.uy luis@y.uy cc@z.uy oculto@w.uy");
+  EXPECT_EQ(r.at("to"), "ana@x.uy, luis@y.uy");
+  EXPECT_EQ(r.at("cc"), "cc@z.uy");
+  EXPECT_EQ(r.at("bcc"), "");
+  EXPECT_EQ(r.at("subject"), "Reunión mañana");
+  EXPECT_EQ(r.at("body"), "Señor:\nLínea dos\n");
+  EXPECT_EQ(r.at("charset"), "iso-8859-1");
+  EXPECT_EQ(r.at("date_ok"), "1");
+  EXPECT_EQ(r.at("defects"), "0");
+  EXPECT_NE(r.at("message_id").find("@korvane.uy>"), std::string::npos);
+}
+
+TEST_F(MailTest, StartTlsWithALoginAndXmSendReachingOnlyTheToAddress) {
+  TestCertificates certs;
+  ASSERT_TRUE(certs.ok) << "openssl could not make the test certificates";
+  SmtpServer server({"--cert", certs.cert(), "--key", certs.key(), "--auth", "caja:Mail-Pw-2718"});
+  ASSERT_GT(server.port(), 0);
+  profile("OFICINA", server.port(), "starttls", "caja", "Mail-Pw-2718", certs.ca());
+
+  EXPECT_EQ(callProcedure("xmLogin", {Value("oficina")}), Value(0));
+  callProcedure("xmSend", {Value("ana@x.uy"), Value("cc@z.uy"), Value("bcc@w.uy"), Value("Aviso"),
+                           Value("Hola")});
+  callProcedure("xmLogout");
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].at("rcpt"), "ana@x.uy");
+  EXPECT_EQ(received[0].at("cc"), "");
+  EXPECT_EQ(received[0].at("body"), "Hola\n");
+  EXPECT_TRUE(ui_->choiceRequests().empty());  // no logon dialog when the logon works
+
+  // Without a logon, xmSend and xmLogout fail through the error handler.
+  EXPECT_THROW(callProcedure("xmSend", {Value("ana@x.uy")}), kex::Error);
+  EXPECT_THROW(callProcedure("xmLogout"), kex::Error);
+}
+
+TEST_F(MailTest, AFailedLogonAsksForAProfileAndCancellingGivesNull) {
+  TestCertificates certs;
+  ASSERT_TRUE(certs.ok);
+  SmtpServer server({"--cert", certs.cert(), "--key", certs.key(), "--auth", "caja:Mail-Pw-2718"});
+  ASSERT_GT(server.port(), 0);
+  profile("MALA", server.port(), "starttls", "caja", "Wrong-Pw-1414", certs.ca());
+  profile("BUENA", server.port(), "starttls", "caja", "Mail-Pw-2718", certs.ca());
+  // The server's certificate is verified: without the test CA no logon.
+  profile("SINCA", server.port(), "starttls", "caja", "Mail-Pw-2718");
+  // A login is never sent without TLS.
+  profile("CLARO", server.port(), "none", "caja", "Mail-Pw-2718");
+
+  const std::string why = smtpLogon(*loadSmtpProfile("MALA"));
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(why.find("Wrong-Pw-1414"), std::string::npos) << why;
+  for (const char* name : {"MALA", "SINCA", "CLARO", "NINGUNA"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(callProcedure("getMailApplication", {Value(name)}).isNull());
+  }
+  ASSERT_EQ(ui_->choiceRequests().size(), 4u);  // each failure asked, and was cancelled
+  EXPECT_EQ(ui_->choiceRequests()[0].choices,
+            (std::vector<std::string>{"BUENA", "CLARO", "MALA", "SINCA"}));
+  EXPECT_EQ(callProcedure("xmLogin", {Value("MALA")}), Value(1));
+
+  // Picking a working profile in the dialog logs on with it.
+  ui_->answerChoice("buena");
+  const Value mail = callProcedure("getMailApplication", {Value("MALA")});
+  ASSERT_TRUE(mail.isObject());
+  EXPECT_EQ(mail.as<KexMail>()->profile()->name, "BUENA");
+  EXPECT_TRUE(server.received().empty());
+}
+
+TEST_F(MailTest, AServerThatDoesNotAnswerGivesUpAfterItsTimeOut) {
+  SmtpServer server({"--silent"});
+  ASSERT_GT(server.port(), 0);
+  profile("MUDO", server.port(), "none");
+  Config::global().set("MAIL_MUDO_TIMEOUT", "1");
+  EXPECT_TRUE(callProcedure("getMailApplication", {Value("mudo")}).isNull());
+  EXPECT_EQ(callProcedure("xmLogin", {Value("mudo")}), Value(1));
+}
+
+}  // namespace
+}  // namespace kex::util

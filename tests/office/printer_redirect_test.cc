@@ -1,0 +1,157 @@
+// Printer redirection through a private CUPS scheduler: queues whose
+// device is a file, a FIFO standing for a device, and a file-backed default
+// printer.
+#include "office/printer_redirect.h"
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "base/error.h"
+#include "runtime/error_handler.h"
+#include "runtime/print_server.h"
+#include "runtime/scripted_fixture.h"
+
+namespace kex::util {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every byte value, control codes of a character printer among them.
+std::string everyByte() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  return "\x1b@\x1b"
+         "E" +
+         bytes + "\r\n\x0c";
+}
+
+class PrinterRedirect : public test::ScriptedUiTest {
+ protected:
+  void SetUp() override {
+    ScriptedUiTest::SetUp();
+    if (!server_.running()) GTEST_SKIP() << server_.why();
+    cupsSetServer(server_.socket().c_str());
+    const char* before = std::getenv("TMPDIR");
+    if (before) tmpdir_before_ = before;
+    setenv("TMPDIR", spool_dir_.path().c_str(), 1);
+    errorHandlerOptions().wait = std::chrono::milliseconds(1);
+  }
+  void TearDown() override {
+    if (tmpdir_before_) {
+      setenv("TMPDIR", tmpdir_before_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    cupsSetServer(nullptr);
+    errorHandlerOptions() = ErrorHandlerOptions{};
+    ScriptedUiTest::TearDown();
+  }
+  bool showedPrinterMessage() {
+    const auto& texts = ui().messageWindowTexts();
+    return std::find(texts.begin(), texts.end(), std::string(kPrinterNotReady)) != texts.end();
+  }
+
+  test::PrintServer server_;
+  test::TempDir ports_;
+  test::TempDir spool_dir_;
+  std::optional<std::string> tmpdir_before_;
+};
+
+TEST_F(PrinterRedirect, TheBytesArriveUnchangedAtAFilePort) {
+  const fs::path port = ports_ / "puerto.prn";
+  server_.addPortPrinter("Epson", "file:" + port.string());
+  xPrint("  EPSON ");  // the whole name, any case, without its edge blanks
+  EXPECT_EQ(printerOutputFile(), port.string());
+  const std::string bytes = everyByte();
+  lpr(bytes.substr(0, 100));
+  lpr(bytes.substr(100));
+  xPrint("");
+  EXPECT_EQ(printerOutputFile(), "");
+  EXPECT_EQ(test::readFile(port), bytes);
+  EXPECT_TRUE(fs::is_empty(spool_dir_.path())) << "a file port needs no spool file";
+}
+
+TEST_F(PrinterRedirect, ADevicePortIsSpooledAndCopiedWhenTheRedirectionEnds) {
+  const fs::path device = ports_ / "lp0";  // a FIFO: a port that is no ordinary file
+  ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);
+  server_.addPortPrinter("Matriz", "file://" + device.string());
+  xPrint("matriz");
+  const fs::path spool = spool_dir_ / "mylp0.txt";
+  EXPECT_EQ(printerOutputFile(), spool.string());
+  const std::string bytes = everyByte();
+  lpr(bytes);
+  EXPECT_EQ(test::readFile(spool), bytes) << "spooled while the redirection lasts";
+
+  std::string arrived;
+  std::thread reader([&] {
+    const int fd = ::open(device.c_str(), O_RDONLY);
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) arrived.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+  });
+  xPrint("");
+  reader.join();
+  EXPECT_EQ(arrived, bytes);
+  EXPECT_FALSE(fs::exists(spool)) << "deleted once it reached the port";
+}
+
+TEST_F(PrinterRedirect, ANameOfNoPrinterGoesToTheDefaultPrinter) {
+  const fs::path port = ports_ / "epson.prn";
+  server_.addPortPrinter("Epson", "file:" + port.string());
+  const fs::path office = server_.addPrinter("Oficina", /*make_default=*/true);
+  xPrint("Eps");  // a beginning of a name is no name
+  EXPECT_EQ(printerOutputFile(), "");
+  const std::string bytes =
+      "Cuenta \xF1"
+      "and\xFA\r\n\x0c";
+  lpr(bytes);
+  xPrint("");
+  EXPECT_EQ(server_.received(office, bytes.size()), bytes);
+  EXPECT_FALSE(fs::exists(port));
+}
+
+TEST_F(PrinterRedirect, AStoppedQueueGivesTheErrorHandlersPrinterMessage) {
+  server_.addPrinter("Oficina", /*make_default=*/true);
+  server_.stopPrinter("Oficina");
+  xPrint("ninguna");
+  lpr("x");
+  ui().pressKey('r');  // repeat: still stopped
+  ui().pressKey('a');  // give up
+  EXPECT_THROW(xPrint(""), FatalStop);
+  EXPECT_TRUE(showedPrinterMessage());
+}
+
+TEST_F(PrinterRedirect, AFailedCopyToThePortKeepsTheSpoolFile) {
+  server_.addPortPrinter("Matriz", "file:/dev/kex-no-such-port");
+  xPrint("Matriz");
+  const fs::path spool = spool_dir_ / "mykex-no-such-port.txt";
+  ASSERT_EQ(printerOutputFile(), spool.string());
+  lpr("factura 17\r\n");
+  ui().pressKey('a');
+  EXPECT_THROW(xPrint(""), FatalStop);
+  EXPECT_TRUE(showedPrinterMessage());
+  EXPECT_EQ(test::readFile(spool), "factura 17\r\n") << "the printout is not lost";
+}
+
+TEST_F(PrinterRedirect, OutputStillHeldWhenTheProgramEndsIsPrinted) {
+  const fs::path office = server_.addPrinter("Oficina", /*make_default=*/true);
+  const fs::path script = ports_ / "imprime.kex";
+  { std::ofstream(script) << "lpr \"sin cerrar\"\n"; }
+  ASSERT_EQ(test::runCommand("CUPS_SERVER='" + server_.socket() + "' " KEX_CLI_PATH " run '" +
+                             script.string() + "' >/dev/null 2>&1"),
+            0);
+  EXPECT_EQ(server_.received(office, 10), "sin cerrar");
+}
+
+}  // namespace
+}  // namespace kex::util
