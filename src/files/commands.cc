@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "base/latin1.h"
-#include "runtime/suite_path.h"
+#include "platform/suite_path.h"
 #include "runtime/ui.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "base/latin1.h"
-#include "runtime/suite_path.h"
+#include "platform/suite_path.h"
 
 namespace kex::util {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "base/latin1.h"
-#include "runtime/suite_path.h"
+#include "platform/suite_path.h"
 
 namespace kex::util {
 namespace {

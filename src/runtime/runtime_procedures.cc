@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "base/settings_store.h"
+#include "platform/suite_path.h"
 #include "runtime/date_text.h"
 #include "runtime/help.h"
 #include "runtime/registry.h"
 #include "runtime/status_line.h"
-#include "runtime/suite_path.h"
 
 namespace kex {
 namespace {

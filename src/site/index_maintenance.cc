@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/suite_path.h"
 #include "runtime/environment.h"
 #include "runtime/error_handler.h"
 #include "runtime/registry.h"
 #include "runtime/status_line.h"
-#include "runtime/suite_path.h"
 #include "runtime/ui.h"
 #include "sql/direct_sql.h"
 #include "table/dbf_file.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/suite_path.h"
 #include "runtime/environment.h"
 #include "runtime/error_handler.h"
-#include "runtime/suite_path.h"
 #include "runtime/ui.h"
 #include "table/dbf_file.h"
 #include "values/array.h"

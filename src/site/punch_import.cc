@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/suite_path.h"
 #include "runtime/environment.h"
 #include "runtime/error_handler.h"
-#include "runtime/suite_path.h"
 #include "table/dbf_file.h"
 #include "table/index_file.h"
 #include "values/value_functions.h"

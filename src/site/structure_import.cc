@@ -6,7 +6,7 @@
 #include <iterator>
 #include <memory>
 
-#include "runtime/suite_path.h"
+#include "platform/suite_path.h"
 #include "runtime/ui.h"
 #include "values/array.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "runtime/suite_path.h"
+#include "platform/suite_path.h"
 #include "runtime/ui.h"
 #include "sql/direct_sql.h"
 #include "sql/table_browse.h"

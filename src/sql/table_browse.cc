@@ -6,8 +6,8 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "platform/suite_path.h"
 #include "runtime/date_text.h"
-#include "runtime/suite_path.h"
 #include "sql/direct_sql.h"
 #include "values/value_text.h"
 #include "worktable/table_binding.h"

@@ -4,9 +4,9 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "platform/suite_path.h"
 #include "runtime/error_handler.h"
 #include "runtime/status_line.h"
-#include "runtime/suite_path.h"
 #include "runtime/ui.h"
 #include "table/path_case.h"
 #include "worktable/biff2_writer.h"

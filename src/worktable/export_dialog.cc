@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "base/latin1.h"
+#include "platform/suite_path.h"
 #include "runtime/environment.h"
 #include "runtime/help.h"
-#include "runtime/suite_path.h"
 #include "worktable/export_names.h"
 
 namespace kex::worktable {

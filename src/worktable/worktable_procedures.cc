@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "base/error.h"
+#include "platform/suite_path.h"
 #include "runtime/registry.h"
-#include "runtime/suite_path.h"
 #include "values/value_grid.h"
 #include "worktable/export.h"
 #include "worktable/export_dialog.h"

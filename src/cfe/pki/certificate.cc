@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/latin1.h"
-#include "runtime/suite_path.h"
+#include "platform/suite_path.h"
 #include "runtime/ui.h"
 #include "texts/date_functions.h"
 #include "texts/scrambler.h"

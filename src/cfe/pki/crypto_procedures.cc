@@ -11,8 +11,8 @@
 #include "cfe/pki/pki.h"
 #include "cfe/pki/qr_image.h"
 #include "cfe/pki/xml_signing.h"
+#include "platform/suite_path.h"
 #include "runtime/registry.h"
-#include "runtime/suite_path.h"
 #include "runtime/ui.h"
 
 namespace kex::cfe {

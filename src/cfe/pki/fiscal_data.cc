@@ -10,8 +10,8 @@
 #include "cfe/pki/pki.h"
 #include "cfe/pki/xml_signing.h"
 #include "files/files.h"
+#include "platform/suite_path.h"
 #include "runtime/status_line.h"
-#include "runtime/suite_path.h"
 #include "texts/xml_scanners.h"
 
 namespace kex::cfe {

@@ -14,7 +14,7 @@
 #include "cfe/pki/fiscal_data.h"
 #include "cfe/pki/pki.h"
 #include "files/files.h"
-#include "runtime/suite_path.h"
+#include "platform/suite_path.h"
 
 namespace kex::cfe {
 namespace {

@@ -11,8 +11,8 @@
 #include "cfe/pki/certificate.h"
 #include "cfe/pki/xml_signing.h"
 #include "cfe/services/soap_client.h"
+#include "platform/suite_path.h"
 #include "runtime/status_line.h"
-#include "runtime/suite_path.h"
 #include "texts/xml_scanners.h"
 
 namespace kex::cfe {

@@ -1,4 +1,4 @@
-#include "runtime/suite_path.h"
+#include "platform/suite_path.h"
 
 #include <string>
 
