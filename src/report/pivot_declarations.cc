@@ -33,10 +33,10 @@ void PivotDeclarations::beginTable(const Value& name, const Value& autoformat,
   const Value row(++count_);
   tables_->set(row, Value(1), name);
   // Only an autoformat that is no number takes the default, so 0 stays 0.
-  tables_->set(row, Value(2), autoformat.isNumber() ? autoformat : Value(21));
+  tables_->set(row, Value(2), autoformat.isNumber() ? autoformat : Value(kDefaultAutoFormat));
   tables_->set(row, Value(3), Value(ObjectRef(util::makeKexArray(Value(6), Value(7)))));
   tables_->set(row, Value(4), Value(0));
-  tables_->set(row, Value(5), orDefault(grand_totals, Value(0)));
+  tables_->set(row, Value(5), orDefault(grand_totals, Value(kNoGrandTotals)));
   tables_->set(row, Value(6), orDefault(freeze, Value("")));
   tables_->set(row, Value(7), orDefault(autofit_rows, Value(2)));
   tables_->set(row, Value(8), orDefault(header_column, Value(1)));
@@ -59,7 +59,7 @@ void PivotDeclarations::addField(const Value& field, const Value& orientation, c
   fields->set(row, Value(3), value);
   fields->set(row, Value(4), Value(!subtotals.empty()));
   fields->set(row, Value(5), Value(!brk.empty()));
-  fields->set(row, Value(6), orDefault(kind, Value(1)));
+  fields->set(row, Value(6), orDefault(kind, Value(kDefaultKind)));
   fields->set(row, Value(7), item);
 }
 

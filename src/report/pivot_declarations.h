@@ -23,7 +23,7 @@ enum Orientation {
   kPageField = 3,
   kDataField = 4
 };
-// Kinds of a formatting declaration (and 2 for a descending column field).
+// Kinds of a formatting declaration.
 enum DeclarationKind {
   kNumberFormatKind = 1,
   kCaptionKind = 2,
@@ -33,9 +33,31 @@ enum DeclarationKind {
   kFieldHiddenKind = 22,
   kBlankLineKind = 23,
 };
+// A column field keeps its sort order where the others keep their kind.
+enum ColumnSort { kAscendingSort = 1, kDescendingSort = 2 };
+// The kind an empty argument stores: a number format, or the ascending order.
+inline constexpr int kDefaultKind = 1;
+// Where a number format applies: labels and data, the labels only, the data only.
+enum NumberFormatScope { kFormatLabelsAndData = 0, kFormatLabels = 1, kFormatData = 2 };
 
-// The spreadsheet application's summary function codes.
-inline constexpr int kSum = -4157, kAverage = -4106, kCount = -4112, kMax = -4136, kMin = -4139;
+// The grand totals a table shows, in the application's terms: its column
+// grand totals are the row at the foot, its row grand totals the column at
+// the right. Any other value shows both, the application's default.
+enum GrandTotals {
+  kNoGrandTotals = 0,
+  kColumnGrandTotals = 1,
+  kRowGrandTotals = 2,
+  kBothGrandTotals = 3
+};
+
+// The autoformat a table gets unless declared (the application's classic one).
+inline constexpr int kDefaultAutoFormat = 21;
+
+// The spreadsheet application's summary function codes
+// (XlConsolidationFunction).
+inline constexpr int kSum = -4157, kAverage = -4106, kCount = -4112, kMax = -4136, kMin = -4139,
+                     kCountNumbers = -4169, kProduct = -4149, kStdDev = -4155, kStdDevP = -4156,
+                     kVar = -4164, kVarP = -4165;
 
 struct FieldDeclaration {
   std::string field;
@@ -43,13 +65,13 @@ struct FieldDeclaration {
   Value value;
   bool subtotals = false;
   bool brk = false;
-  int kind = 1;
+  int kind = kDefaultKind;
   Value item;  // an item's name (text), or a number format's scope
 };
 
 struct PivotDeclaration {
   std::string name;
-  double autoformat = 21;
+  double autoformat = kDefaultAutoFormat;
   std::vector<FieldDeclaration> fields;
   int grand_totals = 0;
   std::string freeze;

@@ -25,12 +25,17 @@ struct Function {
   const char* prefix;
 };
 constexpr Function kFunctions[] = {
-    {kSum, "sum", "Suma de "},          {kAverage, "average", "Promedio de "},
-    {kCount, "count", "Cuenta de "},    {kMax, "max", "M\xE1x. de "},
-    {kMin, "min", "M\xEDn. de "},       {-4169, "countNums", "Contar n\xFAmeros de "},
-    {-4149, "product", "Producto de "}, {-4155, "stdDev", "DesvEst de "},
-    {-4156, "stdDevp", "DesvEstP de "}, {-4164, "var", "Var de "},
-    {-4165, "varp", "VarP de "},
+    {kSum, "sum", "Suma de "},
+    {kAverage, "average", "Promedio de "},
+    {kCount, "count", "Cuenta de "},
+    {kMax, "max", "M\xE1x. de "},
+    {kMin, "min", "M\xEDn. de "},
+    {kCountNumbers, "countNums", "Contar n\xFAmeros de "},
+    {kProduct, "product", "Producto de "},
+    {kStdDev, "stdDev", "DesvEst de "},
+    {kStdDevP, "stdDevp", "DesvEstP de "},
+    {kVar, "var", "Var de "},
+    {kVarP, "varp", "VarP de "},
 };
 
 const Function* functionOf(int code) {
@@ -113,7 +118,7 @@ std::optional<double> Summary::result(int code) const {
       return sum;
     case kCount:
       return static_cast<double>(count);
-    case -4169:
+    case kCountNumbers:
       return n;
     case kAverage:
       if (numbers == 0) return std::nullopt;
@@ -122,16 +127,16 @@ std::optional<double> Summary::result(int code) const {
       return numbers ? max : 0;
     case kMin:
       return numbers ? min : 0;
-    case -4149:
+    case kProduct:
       return numbers ? product : 0;
-    case -4155:
-    case -4164:
+    case kStdDev:
+    case kVar:
       if (numbers < 2) return std::nullopt;
-      return code == -4164 ? m2 / (n - 1) : std::sqrt(m2 / (n - 1));
-    case -4156:
-    case -4165:
+      return code == kVar ? m2 / (n - 1) : std::sqrt(m2 / (n - 1));
+    case kStdDevP:
+    case kVarP:
       if (numbers < 1) return std::nullopt;
-      return code == -4165 ? m2 / n : std::sqrt(m2 / n);
+      return code == kVarP ? m2 / n : std::sqrt(m2 / n);
   }
   return sum;
 }
@@ -140,16 +145,16 @@ PivotTable::PivotTable(const PivotDeclaration& declaration,
                        const std::vector<SourceColumn>& columns)
     : declaration_(declaration), columns_source_(columns) {
   switch (declaration.grand_totals) {
-    case 0:
+    case kNoGrandTotals:
       row_grand_ = column_grand_ = false;
       break;
-    case 1:
+    case kColumnGrandTotals:
       row_grand_ = false;
       break;
-    case 2:
+    case kRowGrandTotals:
       column_grand_ = false;
       break;
-    default:  // 3, and any other value: the application's default, both
+    default:  // kBothGrandTotals, and any other value: the application's default
       break;
   }
   for (const FieldDeclaration& f : declaration.fields) declare(f);
@@ -191,7 +196,7 @@ void PivotTable::declare(const FieldDeclaration& f) {
     case kColumnField:
       placeOnAxis(columns_, field);
       columns_.back().subtotals = f.subtotals;
-      columns_.back().descending = f.kind == 2;
+      columns_.back().descending = f.kind == kDescendingSort;
       break;
     case kPageField:
       placeOnAxis(pages_, field);
@@ -256,9 +261,9 @@ void PivotTable::applyFormatting() {
         for (std::size_t k = 0; k < data_.size(); ++k) {
           const bool selected = whole_data || static_cast<int>(k) == data_index ||
                                 (data_index < 0 && data_[k].field == field);
-          if (selected && scope != 1) data_[k].number_format = format;
+          if (selected && scope != kFormatLabels) data_[k].number_format = format;
         }
-        if (!whole_data && data_index < 0 && field >= 0 && scope != 2) {
+        if (!whole_data && data_index < 0 && field >= 0 && scope != kFormatData) {
           label_formats_[field] = format;
         }
         break;
@@ -605,7 +610,7 @@ std::string PivotTable::definitionXml(int cache_id, const PivotPlacement& p,
          "dataCaption=\"Datos\" updatedVersion=\"3\" minRefreshableVersion=\"3\" "
          "createdVersion=\"3\" itemPrintTitles=\"1\" indent=\"0\" outline=\"0\" "
          "outlineData=\"0\" compact=\"0\" compactData=\"0\" multipleFieldFilters=\"0\"";
-  if (declaration_.autoformat != 21) {
+  if (declaration_.autoformat != kDefaultAutoFormat) {
     out += " useAutoFormatting=\"1\" autoFormatId=\"" +
            std::to_string(static_cast<long long>(declaration_.autoformat)) + "\"";
   }

@@ -70,55 +70,64 @@ KEX_PROCEDURE(
 
 KEX_PROCEDURE(xRowField, "field C, [subtotals X], [pagebreak X] -> L",
               "Puts a field on the rows of the last pivot table.") {
-  return declareField(args[0], 1, Value(0), args[1], args[2], Value(1), Value(""));
+  return declareField(args[0], kex::report::kRowField, Value(0), args[1], args[2],
+                      Value(kex::report::kDefaultKind), Value(""));
 }
 
 KEX_PROCEDURE(xColField, "field C, [subtotals X], [sort N] -> L",
               "Puts a field on the columns of the last pivot table (sort 2: descending).") {
-  return declareField(args[0], 2, Value(0), args[1], Value(false), args[2], Value(""));
+  return declareField(args[0], kex::report::kColumnField, Value(0), args[1], Value(false), args[2],
+                      Value(""));
 }
 
 KEX_PROCEDURE(xPageField, "field C -> L", "Puts a field on the pages of the last pivot table.") {
-  return declareField(args[0], 3, Value(""), Value(false), Value(false), Value(1), Value(""));
+  return declareField(args[0], kex::report::kPageField, Value(""), Value(false), Value(false),
+                      Value(kex::report::kDefaultKind), Value(""));
 }
 
 KEX_PROCEDURE(xDataField, "field C, [function N] -> L",
               "Summarises a field in the last pivot table (1 average, 2 count, 3 max, 4 min).") {
-  return declareField(args[0], 4, kex::report::summaryCode(args[1]), Value(false), Value(false),
-                      Value(1), Value(""));
+  return declareField(args[0], kex::report::kDataField, kex::report::summaryCode(args[1]),
+                      Value(false), Value(false), Value(kex::report::kDefaultKind), Value(""));
 }
 
 KEX_PROCEDURE(xNumberFormat, "field C, format C, [scope N] -> L",
               "Number format of a field or of \"data\" (scope 0 all, 1 labels, 2 data).") {
-  return declareField(args[0], 0, args[1], Value(false), Value(false), Value(1),
-                      args[2].empty() ? Value(0) : args[2]);
+  return declareField(args[0], kex::report::kFormatting, args[1], Value(false), Value(false),
+                      Value(kex::report::kNumberFormatKind),
+                      args[2].empty() ? Value(kex::report::kFormatLabelsAndData) : args[2]);
 }
 
 KEX_PROCEDURE(xFieldText, "field C, caption C -> L", "Caption of a pivot-table field.") {
-  return declareField(args[0], 0, args[1], Value(false), Value(false), Value(2), Value(""));
+  return declareField(args[0], kex::report::kFormatting, args[1], Value(false), Value(false),
+                      Value(kex::report::kCaptionKind), Value(""));
 }
 
 KEX_PROCEDURE(xFieldAlign, "field C, alignment C -> L",
               "Alignment letter of a pivot-table field (D/R, I/L, C); stored only.") {
-  return declareField(args[0], 0, Value(kex::upper(args[1].text())), Value(false), Value(false),
-                      Value(3), Value(""));
+  return declareField(args[0], kex::report::kFormatting, Value(kex::upper(args[1].text())),
+                      Value(false), Value(false), Value(kex::report::kAlignKind), Value(""));
 }
 
 KEX_PROCEDURE(xItemText, "field C, item C, caption C -> L", "Caption of an item of a field.") {
-  return declareField(args[0], 0, args[2], Value(false), Value(false), Value(20), args[1]);
+  return declareField(args[0], kex::report::kFormatting, args[2], Value(false), Value(false),
+                      Value(kex::report::kItemCaptionKind), args[1]);
 }
 
 KEX_PROCEDURE(xItemHidden, "field C, item C -> L", "Hides an item of a field.") {
-  return declareField(args[0], 0, Value(""), Value(false), Value(false), Value(21), args[1]);
+  return declareField(args[0], kex::report::kFormatting, Value(""), Value(false), Value(false),
+                      Value(kex::report::kItemHiddenKind), args[1]);
 }
 
 KEX_PROCEDURE(xFieldHidden, "field C -> L", "Hides the sheet columns of a field.") {
-  return declareField(args[0], 0, Value(""), Value(false), Value(false), Value(22), Value(""));
+  return declareField(args[0], kex::report::kFormatting, Value(""), Value(false), Value(false),
+                      Value(kex::report::kFieldHiddenKind), Value(""));
 }
 
 KEX_PROCEDURE(xFieldBlankLine, "field C, [flag X] -> L",
               "A blank line after each item of a field, or none.") {
-  return declareField(args[0], 0, Value(""), Value(false), args[1], Value(23), Value(""));
+  return declareField(args[0], kex::report::kFormatting, Value(""), Value(false), args[1],
+                      Value(kex::report::kBlankLineKind), Value(""));
 }
 
 // --- a workbook cell by cell ------------------------------------------------
