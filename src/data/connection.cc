@@ -6,6 +6,7 @@
 
 #include "base/latin1.h"
 #include "data/connection_string.h"
+#include "data/odbc.h"
 
 namespace kex::data {
 
@@ -46,10 +47,10 @@ void releaseOdbcEnvironment() {
   }
 }
 
-Connection::Connection() {
+Connection::Connection() : odbc_(std::make_unique<Odbc>()) {
   SQLHENV env = odbcEnvironment();
-  if (env == SQL_NULL_HENV || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc_))) {
-    dbc_ = SQL_NULL_HDBC;
+  if (env == SQL_NULL_HENV || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &odbc_->dbc))) {
+    odbc_->dbc = SQL_NULL_HDBC;
   } else {
     ++liveConnections;
   }
@@ -57,25 +58,28 @@ Connection::Connection() {
 
 Connection::~Connection() {
   disconnect();
-  if (dbc_ != SQL_NULL_HDBC) {
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+  if (odbc_->dbc != SQL_NULL_HDBC) {
+    SQLFreeHandle(SQL_HANDLE_DBC, odbc_->dbc);
     --liveConnections;
   }
 }
 
-void Connection::recordError(SQLSMALLINT type, SQLHANDLE handle) {
+std::optional<Diagnostic> firstDiagnostic(SQLSMALLINT type, SQLHANDLE handle) {
   SQLCHAR state[8] = {};
   SQLCHAR text[1024] = {};
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
-  error_ = Diagnostic{};
   const SQLRETURN rc = SQLGetDiagRec(type, handle, 1, state, &native, text,
                                      static_cast<SQLSMALLINT>(sizeof text), &length);
-  if (!SQL_SUCCEEDED(rc)) return;
-  error_.message = scrubSecrets(reinterpret_cast<const char*>(text));
-  error_.state = reinterpret_cast<const char*>(state);
-  error_.native = native;
-  if (connectionLost()) error_.message = kConnectionLost;
+  if (!SQL_SUCCEEDED(rc)) return std::nullopt;
+  return Diagnostic{scrubSecrets(reinterpret_cast<const char*>(text)),
+                    reinterpret_cast<const char*>(state), native};
+}
+
+void Connection::Odbc::recordError(Connection& connection, SQLSMALLINT type, SQLHANDLE handle) {
+  std::optional<Diagnostic> first = firstDiagnostic(type, handle);
+  connection.error_ = first ? std::move(*first) : Diagnostic{};
+  if (first && connection.connectionLost()) connection.error_.message = kConnectionLost;
 }
 
 // A connection that was up and is gone: the driver says so, or the error is
@@ -87,7 +91,8 @@ bool Connection::connectionLost() const {
   const std::string_view s = error_.state;
   if (s.substr(0, 2) == "08" || s == "57P01" || s == "57P02" || s == "57P03") return true;
   SQLUINTEGER dead = SQL_CD_FALSE;
-  return SQL_SUCCEEDED(SQLGetConnectAttr(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+  return SQL_SUCCEEDED(
+             SQLGetConnectAttr(odbc_->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
          dead == SQL_CD_TRUE;
 }
 
@@ -103,10 +108,10 @@ int Connection::driverConnect(const std::string& cs) {
   // No window to prompt in: the driver completes what it can and fails on
   // missing required login data.
   const SQLRETURN rc =
-      SQLDriverConnect(dbc_, nullptr, sqlText(cs), SQL_NTS, out,
+      SQLDriverConnect(odbc_->dbc, nullptr, sqlText(cs), SQL_NTS, out,
                        static_cast<SQLSMALLINT>(sizeof out), &out_length, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
-    recordError(SQL_HANDLE_DBC, dbc_);
+    Odbc::recordError(*this, SQL_HANDLE_DBC, odbc_->dbc);
     return kRcError;
   }
   connected_ = true;
@@ -143,7 +148,7 @@ bool Connection::forPostgresDriver(std::string_view cs) {
 
 int Connection::connect(std::string_view connection_string) {
   clearError();
-  if (dbc_ == SQL_NULL_HDBC) {
+  if (odbc_->dbc == SQL_NULL_HDBC) {
     recordError("Cannot allocate an ODBC connection handle.", "HY001", 0);
     return kRcError;
   }
@@ -154,7 +159,7 @@ int Connection::connect(std::string_view connection_string) {
 
   SQLCHAR name[256] = {};
   SQLSMALLINT length = 0;
-  if (SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, &length)))
+  if (SQL_SUCCEEDED(SQLGetInfo(odbc_->dbc, SQL_DBMS_NAME, name, sizeof name, &length)))
     dbms_name_ = reinterpret_cast<const char*>(name);
   dbms_ = dbmsFromName(dbms_name_);
   if (!dbms_) return kRcOk;  // the classifier reports it at the first error
@@ -179,26 +184,46 @@ int Connection::runConnectStatement(std::string_view sql) {
   return execDirect(text);
 }
 
-int Connection::open(SQLULEN isolation, bool transaction_integrity) {
+namespace {
+
+SQLULEN isolationAttribute(Isolation isolation) {
+  switch (isolation) {
+    case Isolation::kReadUncommitted:
+      return SQL_TXN_READ_UNCOMMITTED;
+    case Isolation::kReadCommitted:
+      break;
+    case Isolation::kRepeatableRead:
+      return SQL_TXN_REPEATABLE_READ;
+    case Isolation::kSerializable:
+      return SQL_TXN_SERIALIZABLE;
+  }
+  return SQL_TXN_READ_COMMITTED;
+}
+
+}  // namespace
+
+int Connection::open(Isolation level, bool transaction_integrity) {
+  const SQLULEN isolation = isolationAttribute(level);
   clearError();
   if (!connected_) {
     recordError("Connection not open.", "08003", 0);
     return kRcError;
   }
   SQLUINTEGER supported = 0;
-  if (SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_TXN_ISOLATION_OPTION, &supported, 0, nullptr)) &&
+  if (SQL_SUCCEEDED(SQLGetInfo(odbc_->dbc, SQL_TXN_ISOLATION_OPTION, &supported, 0, nullptr)) &&
       (supported & isolation) != 0) {
-    SQLSetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(isolation), 0);
+    SQLSetConnectAttr(odbc_->dbc, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(isolation),
+                      0);
   }
   if (!transaction_integrity) {
     own_transactions_ = false;  // the driver's autocommit, on every system
     return kRcOk;
   }
   if (own_transactions_) return kRcOk;
-  const SQLRETURN rc = SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+  const SQLRETURN rc = SQLSetConnectAttr(odbc_->dbc, SQL_ATTR_AUTOCOMMIT,
                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
   if (!SQL_SUCCEEDED(rc)) {
-    recordError(SQL_HANDLE_DBC, dbc_);
+    Odbc::recordError(*this, SQL_HANDLE_DBC, odbc_->dbc);
     return kRcError;
   }
   autocommit_ = false;
@@ -216,7 +241,8 @@ constexpr SQLINTEGER kPsqlOdbcUseDeclareFetch = 65539;
 
 void Connection::useServerCursor(bool on) {
   if (!connected_ || dbms_ != Dbms::kPostgres || server_cursor_ == static_cast<int>(on)) return;
-  SQLSetConnectAttr(dbc_, kPsqlOdbcUseDeclareFetch, reinterpret_cast<SQLPOINTER>(on ? 1 : 0), 0);
+  SQLSetConnectAttr(odbc_->dbc, kPsqlOdbcUseDeclareFetch, reinterpret_cast<SQLPOINTER>(on ? 1 : 0),
+                    0);
   server_cursor_ = on ? 1 : 0;
 }
 
@@ -239,9 +265,9 @@ int Connection::commit() {
     if (rc == kRcOk) in_transaction_ = false;
     return rc;
   }
-  const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
+  const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, odbc_->dbc, SQL_COMMIT);
   if (!SQL_SUCCEEDED(rc)) {
-    recordError(SQL_HANDLE_DBC, dbc_);
+    Odbc::recordError(*this, SQL_HANDLE_DBC, odbc_->dbc);
     return kRcError;
   }
   return kRcOk;
@@ -255,9 +281,9 @@ int Connection::rollback() {
     in_transaction_ = false;
     return execDirect("ROLLBACK");
   }
-  const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+  const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, odbc_->dbc, SQL_ROLLBACK);
   if (!SQL_SUCCEEDED(rc)) {
-    recordError(SQL_HANDLE_DBC, dbc_);
+    Odbc::recordError(*this, SQL_HANDLE_DBC, odbc_->dbc);
     return kRcError;
   }
   return kRcOk;
@@ -270,31 +296,56 @@ void Connection::disconnect() {
   if (own_transactions_ && in_transaction_)
     execDirect("ROLLBACK");
   else
-    SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+    SQLEndTran(SQL_HANDLE_DBC, odbc_->dbc, SQL_ROLLBACK);
   in_transaction_ = false;
   autocommit_ = true;
   server_cursor_ = -1;
-  SQLDisconnect(dbc_);
+  SQLDisconnect(odbc_->dbc);
   connected_ = false;
 }
 
 int Connection::execDirect(std::string_view sql) {
   SQLHSTMT stmt = SQL_NULL_HSTMT;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
-    recordError(SQL_HANDLE_DBC, dbc_);
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, odbc_->dbc, &stmt))) {
+    Odbc::recordError(*this, SQL_HANDLE_DBC, odbc_->dbc);
     return kRcError;
   }
   const std::string text(sql);
   const SQLRETURN rc = SQLExecDirect(stmt, sqlText(text), SQL_NTS);
   int result = kRcOk;
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
-    recordError(SQL_HANDLE_STMT, stmt);
+    Odbc::recordError(*this, SQL_HANDLE_STMT, stmt);
     result = kRcError;
   } else {
     clearError();
   }
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
   return result;
+}
+
+std::optional<IdentifierStorage> Connection::identifierStorage() const {
+  SQLUSMALLINT stored = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(odbc_->dbc, SQL_IDENTIFIER_CASE, &stored, 0, nullptr)))
+    return std::nullopt;
+  switch (stored) {
+    case SQL_IC_UPPER:
+      return IdentifierStorage::kUpper;
+    case SQL_IC_LOWER:
+      return IdentifierStorage::kLower;
+    case SQL_IC_SENSITIVE:
+      return IdentifierStorage::kAsWrittenCaseSensitive;
+    default:
+      return IdentifierStorage::kAsWritten;
+  }
+}
+
+std::optional<std::string> Connection::identifierQuote() const {
+  char quote[8] = {};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(
+          SQLGetInfo(odbc_->dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length)))
+    return std::nullopt;
+  return std::string(quote);
 }
 
 std::optional<Dbms> Connection::dbms() const {

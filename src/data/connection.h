@@ -9,9 +9,7 @@
 // simple queries), and rolls back to it after a failure.
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
-
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,13 +27,20 @@ struct Diagnostic {
   long native = 0;
 };
 
-// The process's ODBC environment, allocated at first use (ODBC 3).
-SQLHENV odbcEnvironment();
-// Frees the environment once no connection is left.
-void releaseOdbcEnvironment();
+// The transaction isolation levels a connection can be opened with.
+enum class Isolation { kReadUncommitted, kReadCommitted, kRepeatableRead, kSerializable };
+
+// How the system keeps identifiers written without quotes (ODBC's
+// SQL_IDENTIFIER_CASE): upper or lower case, or as written, telling case
+// apart or not.
+enum class IdentifierStorage { kUpper, kLower, kAsWrittenCaseSensitive, kAsWritten };
 
 class Connection {
  public:
+  // The driver manager's side of the connection, known to the layer's own
+  // sources only (data/odbc.h).
+  struct Odbc;
+
   Connection();
   ~Connection();
   Connection(const Connection&) = delete;
@@ -54,7 +59,7 @@ class Connection {
   // transactions ("BEGIN IMMEDIATE" before the first statement), so that a
   // conflict between two writers is always a plain wait on the other.
   // Without transaction integrity every statement commits itself.
-  int open(SQLULEN isolation = SQL_TXN_READ_UNCOMMITTED, bool transaction_integrity = true);
+  int open(Isolation isolation = Isolation::kReadUncommitted, bool transaction_integrity = true);
 
   // Before every statement: starts the transaction where the layer does it
   // itself (SQLite, "BEGIN IMMEDIATE": the write lock first, so that a
@@ -86,7 +91,11 @@ class Connection {
   // counts as kOther.
   std::optional<Dbms> dbms() const;
   const std::string& dbmsName() const { return dbms_name_; }
-  SQLHDBC hdbc() const { return dbc_; }
+  // How the system keeps unquoted identifiers, and the character that
+  // quotes one (a blank when the system quotes none); none when the driver
+  // does not tell.
+  std::optional<IdentifierStorage> identifierStorage() const;
+  std::optional<std::string> identifierQuote() const;
 
   // The first error of the last failed call; empty after a success.
   const Diagnostic& firstError() const { return error_; }
@@ -94,9 +103,6 @@ class Connection {
     if (error_.native != 0 || !error_.message.empty() || !error_.state.empty())
       error_ = Diagnostic{};
   }
-  // Records the first diagnostic record of a handle; none gives an empty
-  // record (which the classifier reports as "no information").
-  void recordError(SQLSMALLINT handle_type, SQLHANDLE handle);
   void recordNoData();
   void recordError(std::string message, std::string state, long native);
 
@@ -104,7 +110,7 @@ class Connection {
   int driverConnect(const std::string& connection_string);
   static bool forPostgresDriver(std::string_view connection_string);
   bool connectionLost() const;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  std::unique_ptr<Odbc> odbc_;
   bool connected_ = false;
   bool own_transactions_ = false;  // SQLite: BEGIN IMMEDIATE / COMMIT by hand
   bool in_transaction_ = false;

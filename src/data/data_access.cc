@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/connection.h"
+#include "data/odbc.h"
 #include "data/statement.h"
 
 namespace kex::data {

@@ -18,18 +18,18 @@ bool& connectTried() {
   return tried;
 }
 
-SQLULEN isolationAttribute(int level) {
+Isolation isolationOf(int level) {
   switch (level) {
     case 1:
-      return SQL_TXN_READ_UNCOMMITTED;
+      return Isolation::kReadUncommitted;
     case 2:
-      return SQL_TXN_READ_COMMITTED;
+      return Isolation::kReadCommitted;
     case 3:
-      return SQL_TXN_REPEATABLE_READ;
+      return Isolation::kRepeatableRead;
     case 4:
-      return SQL_TXN_SERIALIZABLE;
+      return Isolation::kSerializable;
     default:
-      return SQL_TXN_READ_COMMITTED;
+      return Isolation::kReadCommitted;
   }
 }
 
@@ -90,7 +90,7 @@ void connectDefaultStore() {
   setConnected(true);
   lockRetry(handle, [&] { return c->runConnectStatement(kNoWaitStatement); });
   lockRetry(handle, [&] {
-    return c->open(isolationAttribute(settings.isolation_level), settings.transaction_integrity);
+    return c->open(isolationOf(settings.isolation_level), settings.transaction_integrity);
   });
 }
 

@@ -218,9 +218,10 @@ Statement::~Statement() {
 }
 
 int Statement::allocate() {
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_.hdbc(), &stmt_))) {
+  const SQLHDBC dbc = Connection::Odbc::handle(connection_);
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_))) {
     stmt_ = SQL_NULL_HSTMT;
-    connection_.recordError(SQL_HANDLE_DBC, connection_.hdbc());
+    Connection::Odbc::recordError(connection_, SQL_HANDLE_DBC, dbc);
     return kRcError;
   }
   connection_.clearError();
@@ -228,7 +229,7 @@ int Statement::allocate() {
 }
 
 int Statement::fail() {
-  connection_.recordError(SQL_HANDLE_STMT, stmt_);
+  Connection::Odbc::recordError(connection_, SQL_HANDLE_STMT, stmt_);
   return kRcError;
 }
 

@@ -15,6 +15,7 @@
 #include "base/date.h"
 #include "base/value.h"
 #include "data/connection.h"
+#include "data/odbc.h"
 #include "data/types.h"
 
 namespace kex::data {

@@ -14,8 +14,6 @@ namespace {
 
 using namespace kex::literals;
 
-SQLCHAR* sqlText(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
-
 std::string connectionString() {
   const Config& config = Config::global();
   const std::string source = config.getOr("SqlDataSource", "");
@@ -78,27 +76,24 @@ void DirectSql::reset() {
   attempted_ = false;
 }
 
-void DirectSql::releasePrepared() {
-  if (prepared_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, prepared_);
-  prepared_ = SQL_NULL_HSTMT;
-}
+void DirectSql::releasePrepared() { prepared_.reset(); }
 
 int DirectSql::prepare(std::string_view sql) {
   if (!connected()) return -1;
   releasePrepared();
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_->hdbc(), &prepared_))) {
-    prepared_ = SQL_NULL_HSTMT;
+  prepared_ = std::make_unique<data::DirectStatement>(*connection_);
+  if (prepared_->allocate() != data::kRcOk) {
+    releasePrepared();
     return -1;
   }
-  std::string text(sql);
-  if (!SQL_SUCCEEDED(SQLPrepare(prepared_, sqlText(text), SQL_NTS))) {
+  if (prepared_->prepare(sql) != data::kRcOk) {
     releasePrepared();
     return -1;
   }
   return 1;
 }
 
-int DirectSql::run(SQLHSTMT statement, bool prepared) {
+int DirectSql::run(data::DirectStatement& statement, bool prepared) {
   int result_sets = 0;
   std::unique_ptr<worktable::WorkTable> first;
   try {
@@ -108,15 +103,15 @@ int DirectSql::run(SQLHSTMT statement, bool prepared) {
         if (!first) first = std::move(table);
         ++result_sets;
       }
-      const SQLRETURN more = SQLMoreResults(statement);
-      if (more == SQL_NO_DATA) break;
-      if (!SQL_SUCCEEDED(more)) return -1;
+      const int more = statement.moreResults();
+      if (more == data::kRcNoData) break;
+      if (more != data::kRcOk) return -1;
     }
   } catch (const Error&) {
-    if (prepared) SQLFreeStmt(statement, SQL_CLOSE);
+    if (prepared) statement.closeResult();
     return -1;
   }
-  if (prepared) SQLFreeStmt(statement, SQL_CLOSE);
+  if (prepared) statement.closeResult();
   if (first) worktable::WorkSession::global().adopt(std::move(first));
   return std::max(result_sets, 1);
 }
@@ -124,21 +119,16 @@ int DirectSql::run(SQLHSTMT statement, bool prepared) {
 int DirectSql::execute(std::string_view sql) {
   if (!connected()) return -1;
   if (trim(sql).empty()) {
-    if (prepared_ == SQL_NULL_HSTMT) return -1;
-    const SQLRETURN rc = SQLExecute(prepared_);
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
-      SQLFreeStmt(prepared_, SQL_CLOSE);
+    if (!prepared_) return -1;
+    if (prepared_->execute() == data::kRcError) {
+      prepared_->closeResult();
       return -1;
     }
-    return run(prepared_, true);
+    return run(*prepared_, true);
   }
-  SQLHSTMT statement = SQL_NULL_HSTMT;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_->hdbc(), &statement))) return -1;
-  std::string text(sql);
-  const SQLRETURN rc = SQLExecDirect(statement, sqlText(text), SQL_NTS);
-  const int result = (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) ? run(statement, false) : -1;
-  SQLFreeHandle(SQL_HANDLE_STMT, statement);
-  return result;
+  data::DirectStatement statement(*connection_);
+  if (statement.allocate() != data::kRcOk) return -1;
+  return statement.execDirect(sql) == data::kRcError ? -1 : run(statement, false);
 }
 
 std::string DirectSql::adapted(std::string_view sql) const {
@@ -181,12 +171,10 @@ std::unique_ptr<worktable::WorkTable> DirectSql::query(std::string_view sql, std
     return nullptr;
   };
   if (!connected()) return report(std::string("No hay conexión SQL."_l1));
-  SQLHSTMT statement = SQL_NULL_HSTMT;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_->hdbc(), &statement)))
-    return report(std::string("No hay conexión SQL."_l1));
+  data::DirectStatement statement(*connection_);
+  if (statement.allocate() != data::kRcOk) return report(std::string("No hay conexión SQL."_l1));
   std::unique_ptr<worktable::WorkTable> table;
-  std::string text(sql);
-  if (!SQL_SUCCEEDED(SQLExecDirect(statement, sqlText(text), SQL_NTS))) {
+  if (statement.execDirect(sql) != data::kRcOk) {
     if (error) *error = statementError(statement);
   } else {
     try {
@@ -195,7 +183,6 @@ std::unique_ptr<worktable::WorkTable> DirectSql::query(std::string_view sql, std
       if (error) *error = e.what();
     }
   }
-  SQLFreeHandle(SQL_HANDLE_STMT, statement);
   return table;
 }
 
@@ -203,16 +190,12 @@ std::optional<std::string> DirectSql::tableReference(std::string_view name) cons
   IdentifierCase folding = IdentifierCase::kAsWritten;
   std::string quote = "\"";
   if (connected()) {
-    SQLUSMALLINT stored = 0;
-    if (SQL_SUCCEEDED(SQLGetInfo(connection_->hdbc(), SQL_IDENTIFIER_CASE, &stored, 0, nullptr)))
-      folding = stored == SQL_IC_UPPER   ? IdentifierCase::kUpper
-                : stored == SQL_IC_LOWER ? IdentifierCase::kLower
-                                         : IdentifierCase::kAsWritten;
-    char q[8] = {};
-    SQLSMALLINT length = 0;
-    if (SQL_SUCCEEDED(
-            SQLGetInfo(connection_->hdbc(), SQL_IDENTIFIER_QUOTE_CHAR, q, sizeof q, &length)))
-      quote = std::string(trim(q));  // a blank: the system quotes no names
+    if (const std::optional<data::IdentifierStorage> stored = connection_->identifierStorage())
+      folding = *stored == data::IdentifierStorage::kUpper   ? IdentifierCase::kUpper
+                : *stored == data::IdentifierStorage::kLower ? IdentifierCase::kLower
+                                                             : IdentifierCase::kAsWritten;
+    if (const std::optional<std::string> q = connection_->identifierQuote())
+      quote = std::string(trim(*q));  // a blank: the system quotes no names
   }
   return quoteTableName(name, folding, quote);
 }

@@ -1,4 +1,4 @@
-// The direct SQL connection: one process-wide ODBC connection beside the
+// The direct SQL connection: one process-wide connection beside the
 // default data store, on which the library sends SQL texts as they are and
 // takes their results into the work table.
 //
@@ -20,15 +20,13 @@
 //   }
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "data/connection.h"
+#include "data/direct_statement.h"
 #include "worktable/work_table.h"
 
 namespace kex::sql {
@@ -82,13 +80,13 @@ class DirectSql {
   void reset();
 
  private:
-  // Runs a text on a new statement handle; with `into_work_table`, the
-  // first result set becomes the work table.
-  int run(SQLHSTMT statement, bool prepared);
+  // Reads the result sets of a statement that has run; the first one
+  // becomes the work table.
+  int run(data::DirectStatement& statement, bool prepared);
   void releasePrepared();
 
   std::unique_ptr<data::Connection> connection_;
-  SQLHSTMT prepared_ = SQL_NULL_HSTMT;
+  std::unique_ptr<data::DirectStatement> prepared_;
   int handle_ = 0;
   int connects_ = 0;
   bool attempted_ = false;

@@ -5,16 +5,19 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "data/connection_string.h"
 
 namespace kex::sql {
 namespace {
 
+using data::ColumnType;
+using data::DirectStatement;
+using data::kRcError;
+using data::kRcOk;
 using worktable::CellKind;
 using worktable::ColumnSpec;
 using worktable::WorkTable;
 
-constexpr SQLULEN kMaxTextWidth = 254;  // the widest C column of a table file
+constexpr std::size_t kMaxTextWidth = 254;  // the widest C column of a table file
 constexpr int kMaxNumberWidth = 20;
 
 std::string fitName(std::string name, std::size_t position, std::set<std::string>& seen) {
@@ -31,73 +34,52 @@ std::string fitName(std::string name, std::size_t position, std::set<std::string
   return unique;
 }
 
-ColumnSpec specOf(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits) {
-  auto text = [&](SQLULEN width) {
+ColumnSpec specOf(const data::ColumnDescription& column) {
+  const std::size_t size = column.size;
+  auto text = [&](std::size_t width) {
     if (width == 0 || width > kMaxTextWidth) return ColumnSpec{"", 'M', 10, 0};
     return ColumnSpec{"", 'C', static_cast<int>(width), 0};
   };
-  switch (type) {
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-    case SQL_WCHAR:
-    case SQL_WVARCHAR:
+  switch (column.type) {
+    case ColumnType::kText:
       return text(size);
-    case SQL_LONGVARCHAR:
-    case SQL_WLONGVARCHAR:
+    case ColumnType::kLongText:
       return ColumnSpec{"", 'M', 10, 0};
-    case SQL_TINYINT:
-    case SQL_SMALLINT:
+    case ColumnType::kSmallInt:
       return ColumnSpec{"", 'N', 6, 0};
-    case SQL_INTEGER:
+    case ColumnType::kInteger:
       return ColumnSpec{"", 'N', 11, 0};
-    case SQL_BIGINT:
+    case ColumnType::kBigInt:
       return ColumnSpec{"", 'N', kMaxNumberWidth, 0};
-    case SQL_DECIMAL:
-    case SQL_NUMERIC: {
-      const int scale = std::max(0, std::min<int>(digits, 15));
-      int width = static_cast<int>(std::min<SQLULEN>(size, kMaxNumberWidth)) + 2;
+    case ColumnType::kDecimal: {
+      const int scale = std::max(0, std::min(column.decimals, 15));
+      int width = static_cast<int>(std::min<std::size_t>(size, kMaxNumberWidth)) + 2;
       if (size == 0) width = kMaxNumberWidth;
       width = std::min(width, kMaxNumberWidth);
       return ColumnSpec{"", 'N', width, std::min(scale, std::max(0, width - 2))};
     }
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
+    case ColumnType::kFloat:
       return ColumnSpec{"", 'B', 8, 4};
-    case SQL_TYPE_DATE:
-    case SQL_DATE:
+    case ColumnType::kDate:
       return ColumnSpec{"", 'D', 8, 0};
-    case SQL_TYPE_TIMESTAMP:
-    case SQL_TIMESTAMP:
+    case ColumnType::kTimestamp:
       return ColumnSpec{"", 'T', 8, 0};
-    case SQL_BIT:
+    case ColumnType::kBit:
       return ColumnSpec{"", 'L', 1, 0};
-    default:
-      return text(size == 0 ? 0 : std::max<SQLULEN>(size, 8));
+    case ColumnType::kOther:
+      break;
   }
+  return text(size == 0 ? 0 : std::max<std::size_t>(size, 8));
 }
 
-[[noreturn]] void fail(SQLHSTMT statement, std::string_view what) {
+[[noreturn]] void fail(const DirectStatement& statement, std::string_view what) {
   throw Error(ErrorKind::kIo, std::string(what) + ": " + statementError(statement));
 }
 
-// The cell as text (SQL_C_CHAR, in pieces for long values); none for null.
-std::optional<std::string> cellText(SQLHSTMT statement, SQLUSMALLINT column) {
-  std::string value;
-  char buffer[4096];
-  for (;;) {
-    SQLLEN indicator = 0;
-    const SQLRETURN rc =
-        SQLGetData(statement, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
-    if (rc == SQL_NO_DATA) break;
-    if (!SQL_SUCCEEDED(rc)) fail(statement, "No se pudo leer el resultado");
-    if (indicator == SQL_NULL_DATA) return std::nullopt;
-    const std::size_t got = (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof buffer))
-                                ? sizeof buffer - 1
-                                : static_cast<std::size_t>(indicator);
-    value.append(buffer, got);
-    if (rc == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more to come
-  }
+// The cell as text; none for null.
+std::optional<std::string> cellText(DirectStatement& statement, int column) {
+  std::optional<std::string> value;
+  if (statement.getText(column, value) == kRcError) fail(statement, "No se pudo leer el resultado");
   return value;
 }
 
@@ -149,46 +131,37 @@ void setCell(WorkTable& table, std::size_t row, std::size_t column, const std::s
 
 }  // namespace
 
-std::string statementError(SQLHSTMT statement) {
-  SQLCHAR state[8] = {};
-  SQLCHAR text[1024] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, text,
-                                   static_cast<SQLSMALLINT>(sizeof text), &length)))
-    return "no information";
-  return std::string(reinterpret_cast<const char*>(state)) + ": " +
-         data::scrubSecrets(reinterpret_cast<const char*>(text));
+std::string statementError(const DirectStatement& statement) {
+  const std::optional<data::Diagnostic> d = statement.diagnostic();
+  if (!d) return "no information";
+  return d->state + ": " + d->message;
 }
 
-std::vector<ColumnSpec> resultColumns(SQLHSTMT statement) {
-  SQLSMALLINT count = 0;
-  if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &count))) fail(statement, "Sin columnas");
+std::vector<ColumnSpec> resultColumns(DirectStatement& statement) {
+  int count = 0;
+  if (statement.columnCount(count) != kRcOk) fail(statement, "Sin columnas");
   std::vector<ColumnSpec> columns;
   std::set<std::string> seen;
-  for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
-    SQLCHAR name[256] = {};
-    SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = 0;
-    SQLULEN size = 0;
-    if (!SQL_SUCCEEDED(SQLDescribeCol(statement, i, name, sizeof name, &name_length, &type, &size,
-                                      &digits, &nullable)))
+  for (int i = 1; i <= count; ++i) {
+    data::ColumnDescription column;
+    if (statement.describeColumn(i, column) != kRcOk)
       fail(statement, "No se pudo describir la columna " + std::to_string(i));
-    ColumnSpec spec = specOf(type, size, digits);
-    spec.name = fitName(reinterpret_cast<const char*>(name), i, seen);
+    ColumnSpec spec = specOf(column);
+    spec.name = fitName(column.name, static_cast<std::size_t>(i), seen);
     columns.push_back(std::move(spec));
   }
   return columns;
 }
 
-std::unique_ptr<WorkTable> readResult(SQLHSTMT statement) {
+std::unique_ptr<WorkTable> readResult(DirectStatement& statement) {
   auto table = std::make_unique<WorkTable>(resultColumns(statement));
   for (;;) {
-    const SQLRETURN rc = SQLFetch(statement);
-    if (rc == SQL_NO_DATA) break;
-    if (!SQL_SUCCEEDED(rc)) fail(statement, "No se pudo leer el resultado");
+    const int rc = statement.fetch();
+    if (rc == data::kRcNoData) break;
+    if (rc != kRcOk) fail(statement, "No se pudo leer el resultado");
     const std::size_t row = table->append();
     for (std::size_t c = 0; c < table->columnCount(); ++c) {
-      if (const auto text = cellText(statement, static_cast<SQLUSMALLINT>(c + 1)))
+      if (const auto text = cellText(statement, static_cast<int>(c + 1)))
         setCell(*table, row, c, *text);
     }
   }

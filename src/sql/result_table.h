@@ -1,4 +1,4 @@
-// A result set of an ODBC statement read into a work table: one column per
+// A result set of a direct statement read into a work table: one column per
 // result column, of the type that fits its SQL type, one row per result row.
 //
 //   SQL type                         work-table column
@@ -17,13 +17,11 @@
 // reads as the column's empty value.
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "data/direct_statement.h"
 #include "worktable/work_table.h"
 
 namespace kex::sql {
@@ -31,14 +29,14 @@ namespace kex::sql {
 // The columns of the statement's current result set; empty when it has none.
 // Throws kex::Error(kIo) with the driver's text when a column cannot be
 // described.
-std::vector<worktable::ColumnSpec> resultColumns(SQLHSTMT statement);
+std::vector<worktable::ColumnSpec> resultColumns(data::DirectStatement& statement);
 
 // Reads every row of the current result set into a new table of those
 // columns. Throws kex::Error(kIo) with the driver's text on a fetch error.
-std::unique_ptr<worktable::WorkTable> readResult(SQLHSTMT statement);
+std::unique_ptr<worktable::WorkTable> readResult(data::DirectStatement& statement);
 
-// The first diagnostic of a statement handle, as "STATE: message" with
-// passwords removed.
-std::string statementError(SQLHSTMT statement);
+// The first diagnostic of the statement's last call, as "STATE: message"
+// with passwords removed; "no information" when the driver has none.
+std::string statementError(const data::DirectStatement& statement);
 
 }  // namespace kex::sql
