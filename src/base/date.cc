@@ -1,8 +1,6 @@
 #include "base/date.h"
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace kex {
 namespace {
@@ -61,8 +59,6 @@ Date Date::fromSerial(std::int32_t days) {
   return Date(days);
 }
 
-Date Date::today() { return DateTime::now().date(); }
-
 CivilDate Date::civil() const { return empty() ? CivilDate{} : civilFromSerial(serial_); }
 int Date::year() const { return civil().year; }
 int Date::month() const { return civil().month; }
@@ -90,14 +86,6 @@ std::string Date::iso() const {
 
 DateTime::DateTime(Date date, int hour, int minute, int second)
     : date_(date), seconds_(date.empty() ? 0 : hour * 3600 + minute * 60 + second) {}
-
-DateTime DateTime::now() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return DateTime(Date::fromCivil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), tm.tm_hour,
-                  tm.tm_min, tm.tm_sec);
-}
 
 DateTime DateTime::addSeconds(std::int64_t seconds) const {
   if (empty()) return *this;

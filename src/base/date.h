@@ -30,7 +30,6 @@ class Date {
   static Date fromCivil(int year, int month, int day);
   // Days since 0001-01-01 (that day is 0); no check beyond the range.
   static Date fromSerial(std::int32_t days_since_0001);
-  static Date today();
 
   bool empty() const { return serial_ == kEmpty; }
   // Year, month and day in one computation; all 0 for the empty date.
@@ -70,7 +69,6 @@ class DateTime {
  public:
   constexpr DateTime() = default;  // empty
   DateTime(Date date, int hour, int minute, int second);
-  static DateTime now();
 
   bool empty() const { return date_.empty(); }
   Date date() const { return date_; }

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
 #include "base/latin1.h"
+#include "platform/clock.h"
 #include "platform/suite_path.h"
 
 namespace kex::util {
@@ -53,9 +55,7 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
 std::optional<DirEntry> dirEntry(const fs::path& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  std::tm local{};
-  const std::time_t changed = st.st_mtime;
-  localtime_r(&changed, &local);
+  const std::tm local = platform::localTime(std::chrono::system_clock::from_time_t(st.st_mtime));
   DirEntry entry;
   entry.name = utf8ToLatin1(path.filename().string());
   entry.size = static_cast<double>(st.st_size);

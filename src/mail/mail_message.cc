@@ -6,6 +6,7 @@
 #include <random>
 
 #include "base/latin1.h"
+#include "platform/clock.h"
 
 namespace kex::util {
 namespace {
@@ -146,9 +147,7 @@ std::string formatMessage(const MailMessage& m, std::string_view date,
 }
 
 std::string mailDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::localTime(platform::now());
   // Names in English whatever the locale (RFC 5322 3.3).
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -172,9 +171,9 @@ std::string newMessageId(std::string_view from) {
   }
   std::random_device random;
   char text[128];
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(platform::now().time_since_epoch())
+          .count();
   std::snprintf(text, sizeof text, "<%08x%08x.%llx@", random(), random(),
                 static_cast<unsigned long long>(micros));
   return text + domain + ">";

@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "platform/clock.h"
 #include "table/dbf_format.h"
 #include "table/field_type.h"
 #include "table/file_io.h"
@@ -235,7 +236,7 @@ std::string DbfFile::State::encodeRecord(const std::vector<Value>& values, char 
 void DbfFile::State::writeCountToDisk() {
   char h[8];
   std::memcpy(h, data.data(), 8);
-  dbf::putUpdateDate(Date::today(), h);
+  dbf::putUpdateDate(platform::today(), h);
   dbf::putRecordCount(layout.record_count, h);
   std::memcpy(data.data(), h, 8);
   writeAll(fd.get(), std::string_view(h, 8), 0, path);

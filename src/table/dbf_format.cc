@@ -10,6 +10,7 @@
 #include "base/code_page.h"
 #include "base/error.h"
 #include "base/latin1.h"
+#include "platform/clock.h"
 #include "table/field_type.h"
 #include "table/table_messages.h"
 
@@ -202,7 +203,7 @@ void appendHeader(const Layout& l, std::string& out) {
   out.resize(start + l.header_length, '\0');
   char* h = out.data() + start;
   h[0] = static_cast<char>(l.version);
-  putUpdateDate(Date::today(), h);
+  putUpdateDate(platform::today(), h);
   put32(l.record_count, h + 4);
   put16(static_cast<std::uint16_t>(l.header_length), h + 8);
   put16(static_cast<std::uint16_t>(l.record_length), h + 10);

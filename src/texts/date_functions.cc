@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "runtime/date_text.h"
 #include "runtime/environment.h"
 
@@ -124,9 +125,7 @@ std::string isoDateString(DateTime local, long bias_seconds_west) {
 
 std::string isoDateString() {
   const long bias = standardTimeBias();
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  const std::tm tm = platform::localTime(platform::now());
   const DateTime local(Date::fromCivil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), tm.tm_hour,
                        tm.tm_min, tm.tm_sec);
   return isoDateString(local, bias);

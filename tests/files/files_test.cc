@@ -20,6 +20,7 @@
 #include "files/regional_settings.h"
 #include "files/temp_files.h"
 #include "office/print_output.h"
+#include "platform/clock.h"
 #include "runtime/scripted_ui.h"
 #include "support/procedure_call.h"
 #include "support/test_support.h"
@@ -286,7 +287,7 @@ TEST_F(FilesTest, XadirMatchesPatternsWithoutRegardToCase) {
 
   auto full = makeArray(1, 4);
   EXPECT_EQ(callProcedure("xadir", {Value("c.*"), Value(ObjectRef(full))}), Value(1));
-  EXPECT_EQ(full->get(1, 3), Value(Date::today()));
+  EXPECT_EQ(full->get(1, 3), Value(platform::today()));
   EXPECT_TRUE(std::regex_match(full->get(1, 4).text(), std::regex(R"(\d\d:\d\d:\d\d)")));
 
   auto none = makeArray(1, 1);

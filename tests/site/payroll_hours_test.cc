@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "runtime/registry.h"
 #include "site/site_fixture.h"
 #include "support/sheet_reader.h"
@@ -99,7 +100,7 @@ TEST_F(Payroll, HalmoTableGivesType4ThenType5ForPositiveHours) {
 }
 
 TEST_F(Payroll, MissingHalmoTableIsFlaggedSilently) {
-  const Args args = call("xIntHRl", {Value(Date()), Value(Date::today()), Value(0), Value(9),
+  const Args args = call("xIntHRl", {Value(Date()), Value(platform::today()), Value(0), Value(9),
                                      Value("D"), Value(), Value(), Value()});
   EXPECT_EQ(args[7], Value(1));
   EXPECT_TRUE(ui().messages().empty());

@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "platform/clock.h"
 #include "support/test_support.h"
 #include "table/dbf_format.h"
 #include "table/dbf_writer.h"
@@ -147,7 +148,7 @@ TEST(DbfFile, NumbersFormatLikePrintfAwayFromTies) {
 TEST(DbfFile, HeaderFollowsTheDbaseIiiLayout) {
   TempDir dir;
   const auto path = dir / "h.dbf";
-  const Date before = Date::today();
+  const Date before = platform::today();
   {
     DbfFile t = DbfFile::create(path, {{"cdocunro", 'N', 7, 0},
                                        {"des_prod", 'C', 30, 0},
@@ -160,7 +161,7 @@ TEST(DbfFile, HeaderFollowsTheDbaseIiiLayout) {
   EXPECT_EQ(f[0], '\x03');
   // The date of the last write, years since 1900: the day the test began,
   // or the next one when midnight passed meanwhile.
-  const Date after = Date::today();
+  const Date after = platform::today();
   const Date stamped = Date::fromCivil(static_cast<unsigned char>(f[1]) + 1900, f[2], f[3]);
   EXPECT_TRUE(stamped == before || stamped == after) << stamped.iso();
   EXPECT_EQ(le32(f, 4), 2u);
