@@ -1,16 +1,11 @@
 #include "files/commands.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <filesystem>
 
 #include "base/latin1.h"
+#include "platform/process.h"
 #include "platform/suite_path.h"
 #include "runtime/ui.h"
-
-extern char** environ;
 
 namespace kex::util {
 
@@ -42,20 +37,17 @@ std::optional<std::vector<std::string>> splitCommandLine(std::string_view line) 
 int xrun(std::string_view command_line) {
   const auto words = splitCommandLine(command_line);
   if (!words || words->empty()) return -1;
-  std::vector<std::string> utf8;
-  for (const auto& w : *words) utf8.push_back(latin1ToUtf8(w));
-  std::vector<char*> argv;
-  for (auto& w : utf8) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  platform::ProgramStart start;
+  for (const auto& w : *words) start.args.push_back(latin1ToUtf8(w));
+  const platform::ProgramResult result = platform::runProgram(start);
+  switch (result.outcome) {
+    case platform::ProgramResult::Outcome::kExited:
+      return result.code;
+    case platform::ProgramResult::Outcome::kSignaled:
+      return 128 + result.code;
+    default:
+      return -1;
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
 }
 
 int xShellOpen(std::string_view name) {

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/latin1.h"
 #include "files/program_file.h"
+#include "platform/temp_folder.h"
 
 namespace kex::util {
 namespace {
@@ -16,11 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMaxTempFiles = 100;
-
-bool isFolder(const char* path) {
-  struct stat st;
-  return path != nullptr && *path != '\0' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string tempPrefix() { return getprogramname() + "-temp-"; }
 
@@ -40,15 +35,8 @@ bool isFree(const fs::path& path) {
 
 }  // namespace
 
-fs::path tempFolder() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  if (isFolder(tmpdir)) return tmpdir;
-  if (isFolder("/tmp")) return "/tmp";
-  return ".";
-}
-
 std::string getTempDir() {
-  std::string dir = utf8ToLatin1(tempFolder().string());
+  std::string dir = utf8ToLatin1(platform::tempFolder().string());
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
 }
@@ -56,7 +44,8 @@ std::string getTempDir() {
 void cleanTempFiles() {
   const std::string prefix = tempPrefix();
   std::error_code ec;
-  for (fs::directory_iterator it(tempFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(platform::tempFolder(), ec), end; !ec && it != end;
+       it.increment(ec)) {
     if (utf8ToLatin1(it->path().filename().string()).rfind(prefix, 0) != 0) continue;
     struct stat st;
     if (::lstat(it->path().c_str(), &st) == 0 && isOwnFile(st)) ::unlink(it->path().c_str());

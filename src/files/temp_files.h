@@ -2,8 +2,8 @@
 //
 // A name is the temporary folder + the program name + "-temp-" + a number of
 // three digits from 001 to 100 + "." + the extension, e.g.
-// "/tmp/repair-temp-007.xls". The temporary folder is $TMPDIR when it names
-// a folder, else /tmp, else the working folder.
+// "/tmp/repair-temp-007.xls", in the temporary folder of
+// platform/temp_folder.h.
 //
 // The folder may be shared with other users, so a name is handed out only
 // when nothing is there, or when what is there is an ordinary file of this
@@ -18,8 +18,6 @@
 
 namespace kex::util {
 
-// The temporary folder.
-std::filesystem::path tempFolder();
 // The temporary folder as a text ending in "/".
 std::string getTempDir();
 // A free temporary file name with the extension (the file is not created),

@@ -11,7 +11,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "files/temp_files.h"
+#include "platform/temp_folder.h"
 #include "runtime/cups_printer.h"
 #include "runtime/error_handler.h"
 #include "runtime/registry.h"
@@ -188,7 +188,7 @@ Target targetFor(const std::string& latin1_name) {
     } else if (isDevice(port)) {
       t.kind = Target::Kind::kSpool;
       t.port = port;
-      t.file = tempFolder() / ("my" + port.filename().string() + ".txt");
+      t.file = platform::tempFolder() / ("my" + port.filename().string() + ".txt");
       withErrorHandler([&] { t.fd = openSpool(t.file); });
     } else {
       t.kind = Target::Kind::kFile;

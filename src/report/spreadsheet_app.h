@@ -36,9 +36,9 @@ void setWorkbookOpener(WorkbookOpener opener);
 bool spreadsheetReachable();
 bool openWorkbook(const std::filesystem::path& file);
 
-// A new private folder (mode 0700) under the temporary folder ($TMPDIR,
-// else /tmp) for one workbook and its spool files; kex::Error(kIo) when it
-// cannot be made.
+// A new private folder (mode 0700) under the temporary folder
+// (platform/temp_folder.h) for one workbook and its spool files;
+// kex::Error(kIo) when it cannot be made.
 std::filesystem::path privateWorkbookFolder();
 
 }  // namespace kex::report
