@@ -13,9 +13,10 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "platform/clock.h"
+#include "platform/file_io.h"
+#include "platform/file_messages.h"
 #include "table/dbf_format.h"
 #include "table/field_type.h"
-#include "table/file_io.h"
 #include "table/memo_file.h"
 #include "table/table_messages.h"
 
@@ -73,7 +74,7 @@ struct DbfFile::State : RowSource {
   std::filesystem::path path;
   OpenMode mode = OpenMode::kShared;
   bool writable = true;
-  FileHandle fd;
+  platform::FileHandle fd;
   dbf::Layout layout;
   std::string data;  // header and records as in the file
   std::optional<MemoFile> memo;
@@ -189,18 +190,19 @@ class WriteGuard {
 
 void DbfFile::State::load() {
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) throwErrno("leer", path);
+  if (::fstat(fd.get(), &st) != 0) platform::throwErrno("leer", path);
   const auto size = static_cast<std::uint64_t>(st.st_size);
   // The header first (its length field is 16 bits), so that a file that is
   // no table is refused before its bulk is read.
   std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, 0x10000)), '\0');
-  if (!readAt(fd.get(), bytes.data(), bytes.size(), 0)) throwErrno("leer", path);
-  dbf::Layout next = dbf::parseHeader(bytes, size, displayName(path));
+  if (!platform::readAt(fd.get(), bytes.data(), bytes.size(), 0))
+    platform::throwErrno("leer", path);
+  dbf::Layout next = dbf::parseHeader(bytes, size, platform::displayName(path));
   const std::size_t have = bytes.size();
   bytes.resize(next.header_length + std::size_t{next.record_count} * next.record_length);
-  if (bytes.size() > have &&
-      !readAt(fd.get(), bytes.data() + have, bytes.size() - have, static_cast<long long>(have))) {
-    throwErrno("leer", path);
+  if (bytes.size() > have && !platform::readAt(fd.get(), bytes.data() + have, bytes.size() - have,
+                                               static_cast<long long>(have))) {
+    platform::throwErrno("leer", path);
   }
   layout = std::move(next);
   data = std::move(bytes);
@@ -209,7 +211,7 @@ void DbfFile::State::load() {
 void DbfFile::State::requireWritable() const {
   if (writable) return;
   throw Error(layout.has_memo ? ErrorKind::kArgument : ErrorKind::kAccessDenied,
-              layout.has_memo ? msg::memoTableReadOnly(path) : msg::accessDenied(path));
+              layout.has_memo ? msg::memoTableReadOnly(path) : platform::msg::accessDenied(path));
 }
 
 void DbfFile::State::requireExclusive(const char* what) const {
@@ -239,7 +241,7 @@ void DbfFile::State::writeCountToDisk() {
   dbf::putUpdateDate(platform::today(), h);
   dbf::putRecordCount(layout.record_count, h);
   std::memcpy(data.data(), h, 8);
-  writeAll(fd.get(), std::string_view(h, 8), 0, path);
+  platform::writeAll(fd.get(), std::string_view(h, 8), 0, path);
 }
 
 DbfFile::DbfFile() = default;
@@ -257,20 +259,20 @@ DbfFile DbfFile::open(const std::filesystem::path& path, OpenMode mode) {
   auto s = std::make_unique<State>();
   s->path = path;
   s->mode = mode;
-  s->fd = FileHandle(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  s->fd = platform::FileHandle(::open(path.c_str(), O_RDWR | O_CLOEXEC));
   if (!s->fd && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    s->fd = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    s->fd = platform::FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     s->writable = false;
   }
-  if (!s->fd) throwErrno("abrir", path);
+  if (!s->fd) platform::throwErrno("abrir", path);
   struct stat st;
   if (::fstat(s->fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
-    throwErrno("abrir", path);
+    platform::throwErrno("abrir", path);
   }
-  const bool locked =
-      mode == OpenMode::kExclusive ? tryLockExclusive(s->fd.get()) : tryLockShared(s->fd.get());
-  if (!locked) throwInUse(path);
+  const bool locked = mode == OpenMode::kExclusive ? platform::tryLockExclusive(s->fd.get())
+                                                   : platform::tryLockShared(s->fd.get());
+  if (!locked) platform::throwInUse(path);
   s->load();
   if (s->layout.has_memo) {
     s->memo = MemoFile::openFor(path, s->layout.version);
@@ -282,13 +284,13 @@ DbfFile DbfFile::open(const std::filesystem::path& path, OpenMode mode) {
 DbfFile DbfFile::create(const std::filesystem::path& path, std::vector<Field> fields) {
   validateFields(fields);
   if (fields.empty()) throw Error(ErrorKind::kArgument, msg::needsAField());
-  ensureNotInUse(path);
+  platform::ensureNotInUse(path);
   auto s = std::make_unique<State>();
   s->path = path;
   s->mode = OpenMode::kExclusive;
   s->layout = dbf::layoutFor(fields);
   dbf::appendHeader(s->layout, s->data);
-  s->fd = TempFile::replaceLocked(path, s->data + dbf::kEndOfFile);
+  s->fd = platform::TempFile::replaceLocked(path, s->data + dbf::kEndOfFile);
   return DbfFile(std::move(s));
 }
 
@@ -379,7 +381,7 @@ void DbfFile::State::appendRecords(std::string records, std::size_t n) {
   if (mode == OpenMode::kShared) {
     // Another process may have appended since we read the file.
     char h[8];
-    if (readAt(fd.get(), h, 8, 0) && std::memcmp(h + 4, data.data() + 4, 4) != 0) load();
+    if (platform::readAt(fd.get(), h, 8, 0) && std::memcmp(h + 4, data.data() + 4, 4) != 0) load();
   }
   const std::size_t count = layout.record_count;
   if (count + n > 0xFFFFFFFFu) {
@@ -388,7 +390,7 @@ void DbfFile::State::appendRecords(std::string records, std::size_t n) {
   records.push_back(dbf::kEndOfFile);
   // Records and end-of-file byte first, then the count: a failure between
   // the two leaves a table that simply lacks the new records.
-  writeAll(fd.get(), records, recordOffset(count), path);
+  platform::writeAll(fd.get(), records, recordOffset(count), path);
   records.pop_back();
   data.append(records);
   layout.record_count = static_cast<std::uint32_t>(count + n);
@@ -404,12 +406,13 @@ void DbfFile::append(const std::vector<Value>& values) {
 std::size_t DbfFile::appendFromText(const std::filesystem::path& text_file) {
   State& s = state();
   s.requireWritable();
-  FileHandle in(::open(text_file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) throwErrno("abrir", text_file);
+  platform::FileHandle in(::open(text_file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) platform::throwErrno("abrir", text_file);
   struct stat st;
-  if (::fstat(in.get(), &st) != 0) throwErrno("leer", text_file);
+  if (::fstat(in.get(), &st) != 0) platform::throwErrno("leer", text_file);
   std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  if (!readAt(in.get(), text.data(), text.size(), 0)) throwErrno("leer", text_file);
+  if (!platform::readAt(in.get(), text.data(), text.size(), 0))
+    platform::throwErrno("leer", text_file);
   if (!text.empty() && text.back() == dbf::kEndOfFile) text.pop_back();
 
   std::string records;
@@ -461,7 +464,7 @@ void DbfFile::write(std::size_t record, const std::vector<Value>& values) {
   const char* old = s.recordPtr(record);
   const std::string rec = s.encodeRecord(values, *old);
   WriteGuard guard(s.fd.get(), s.mode == OpenMode::kShared, s.path);
-  writeAll(s.fd.get(), rec, s.recordOffset(record), s.path);
+  platform::writeAll(s.fd.get(), rec, s.recordOffset(record), s.path);
   std::memcpy(s.data.data() + s.recordOffset(record), rec.data(), rec.size());
 }
 
@@ -478,7 +481,7 @@ void DbfFile::replace(std::size_t record, std::size_t field, const Value& value)
   if (isText(f.type)) dbf::fromLatin1(s.layout.charset, bytes.data(), bytes.size());
   const long long at = s.recordOffset(record) + static_cast<long long>(s.layout.offsets[field]);
   WriteGuard guard(s.fd.get(), s.mode == OpenMode::kShared, s.path);
-  writeAll(s.fd.get(), bytes, at, s.path);
+  platform::writeAll(s.fd.get(), bytes, at, s.path);
   std::memcpy(s.data.data() + at, bytes.data(), bytes.size());
   s.clearNullBit(record, field);
 }
@@ -491,7 +494,7 @@ void DbfFile::State::clearNullBit(std::size_t record, std::size_t field) {
   const char mask = static_cast<char>(1 << (bit % 8));
   if ((data[at] & mask) == 0) return;
   const char flags = static_cast<char>(data[at] & ~mask);
-  writeAll(fd.get(), std::string_view(&flags, 1), static_cast<long long>(at), path);
+  platform::writeAll(fd.get(), std::string_view(&flags, 1), static_cast<long long>(at), path);
   data[at] = flags;
 }
 
@@ -501,7 +504,7 @@ void DbfFile::setDeleted(std::size_t record, bool deleted) {
   s.recordPtr(record);
   const char flag = deleted ? dbf::kDeleted : dbf::kValid;
   WriteGuard guard(s.fd.get(), s.mode == OpenMode::kShared, s.path);
-  writeAll(s.fd.get(), std::string_view(&flag, 1), s.recordOffset(record), s.path);
+  platform::writeAll(s.fd.get(), std::string_view(&flag, 1), s.recordOffset(record), s.path);
   s.data[static_cast<std::size_t>(s.recordOffset(record))] = flag;
 }
 
@@ -512,10 +515,10 @@ void DbfFile::zap() {
   s.layout.record_count = 0;
   s.writeCountToDisk();
   if (::ftruncate(s.fd.get(), static_cast<off_t>(s.layout.header_length)) != 0) {
-    throwErrno("vaciar", s.path);
+    platform::throwErrno("vaciar", s.path);
   }
-  writeAll(s.fd.get(), std::string_view(&dbf::kEndOfFile, 1),
-           static_cast<long long>(s.layout.header_length), s.path);
+  platform::writeAll(s.fd.get(), std::string_view(&dbf::kEndOfFile, 1),
+                     static_cast<long long>(s.layout.header_length), s.path);
   s.data.resize(s.layout.header_length);
 }
 
@@ -556,7 +559,7 @@ void DbfFile::addField(Field field) {
   const std::size_t data_size = out.size();
   out.push_back(dbf::kEndOfFile);
 
-  FileHandle fd = TempFile::replaceLocked(s.path, out);
+  platform::FileHandle fd = platform::TempFile::replaceLocked(s.path, out);
   out.resize(data_size);
   s.fd = std::move(fd);  // closing the old descriptor drops the lock on the old file
   s.layout = std::move(next);

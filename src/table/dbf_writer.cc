@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/error.h"
+#include "platform/file_io.h"
 #include "table/dbf_format.h"
-#include "table/file_io.h"
 #include "table/table_messages.h"
 
 namespace kex::table {
@@ -25,8 +25,8 @@ void writeDbf(const std::filesystem::path& path, std::vector<Field> fields, RowS
   }
   dbf::Layout layout = dbf::layoutFor(fields);
   layout.record_count = static_cast<std::uint32_t>(count);
-  ensureNotInUse(path);
-  TempFile temp(path);
+  platform::ensureNotInUse(path);
+  platform::TempFile temp(path);
 
   // Records are built in a buffer of about 1 MB that is written and reused:
   // it stays in the processor's cache, and no page of a whole-file buffer

@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "table/file_io.h"
+#include "platform/file_io.h"
 #include "table/table_messages.h"
 
 namespace kex::table {
@@ -26,7 +26,7 @@ struct Stamp {
 
 Stamp stampOf(const std::filesystem::path& table) {
   struct stat st {};
-  if (::stat(table.c_str(), &st) != 0) throwErrno("leer", table);
+  if (::stat(table.c_str(), &st) != 0) platform::throwErrno("leer", table);
   return {static_cast<std::uint64_t>(st.st_size),
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
@@ -65,21 +65,22 @@ std::string serialize(const Index& index, const Stamp& stamp) {
 // missing, stale or unreadable. An index of another key throws.
 std::optional<Index::Stored> readFresh(const std::filesystem::path& file, std::string_view key,
                                        const Stamp& stamp, std::size_t rows) {
-  const FileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  const platform::FileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || st.st_size < static_cast<off_t>(kFixedHeader)) {
     return std::nullopt;
   }
   std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-  if (!readAt(fd.get(), bytes.data(), bytes.size(), 0)) return std::nullopt;
+  if (!platform::readAt(fd.get(), bytes.data(), bytes.size(), 0)) return std::nullopt;
   if (std::string_view(bytes).substr(0, 8) != kMagic) return std::nullopt;
   const std::size_t n = get(bytes, 28, 4);
   const std::size_t k = get(bytes, 32, 4);
   if (kFixedHeader + k > bytes.size()) return std::nullopt;
   const std::string_view stored_key = std::string_view(bytes).substr(kFixedHeader, k);
   if (!equalsNoCase(trim(stored_key), trim(key))) {
-    throw Error(ErrorKind::kArgument, msg::indexOfAnotherKey(displayName(file), stored_key));
+    throw Error(ErrorKind::kArgument,
+                msg::indexOfAnotherKey(platform::displayName(file), stored_key));
   }
   const bool fresh = (get(bytes, 8, 4) & kWriterOpen) == 0 && get(bytes, 12, 8) == stamp.size &&
                      static_cast<std::int64_t>(get(bytes, 20, 8)) == stamp.mtime_ns && n == rows;
@@ -97,7 +98,7 @@ std::optional<Index::Stored> readFresh(const std::filesystem::path& file, std::s
 }
 
 void writeIndexFile(const std::filesystem::path& file, const Index& index, const Stamp& stamp) {
-  TempFile out(file);
+  platform::TempFile out(file);
   out.write(serialize(index, stamp));
   out.commit();
 }
@@ -149,11 +150,11 @@ void IndexedTable::rebuild(const std::filesystem::path& table,
 // here and close() leaves the index known stale.
 void IndexedTable::markChanging() {
   if (changed_) return;
-  const FileHandle fd(::open(file_.c_str(), O_RDWR | O_CLOEXEC));
+  const platform::FileHandle fd(::open(file_.c_str(), O_RDWR | O_CLOEXEC));
   if (fd) {
     std::string flags;
     put(flags, kWriterOpen, 4);
-    writeAll(fd.get(), flags, 8, file_);
+    platform::writeAll(fd.get(), flags, 8, file_);
     ::fdatasync(fd.get());
   }
   changed_ = true;

@@ -51,13 +51,13 @@ MemoFile MemoFile::openFor(const std::filesystem::path& table, std::uint8_t vers
   }
   MemoFile m;
   m.path_ = p;
-  m.fd_ = FileHandle(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!m.fd_) throwErrno("abrir", p);
+  m.fd_ = platform::FileHandle(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!m.fd_) platform::throwErrno("abrir", p);
   struct stat st;
-  if (::fstat(m.fd_.get(), &st) != 0) throwErrno("leer", p);
+  if (::fstat(m.fd_.get(), &st) != 0) platform::throwErrno("leer", p);
   m.size_ = static_cast<std::uint64_t>(st.st_size);
   unsigned char h[512] = {};
-  if (m.size_ < 512 || !readAt(m.fd_.get(), reinterpret_cast<char*>(h), 512, 0)) {
+  if (m.size_ < 512 || !platform::readAt(m.fd_.get(), reinterpret_cast<char*>(h), 512, 0)) {
     throw Error(ErrorKind::kIo, msg::damagedMemo(p));
   }
   if (p.extension().string().size() == 4 && equalsNoCase(p.extension().string(), ".fpt")) {
@@ -80,8 +80,8 @@ std::string MemoFile::read(std::uint32_t block) const {
   std::string out;
   if (kind_ == Kind::kFpt || kind_ == Kind::kDbt4) {
     unsigned char h[8];
-    if (avail < 8 ||
-        !readAt(fd_.get(), reinterpret_cast<char*>(h), 8, static_cast<long long>(start))) {
+    if (avail < 8 || !platform::readAt(fd_.get(), reinterpret_cast<char*>(h), 8,
+                                       static_cast<long long>(start))) {
       damagedMemo(path_, block);
     }
     std::uint64_t len = kind_ == Kind::kFpt ? be32(h + 4) : le32(h + 4);
@@ -93,7 +93,7 @@ std::string MemoFile::read(std::uint32_t block) const {
     }
     if (len > avail - 8) damagedMemo(path_, block);
     out.resize(static_cast<std::size_t>(len));
-    if (!readAt(fd_.get(), out.data(), out.size(), static_cast<long long>(start + 8))) {
+    if (!platform::readAt(fd_.get(), out.data(), out.size(), static_cast<long long>(start + 8))) {
       damagedMemo(path_, block);
     }
     return out;
@@ -104,7 +104,8 @@ std::string MemoFile::read(std::uint32_t block) const {
   while (pos < size_) {
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, size_ - pos));
-    if (!readAt(fd_.get(), buf, n, static_cast<long long>(pos))) damagedMemo(path_, block);
+    if (!platform::readAt(fd_.get(), buf, n, static_cast<long long>(pos)))
+      damagedMemo(path_, block);
     const char* end = std::find(buf, buf + n, '\x1A');
     out.append(buf, static_cast<std::size_t>(end - buf));
     if (end != buf + n) break;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "table/file_io.h"
+#include "platform/file_io.h"
 
 namespace kex::table {
 
@@ -25,7 +25,7 @@ class MemoFile {
  private:
   enum class Kind { kDbt3, kDbt4, kFpt };
   std::filesystem::path path_;
-  FileHandle fd_;
+  platform::FileHandle fd_;
   Kind kind_ = Kind::kDbt3;
   std::uint64_t size_ = 0;
   std::uint32_t block_size_ = 512;

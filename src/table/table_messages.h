@@ -12,15 +12,7 @@
 
 namespace kex::table::msg {
 
-// The system's reason for a failed call (errno), in Spanish.
-std::string systemError(int error);
-
-// Files. `what` is the action: "abrir", "leer", "escribir", "vaciar",
-// "reemplazar", "crear un archivo temporal para".
-std::string fileMissing(const std::filesystem::path& file);
-std::string accessDenied(const std::filesystem::path& file);
-std::string fileInUse(const std::filesystem::path& file);
-std::string cannot(std::string_view what, const std::filesystem::path& file, int error);
+// Files (the texts of failed system calls are platform/file_messages.h's).
 std::string recordInUse(const std::filesystem::path& file);
 std::string ambiguousName(const std::filesystem::path& name, const std::filesystem::path& a,
                           const std::filesystem::path& b);

@@ -1,7 +1,7 @@
 // A file written whole or not at all.
 //
 // The bytes go to a temporary file in the destination folder (a
-// kex::table::TempFile: without a name until the commit, so that even a
+// kex::platform::TempFile: without a name until the commit, so that even a
 // killed program leaves none); commit() flushes it and renames it over the
 // destination, so a failure never leaves a half-written file and never
 // destroys the previous one. Destroying an uncommitted OutputFile drops the
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "table/file_io.h"
+#include "platform/file_io.h"
 
 namespace kex::worktable {
 
@@ -49,7 +49,7 @@ class OutputFile {
   void flush();
   void writeOut(std::string_view bytes);
   std::filesystem::path destination_;
-  table::TempFile temporary_;
+  platform::TempFile temporary_;
   std::string buffer_;
   std::size_t used_ = 0;
   std::size_t written_ = 0;

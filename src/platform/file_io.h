@@ -1,12 +1,12 @@
-// File handling shared by the table files and the export writers (public to
-// the work table's OutputFile for that reason): an owned
-// descriptor, whole-file replacement through a temporary file in the
-// destination folder, table locks, and errno turned into kex::Error.
+// File handling shared by the table files, the export writers and the
+// whole-file writes: an owned descriptor, whole-file replacement through a
+// temporary file in the destination folder, table locks, and errno turned
+// into kex::Error.
 //
-//   kex::table::TempFile out("malos5.xls");   // a file without a name beside it
-//   out.write(bytes);                          // kIo on a short write, disk full...
-//   out.commit();                              // named ".malos5.xls.XXXXXX", renamed
-//                                              // over malos5.xls
+//   kex::platform::TempFile out("malos5.xls");   // a file without a name beside it
+//   out.write(bytes);                             // kIo on a short write, disk full...
+//   out.commit();                                 // named ".malos5.xls.XXXXXX", renamed
+//                                                 // over malos5.xls
 //   // leaving the scope without commit() drops the temporary file
 //
 // The temporary has no name until the commit (Linux O_TMPFILE), so a writer
@@ -22,14 +22,14 @@
 
 #include "base/error.h"
 
-namespace kex::table {
+namespace kex::platform {
 
 // The path as a Latin-1 text, for messages.
 std::string displayName(const std::filesystem::path& path);
 // kex::Error for a failed system call on `path` (errno taken as it is;
 // `what` the action, "leer", "escribir"...): ENOENT kIo "No existe el
 // archivo", EACCES/EPERM/EROFS kAccessDenied, EWOULDBLOCK kFileInUse,
-// anything else kIo "No se pudo <what> <path>: <reason>" (table_messages.h).
+// anything else kIo "No se pudo <what> <path>: <reason>" (file_messages.h).
 [[noreturn]] void throwErrno(std::string_view what, const std::filesystem::path& path);
 // kex::Error(kFileInUse) "El archivo está en uso: <path>", for a lock that
 // another open holds.
@@ -107,4 +107,4 @@ class TempFile {
   bool done_ = false;
 };
 
-}  // namespace kex::table
+}  // namespace kex::platform

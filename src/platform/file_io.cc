@@ -1,4 +1,4 @@
-#include "table/file_io.h"
+#include "platform/file_io.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,9 +11,9 @@
 #include <system_error>
 
 #include "base/latin1.h"
-#include "table/table_messages.h"
+#include "platform/file_messages.h"
 
-namespace kex::table {
+namespace kex::platform {
 
 std::string displayName(const std::filesystem::path& path) { return utf8ToLatin1(path.string()); }
 
@@ -242,4 +242,4 @@ void TempFile::commit() {
   if (::close(fd_.release()) != 0) throwErrno("escribir", target_);
 }
 
-}  // namespace kex::table
+}  // namespace kex::platform

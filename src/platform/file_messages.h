@@ -1,0 +1,22 @@
+// The texts of failed file operations, for every layer that reaches files
+// through here: the suite's users read Spanish. Texts are Latin-1; file
+// names come as paths and are turned into Latin-1 here.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kex::platform::msg {
+
+// The system's reason for a failed call (errno), in Spanish.
+std::string systemError(int error);
+
+// `what` is the action: "abrir", "leer", "escribir", "vaciar",
+// "reemplazar", "crear un archivo temporal para".
+std::string fileMissing(const std::filesystem::path& file);
+std::string accessDenied(const std::filesystem::path& file);
+std::string fileInUse(const std::filesystem::path& file);
+std::string cannot(std::string_view what, const std::filesystem::path& file, int error);
+
+}  // namespace kex::platform::msg
