@@ -21,7 +21,7 @@
 
 #include "base/latin1.h"
 #include "cfe/pki/certificate.h"
-#include "cfe/pki/pki.h"
+#include "cfe/pki/digest.h"
 #include "cfe/pki/xml_signing.h"
 #include "texts/scrambler.h"
 #include "texts/xml_scanners.h"

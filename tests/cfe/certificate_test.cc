@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "base/latin1.h"
-#include "cfe/pki/pki.h"
+#include "cfe/pki/codecs.h"
+#include "cfe/pki/key_strings.h"
 #include "runtime/scripted_fixture.h"
 #include "support/procedure_call.h"
 #include "test_pki.h"

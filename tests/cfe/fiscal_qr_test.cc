@@ -7,8 +7,8 @@
 
 #include "base/config.h"
 #include "base/latin1.h"
+#include "cfe/pki/codecs.h"
 #include "cfe/pki/fiscal_data.h"
-#include "cfe/pki/pki.h"
 #include "cfe/pki/qr_image.h"
 #include "runtime/scripted_fixture.h"
 #include "test_pki.h"

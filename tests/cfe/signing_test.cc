@@ -7,7 +7,8 @@
 
 #include "base/latin1.h"
 #include "cfe/pki/certificate.h"
-#include "cfe/pki/pki.h"
+#include "cfe/pki/codecs.h"
+#include "cfe/pki/digest.h"
 #include "cfe/pki/xml_signing.h"
 #include "runtime/scripted_fixture.h"
 #include "test_pki.h"

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "base/latin1.h"
+#include "cfe/pki/key_files.h"
+#include "cfe/pki/x509_certificate.h"
 #include "platform/suite_path.h"
 #include "runtime/ui.h"
 #include "texts/date_functions.h"

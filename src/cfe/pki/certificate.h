@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "cfe/pki/pki.h"
+#include "cfe/pki/key_strings.h"
 
 namespace kex::cfe {
 

@@ -12,7 +12,6 @@
 
 #include "base/latin1.h"
 #include "cfe/pki/fiscal_data.h"
-#include "cfe/pki/pki.h"
 #include "files/files.h"
 #include "platform/suite_path.h"
 

@@ -8,7 +8,9 @@
 
 #include "base/latin1.h"
 #include "cfe/pki/certificate.h"
-#include "cfe/pki/pki.h"
+#include "cfe/pki/ciphers.h"
+#include "cfe/pki/codecs.h"
+#include "cfe/pki/digest.h"
 #include "texts/xml_scanners.h"
 
 namespace kex::cfe {
