@@ -5,6 +5,7 @@
 #include "base/latin1.h"
 #include "report/pivot_cache.h"
 #include "report/pivot_table.h"
+#include "report/pivot_table_part.h"
 #include "runtime/status_line.h"
 
 namespace kex::report {
@@ -137,7 +138,7 @@ void createPivotTables(Workbook& book, const ReportSource& source, const ReportL
       sheet.selectCell(1, 1);
     }
     PartStream xml;
-    xml.raw(t.definitionXml(cache_id, at, book.styles()));
+    xml.raw(pivotTableDefinitionXml(t, cache_id, at, book.styles()));
     book.addPivotTable(sheet_id, std::move(xml), cache_id);
   }
 }

@@ -1,9 +1,9 @@
 // One pivot table over the pivot cache: what its declarations put on the
-// row, column, page and data axes, the summaries it computes from the
-// cache's rows, its definition part (xl/pivotTables/pivotTableN.xml,
-// ECMA-376 Part 1, 18.10.1.73) and its result written into its sheet, in
-// the classic tabular layout, so that a reader that does not rebuild pivot
-// tables still shows the numbers.
+// row, column, page and data axes, the summaries it gathers from the
+// cache's rows, the lines of its axes and its result written into its
+// sheet, in the classic tabular layout, so that a reader that does not
+// rebuild pivot tables still shows the numbers. Its definition part is
+// written by pivot_table_part.h.
 //
 // Declarations that name a field, an item or a selection the table does
 // not have are passed over, as the spreadsheet application refuses them.
@@ -11,29 +11,20 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "report/pivot_axis.h"
 #include "report/pivot_cache.h"
 #include "report/pivot_declarations.h"
+#include "report/pivot_summary.h"
 #include "report/workbook_part.h"
 
 namespace kex::report {
 
-// The summary of the values of one data field over some rows.
-struct Summary {
-  std::uint64_t count = 0;    // values that are not empty
-  std::uint64_t numbers = 0;  // numbers and dates among them
-  double sum = 0, product = 1, min = 0, max = 0, mean = 0, m2 = 0;
-  void add(const SourceCell& c);
-  // The result of a summary function code; none where the application
-  // shows an error (an average of nothing) or nothing.
-  std::optional<double> result(int code) const;
-};
+// The caption of the data fields' own field, on the sheet and in the part.
+inline constexpr const char* kDataCaption = "Datos";
 
 // Where the result landed on the sheet (rows and columns from 1).
 struct PivotPlacement {
@@ -43,6 +34,14 @@ struct PivotPlacement {
   int first_data_col = 0;
   int last_row = 0, last_col = 0;
   int page_top = 0;  // first row of the page fields (the top when none)
+};
+
+// A field summarised in the data area.
+struct DataField {
+  int field = 0;
+  int code = kSum;
+  std::string caption;
+  std::string number_format;
 };
 
 class PivotTable {
@@ -61,8 +60,6 @@ class PivotTable {
   // Writes the result with the table's first row (its page fields first)
   // at `top`; returns where it went.
   PivotPlacement render(Workbook& book, WorksheetPart& sheet, int top);
-  std::string definitionXml(int cache_id, const PivotPlacement& placement,
-                            StylesPart& styles) const;
 
   int rowFieldCount() const { return static_cast<int>(rows_.size()); }
   bool hasColumnField() const { return !columns_.empty(); }
@@ -70,42 +67,55 @@ class PivotTable {
   const std::vector<int>& hiddenColumns() const { return hidden_columns_; }
   const PivotDeclaration& declaration() const { return declaration_; }
 
- private:
-  struct AxisField {
-    int field = 0;
-    bool subtotals = false;
-    bool page_break = false;
-    bool descending = false;
-  };
-  struct DataField {
-    int field = 0;
-    int code = kSum;
-    std::string caption;
-    std::string number_format;
-  };
-  struct Entry {
-    enum class Type { kItem, kSubtotal, kGrand, kBlank } type;
-    int level = 0;                     // subtotal or blank: the field's level
-    std::vector<std::uint32_t> items;  // items (cache numbers) of the levels it covers
-    int repeat = 0;                    // leading levels shared with the entry before
-    bool break_after = false;
-  };
+  // --- what the table is, for its definition part --------------------------
+  const std::vector<CacheField>& cacheFields() const { return *fields_; }
+  const std::vector<AxisField>& rowFields() const { return rows_; }
+  const std::vector<AxisField>& columnFields() const { return columns_; }
+  const std::vector<AxisField>& pageFields() const { return pages_; }
+  const std::vector<DataField>& dataFields() const { return data_; }
+  // The lines of the axes and the items' order (after arrange).
+  const std::vector<AxisEntry>& rowEntries() const { return row_entries_; }
+  const std::vector<AxisEntry>& columnEntries() const { return column_entries_; }
+  const ItemRanks& itemRanks() const { return rank_; }
+  // The application's row grand totals (a column at the right) and column
+  // grand totals (a row at the foot).
+  bool rowGrandTotals() const { return row_grand_; }
+  bool columnGrandTotals() const { return column_grand_; }
+  // A field's declared caption; none when it keeps its heading.
+  const std::string* declaredCaption(int field) const;
+  // The caption declared for an item of a field by its label; none when none is.
+  const std::string* itemCaption(int field, const std::string& upper_label) const;
+  bool itemDeclaredHidden(int field, const std::string& upper_label) const;
+  bool blankLineAfter(int field) const { return blank_lines_.count(field) > 0; }
+  std::string dataCaption(std::size_t k) const;
 
+ private:
   void declare(const FieldDeclaration& f);
   void applyFormatting();
+  void applyNumberFormat(const FieldDeclaration& f, int field, int data_index, bool whole_data);
   int fieldOf(const std::string& name) const;
+  int dataFieldOf(const std::string& caption) const;
   void placeOnAxis(std::vector<AxisField>& axis, int field);
-  std::vector<Entry> buildAxis(const std::vector<AxisField>& axis,
-                               const std::unordered_set<std::string>& leaves, bool grand,
-                               bool row_axis) const;
-  int lengthOf(const Entry& e, int fields) const;
-  const Summary* summary(const Entry& row, const Entry& column) const;
-  std::string itemText(int field, std::uint32_t item) const;
   bool hiddenItem(int field, std::uint32_t item);
-  void writeLabel(Workbook& book, WorksheetPart& sheet, int row, int column, int field,
-                  std::uint32_t item);
+  bool rowHidden(const std::vector<std::uint32_t>& items);
+  static void itemsOn(const std::vector<AxisField>& axis, const std::vector<std::uint32_t>& items,
+                      std::vector<std::uint32_t>& out);
+
+  // Rendering, in the order the parts of the table are written.
+  struct Cells;
+  int writePageFields(Cells& c, int top);
+  PivotPlacement placement(int page_top, int top) const;
+  void writeHeader(Cells& c);
+  void writeColumnLabels(Cells& c);
+  void writeColumnLabel(Cells& c, const AxisEntry& e, const AxisEntry* previous, int column, int k);
+  void writeBody(Cells& c);
+  void writeRowLabels(Cells& c, const AxisEntry& e, int row);
+  void writeRowValues(Cells& c, const AxisEntry& e, int row, const std::vector<int>& styles);
+  std::vector<int> valueStyles(Workbook& book) const;
+  void findHiddenColumns();
+  std::string itemText(int field, std::uint32_t item) const;
+  void writeLabel(Cells& c, int row, int column, int field, std::uint32_t item);
   std::string fieldCaption(int field) const;
-  std::string dataCaption(std::size_t k) const;
 
   PivotDeclaration declaration_;
   const std::vector<SourceColumn>& columns_source_;
@@ -120,11 +130,10 @@ class PivotTable {
   std::set<int> hidden_fields_;
   std::map<int, std::string> label_formats_;  // by field
   std::vector<FieldDeclaration> formatting_;  // applied once the items are known
-  // Summaries by key: row level count, row items, column level count, column items.
-  std::unordered_map<std::string, std::vector<Summary>> summaries_;
-  std::unordered_set<std::string> row_leaves_, column_leaves_;
-  std::vector<std::vector<std::uint32_t>> rank_;  // by field: item -> place in its order
-  std::vector<Entry> row_entries_, column_entries_;
+  SummaryGrid summaries_;
+  std::vector<std::uint32_t> row_items_, column_items_;  // of the row being added
+  ItemRanks rank_;                                       // by field: item -> place in its order
+  std::vector<AxisEntry> row_entries_, column_entries_;
   std::vector<int> hidden_columns_;
   bool row_grand_ = true, column_grand_ = true;
 };

@@ -14,7 +14,7 @@
 #include "report/cell_workbook.h"
 #include "report/pivot_declarations.h"
 #include "report/pivot_sheets.h"
-#include "report/pivot_table.h"
+#include "report/pivot_summary.h"
 #include "report/report_export.h"
 #include "report/report_fixture.h"
 #include "report/spreadsheet_app.h"
