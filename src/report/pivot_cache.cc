@@ -4,19 +4,13 @@
 #include <cstdio>
 
 #include "base/date.h"
-#include "report/package_writer.h"
+#include "report/pivot_cache_parts.h"
 
 namespace kex::report {
 
 namespace {
 
 using Kind = SourceCell::Kind;
-
-std::string numberText(double v) {
-  char s[32];
-  std::snprintf(s, sizeof s, "%.15g", v);
-  return s;
-}
 
 // The key of a value among a field's items: its kind and its content.
 std::string itemKey(const SourceCell& c) {
@@ -39,57 +33,19 @@ std::string itemKey(const SourceCell& c) {
   return key;
 }
 
-void writeValue(PartStream& out, const SourceCell& c) {
-  switch (c.kind) {
-    case Kind::kText:
-      out.raw("<s v=\"");
-      out.text(c.text);
-      out.raw("\"/>");
-      break;
-    case Kind::kNumber:
-      out.raw("<n v=\"");
-      out.number(c.number);
-      out.raw("\"/>");
-      break;
-    case Kind::kDate:
-    case Kind::kDateTime:
-      out.raw("<d v=\"");
-      out.raw(cacheDateTime(c.number));
-      out.raw("\"/>");
-      break;
-    case Kind::kLogical:
-      out.raw(c.logical ? "<b v=\"1\"/>" : "<b v=\"0\"/>");
-      break;
-    case Kind::kEmpty:
-      out.raw("<m/>");
-      break;
-  }
-}
-
-void appendItem(std::string& out, const CacheItem& i) {
-  switch (i.kind) {
-    case Kind::kText:
-      out += "<s v=\"";
-      appendEscaped(out, i.text);
-      out += "\"/>";
-      break;
-    case Kind::kNumber:
-      out += "<n v=\"" + numberText(i.number) + "\"/>";
-      break;
-    case Kind::kDate:
-    case Kind::kDateTime:
-      out += "<d v=\"" + cacheDateTime(i.number) + "\"/>";
-      break;
-    case Kind::kLogical:
-      out += i.logical ? "<b v=\"1\"/>" : "<b v=\"0\"/>";
-      break;
-    case Kind::kEmpty:
-      out += "<m/>";
-      break;
-  }
+void noteRange(CacheValueKinds& k, double v) {
+  if (!k.any_number || v < k.min) k.min = v;
+  if (!k.any_number || v > k.max) k.max = v;
+  k.any_number = true;
 }
 
 }  // namespace
+
+std::string cacheNumberText(double v) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%.15g", v);
+  return s;
+}
 
 std::string cacheDateTime(double serial) {
   const double days = std::floor(serial);
@@ -108,7 +64,7 @@ std::string CacheItem::label() const {
     case Kind::kText:
       return text;
     case Kind::kNumber:
-      return numberText(number);
+      return cacheNumberText(number);
     case Kind::kDate:
     case Kind::kDateTime:
       return cacheDateTime(number).substr(0, 10);
@@ -129,58 +85,25 @@ std::uint32_t CacheField::itemOf(const SourceCell& c) {
 void CacheField::note(const SourceCell& c) {
   switch (c.kind) {
     case Kind::kText:
-      text_ = true;
+      kinds_.text = true;
       break;
     case Kind::kNumber:
-      number_ = true;
-      if (c.number != std::floor(c.number)) integers_ = false;
-      if (!any_number_ || c.number < min_) min_ = c.number;
-      if (!any_number_ || c.number > max_) max_ = c.number;
-      any_number_ = true;
+      kinds_.number = true;
+      if (c.number != std::floor(c.number)) kinds_.integers = false;
+      noteRange(kinds_, c.number);
       break;
     case Kind::kDate:
     case Kind::kDateTime:
-      date_ = true;
-      if (!any_number_ || c.number < min_) min_ = c.number;
-      if (!any_number_ || c.number > max_) max_ = c.number;
-      any_number_ = true;
+      kinds_.date = true;
+      noteRange(kinds_, c.number);
       break;
     case Kind::kLogical:
-      logical_ = true;
+      kinds_.logical = true;
       break;
     case Kind::kEmpty:
-      blank_ = true;
+      kinds_.blank = true;
       break;
   }
-}
-
-void CacheField::writeDefinition(std::string& out) const {
-  out += "<cacheField name=\"";
-  appendEscaped(out, name);
-  out += "\" numFmtId=\"0\"><sharedItems";
-  // The attributes say which kinds of value the field holds (18.10.1.90).
-  const bool only_numbers = number_ && !text_ && !date_ && !logical_;
-  const bool only_dates = date_ && !text_ && !number_ && !logical_;
-  if (!text_) out += " containsSemiMixedTypes=\"0\" containsString=\"0\"";
-  if (number_) out += " containsNumber=\"1\"";
-  if (only_numbers && integers_) out += " containsInteger=\"1\"";
-  if (date_) out += " containsDate=\"1\"";
-  if (only_dates) out += " containsNonDate=\"0\"";
-  if (blank_) out += " containsBlank=\"1\"";
-  if ((text_ || logical_ || blank_) && (number_ || date_)) out += " containsMixedTypes=\"1\"";
-  if (any_number_ && only_numbers) {
-    out += " minValue=\"" + numberText(min_) + "\" maxValue=\"" + numberText(max_) + "\"";
-  }
-  if (any_number_ && only_dates) {
-    out += " minDate=\"" + cacheDateTime(min_) + "\" maxDate=\"" + cacheDateTime(max_ + 1) + "\"";
-  }
-  if (!listed) {
-    out += "/></cacheField>";
-    return;
-  }
-  out += " count=\"" + std::to_string(items.size()) + "\">";
-  for (const CacheItem& i : items) appendItem(out, i);
-  out += "</sharedItems></cacheField>";
 }
 
 PivotCache::PivotCache(const ReportSource& source, const std::vector<bool>& listed)
@@ -194,50 +117,21 @@ PivotCache::PivotCache(const ReportSource& source, const std::vector<bool>& list
 }
 
 void PivotCache::build(PartStream& out, const RowObserver& observer) {
+  CacheRecordsWriter records(out);
   std::vector<SourceCell> cells;
   std::vector<std::uint32_t> items(fields_.size(), 0);
   source_.forEachRow([&](std::size_t row) {
     source_.cells(row, cells);
-    out.raw("<r>");
     for (std::size_t f = 0; f < fields_.size(); ++f) {
       CacheField& field = fields_[f];
-      const SourceCell& c = cells[f];
-      field.note(c);
-      if (field.listed) {
-        items[f] = field.itemOf(c);
-        out.raw("<x v=\"");
-        out.integer(items[f]);
-        out.raw("\"/>");
-      } else {
-        writeValue(out, c);
-      }
+      field.note(cells[f]);
+      if (field.listed) items[f] = field.itemOf(cells[f]);
     }
-    out.raw("</r>");
+    records.write(fields_, cells, items);
     ++record_count_;
     observer(cells, items);
   });
-  out.raw("</pivotCacheRecords>");
-  // The count is known only now: it goes into the head, read first.
-  std::string& head = out.head();
-  head = std::string(ooxml::kXmlDeclaration) + "<pivotCacheRecords xmlns=\"" +
-         std::string(ooxml::kMain) + "\" xmlns:r=\"" + std::string(ooxml::kRelDoc) + "\" count=\"" +
-         std::to_string(record_count_) + "\">";
-}
-
-std::string PivotCache::definitionXml(std::string_view source_name,
-                                      const std::string& records_rel_id) const {
-  std::string out(ooxml::kXmlDeclaration);
-  out += "<pivotCacheDefinition xmlns=\"" + std::string(ooxml::kMain) + "\" xmlns:r=\"" +
-         std::string(ooxml::kRelDoc) + "\" r:id=\"" + records_rel_id +
-         "\" refreshOnLoad=\"1\" createdVersion=\"3\" refreshedVersion=\"3\" "
-         "minRefreshableVersion=\"3\" recordCount=\"" +
-         std::to_string(record_count_) +
-         "\"><cacheSource type=\"worksheet\"><worksheetSource name=\"";
-  appendEscaped(out, source_name);
-  out += "\"/></cacheSource><cacheFields count=\"" + std::to_string(fields_.size()) + "\">";
-  for (const CacheField& f : fields_) f.writeDefinition(out);
-  out += "</cacheFields></pivotCacheDefinition>";
-  return out;
+  records.finish(record_count_);
 }
 
 }  // namespace kex::report

@@ -1,7 +1,6 @@
-// The pivot cache over "rango_tabla" (ECMA-376 Part 1, 18.10): the cache
-// definition (xl/pivotCache/pivotCacheDefinitionN.xml: its source, one
-// cache field per column of the range) and its records
-// (pivotCacheRecordsN.xml: one record per row of the range).
+// The pivot cache over "rango_tabla" (ECMA-376 Part 1, 18.10): one cache
+// field per column of the range, one record per row. Its two parts, the
+// definition and the records, are written by pivot_cache_parts.h.
 //
 // The cache is built in one pass over the report's rows. The fields that a
 // pivot table puts on an axis list their distinct values as shared items,
@@ -13,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +30,15 @@ struct CacheItem {
   std::string label() const;
 };
 
+// Which kinds of value a field holds, and the range of its numbers and
+// dates.
+struct CacheValueKinds {
+  bool text = false, number = false, date = false, blank = false, logical = false;
+  bool integers = true;  // every number is whole
+  bool any_number = false;
+  double min = 0, max = 0;
+};
+
 class CacheField {
  public:
   std::string name;
@@ -41,14 +48,11 @@ class CacheField {
   // The item number of a value (listed fields), added when new.
   std::uint32_t itemOf(const SourceCell& cell);
   void note(const SourceCell& cell);  // the kinds and range of the values
-  void writeDefinition(std::string& out) const;
+  const CacheValueKinds& kinds() const { return kinds_; }
 
  private:
   std::unordered_map<std::string, std::uint32_t> index_;
-  bool text_ = false, number_ = false, date_ = false, blank_ = false, logical_ = false;
-  bool integers_ = true;
-  double min_ = 0, max_ = 0;
-  bool any_number_ = false;
+  CacheValueKinds kinds_;
 };
 
 class PivotCache {
@@ -59,9 +63,8 @@ class PivotCache {
   // `listed`: per source column, whether some pivot table puts it on an axis.
   PivotCache(const ReportSource& source, const std::vector<bool>& listed);
 
-  // The pass: writes the records and hands every row on.
+  // The pass: writes the records part and hands every row on.
   void build(PartStream& records, const RowObserver& observer);
-  std::string definitionXml(std::string_view source_name, const std::string& records_rel_id) const;
 
   const std::vector<CacheField>& fields() const { return fields_; }
   std::size_t recordCount() const { return record_count_; }
@@ -74,5 +77,7 @@ class PivotCache {
 
 // A date serial as the ISO date-time the cache holds ("2025-07-01T00:00:00").
 std::string cacheDateTime(double serial);
+// A number as the cache's shared items and ranges hold it.
+std::string cacheNumberText(double v);
 
 }  // namespace kex::report

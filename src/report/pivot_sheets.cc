@@ -4,6 +4,7 @@
 
 #include "base/latin1.h"
 #include "report/pivot_cache.h"
+#include "report/pivot_cache_parts.h"
 #include "report/pivot_table.h"
 #include "report/pivot_table_part.h"
 #include "runtime/status_line.h"
@@ -92,7 +93,7 @@ void createPivotTables(Workbook& book, const ReportSource& source, const ReportL
                 for (auto& t : tables) t->add(cells, items);
               });
   PartStream definition;
-  definition.raw(cache.definitionXml("rango_tabla", "rId1"));
+  definition.raw(pivotCacheDefinitionXml(cache, "rango_tabla", "rId1"));
   const int cache_id = book.addPivotCache(std::move(definition), std::move(records));
   (void)report;
 
