@@ -1,10 +1,10 @@
 // Whole files read into and written from one text, copying, the ".bak"
 // rename and the check of an RTF document's path.
 //
-// The suite-named routines take file names as the suite writes them (Latin-1,
-// "\" or "/" between folders, drive letters through DRIVE_X; see
-// runtime/suite_path.h) and report through their results only; the
-// path-based functions beside them are for the library's own callers.
+// The routines take file names as the suite writes them (Latin-1, "\" or "/"
+// between folders, drive letters through DRIVE_X; see platform/suite_path.h)
+// and report through their results only. The library's own callers read and
+// write whole files by path with platform/whole_file.h, which these use.
 //
 // A file is never written in place: the new content goes to a temporary file
 // in the same folder, is flushed to disk and renamed over the old one, so a
@@ -13,19 +13,10 @@
 // path is followed, so that the file it names gets the new content.
 #pragma once
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kex::util {
-
-// The whole content of a file, byte for byte; none when it cannot be read (a
-// missing file, a folder, no access).
-std::optional<std::string> readFileBytes(const std::filesystem::path& path);
-// Replaces the file's content with `bytes` as described above; false (the
-// old file untouched) on any failure.
-bool writeFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes the text byte for byte into the named file (an existing one is
 // replaced); the number of bytes written, 0 when it cannot be written (an

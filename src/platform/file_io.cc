@@ -17,25 +17,29 @@ namespace kex::platform {
 
 std::string displayName(const std::filesystem::path& path) { return utf8ToLatin1(path.string()); }
 
-void throwErrno(std::string_view what, const std::filesystem::path& path) {
+Error errnoError(std::string_view what, const std::filesystem::path& path) {
   const int e = errno;
   const Mends mends = neverMends(e) ? Mends::kNever : Mends::kMaybe;
   switch (e) {
     case ENOENT:
     case ENOTDIR:
-      throw Error(ErrorKind::kIo, msg::fileMissing(path));
+      return Error(ErrorKind::kIo, msg::fileMissing(path));
     case EACCES:
     case EPERM:
-      throw Error(ErrorKind::kAccessDenied, msg::accessDenied(path), mends);
+      return Error(ErrorKind::kAccessDenied, msg::accessDenied(path), mends);
     case EROFS:
       // The reason matters here: no permission the user could change.
-      throw Error(ErrorKind::kAccessDenied, msg::accessDenied(path) + ": " + msg::systemError(e),
-                  mends);
+      return Error(ErrorKind::kAccessDenied, msg::accessDenied(path) + ": " + msg::systemError(e),
+                   mends);
     case EWOULDBLOCK:
-      throw Error(ErrorKind::kFileInUse, msg::fileInUse(path));
+      return Error(ErrorKind::kFileInUse, msg::fileInUse(path));
     default:
-      throw Error(ErrorKind::kIo, msg::cannot(what, path, e), mends);
+      return Error(ErrorKind::kIo, msg::cannot(what, path, e), mends);
   }
+}
+
+void throwErrno(std::string_view what, const std::filesystem::path& path) {
+  throw errnoError(what, path);
 }
 
 void throwInUse(const std::filesystem::path& path) {

@@ -30,6 +30,8 @@ std::string displayName(const std::filesystem::path& path);
 // `what` the action, "leer", "escribir"...): ENOENT kIo "No existe el
 // archivo", EACCES/EPERM/EROFS kAccessDenied, EWOULDBLOCK kFileInUse,
 // anything else kIo "No se pudo <what> <path>: <reason>" (file_messages.h).
+Error errnoError(std::string_view what, const std::filesystem::path& path);
+// Throws errnoError(what, path).
 [[noreturn]] void throwErrno(std::string_view what, const std::filesystem::path& path);
 // kex::Error(kFileInUse) "El archivo está en uso: <path>", for a lock that
 // another open holds.

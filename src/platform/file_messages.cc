@@ -63,5 +63,8 @@ std::string fileInUse(const std::filesystem::path& file) {
 std::string cannot(std::string_view what, const std::filesystem::path& file, int error) {
   return "No se pudo " + s(what) + " " + name(file) + ": " + systemError(error);
 }
+std::string notAFile(const std::filesystem::path& file) {
+  return "No es un archivo: " + name(file);
+}
 
 }  // namespace kex::platform::msg

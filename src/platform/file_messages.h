@@ -18,5 +18,7 @@ std::string fileMissing(const std::filesystem::path& file);
 std::string accessDenied(const std::filesystem::path& file);
 std::string fileInUse(const std::filesystem::path& file);
 std::string cannot(std::string_view what, const std::filesystem::path& file, int error);
+// A device, a pipe or a socket where a whole file was to be read.
+std::string notAFile(const std::filesystem::path& file);
 
 }  // namespace kex::platform::msg

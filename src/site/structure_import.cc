@@ -2,11 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "platform/suite_path.h"
+#include "platform/whole_file.h"
 #include "runtime/ui.h"
 #include "values/array.h"
 
@@ -56,20 +55,6 @@ SplitLine splitFields(std::string_view line, std::size_t count) {
   return out;
 }
 
-struct ReadResult {
-  bool opened = false;
-  std::string text;
-};
-
-ReadResult readWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  ReadResult r;
-  r.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  r.opened = !in.bad();
-  return r;
-}
-
 void passingMessage(std::string_view text) {
   auto& ui = ui::current();
   ui.openMessageWindow(text);
@@ -82,20 +67,20 @@ void messageBox(std::string_view text) {
 
 // The lines of a description file, or none after the failure's message.
 std::optional<std::vector<std::string>> descriptionLines(const std::filesystem::path& path) {
-  const ReadResult r = readWhole(path);
-  if (!r.opened) {
+  const platform::FileRead r = platform::readWholeFile(path);
+  if (!r.ok()) {
     passingMessage(
         "No se encontr\xF3"
         " archivo de formato");
     return std::nullopt;
   }
-  if (r.text.empty()) {
+  if (r.bytes->empty()) {
     passingMessage(
         "El archivo\xA0"
         "est\xE1 vac\xEDo");  // a non-breaking space between the words
     return std::nullopt;
   }
-  return textLines(r.text);
+  return textLines(*r.bytes);
 }
 
 std::optional<std::filesystem::path> existing(const std::string& name) {

@@ -7,7 +7,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "files/files.h"
+#include "platform/whole_file.h"
 #include "values/value_functions.h"
 #include "worktable/export_names.h"
 #include "worktable/tab_text.h"
@@ -42,9 +42,9 @@ Value cellValue(const ImportColumn& column, const TabRecord& record) {
 }  // namespace
 
 bool importTabDelimited(const std::filesystem::path& file) {
-  const auto bytes = util::readFileBytes(file);
-  if (!bytes) return false;
-  const std::vector<TabRecord> lines = readTabRecords(*bytes, kMaxLines, kMaxColumns);
+  const platform::FileRead in = platform::readWholeFile(file);
+  if (!in.ok()) return false;
+  const std::vector<TabRecord> lines = readTabRecords(*in.bytes, kMaxLines, kMaxColumns);
 
   std::vector<ImportColumn> columns;
   std::set<std::string> names;

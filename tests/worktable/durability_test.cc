@@ -118,6 +118,21 @@ TEST(Durability, ExportsAreSyncedBeforeTheyReplaceTheFile) {
   callProcedure("xuse");
 }
 
+TEST(Durability, WholeFileWritesAndCopiesAreSyncedBeforeTheyReplaceTheFile) {
+  test::TempDir dir;
+  const fs::path file = dir / "t.txt";
+  const fs::path copy = dir / "copia.txt";
+  for (int round = 0; round < 2; ++round) {  // a new file, then one replaced
+    calls().clear();
+    callProcedure("WriteFileFromString",
+                  {file.string(), std::string(5000, round == 0 ? 'a' : 'b')});
+    expectSyncedBeforeRename(file);
+    calls().clear();
+    callProcedure("copyfile", {file.string(), copy.string()});
+    expectSyncedBeforeRename(copy);
+  }
+}
+
 TEST(Durability, TablesAreSyncedBeforeTheyReplaceTheFile) {
   test::TempDir dir;
   const fs::path file = dir / "t.dbf";

@@ -11,8 +11,8 @@
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/x509_certificate.h"
 #include "cfe/pki/xml_signing.h"
-#include "files/files.h"
 #include "platform/suite_path.h"
+#include "platform/whole_file.h"
 #include "runtime/status_line.h"
 #include "texts/xml_scanners.h"
 
@@ -119,21 +119,22 @@ std::string adendaPath(std::string_view path) {
 void xAdenda(std::string_view path, std::string_view observations, std::string_view notes) {
   const auto input = suitePath(path);
   if (!input) return;
-  const std::optional<std::string> text = util::readFileBytes(*input);
-  if (!text) return;
+  const platform::FileRead in = platform::readWholeFile(*input);
+  if (!in.ok()) return;
+  const std::string& text = *in.bytes;
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<EnvioCFE_entreEmpresas version=\"1.0\" xmlns=\"" + std::string(uri::kCfe) + "\">\n";
   out += "<Caratula version=\"1.0\">\n";
-  out += "<RutReceptor>" + std::string(trim(firstValue(*text, "DocRecep"))) + "</RutReceptor>\n";
-  out += "<RUCEmisor>" + std::string(trim(firstValue(*text, "RUCEmisor"))) + "</RUCEmisor>\n";
-  out += "<Idemisor>" + std::string(trim(firstValue(*text, "Idemisor"))) + "</Idemisor>\n";
+  out += "<RutReceptor>" + std::string(trim(firstValue(text, "DocRecep"))) + "</RutReceptor>\n";
+  out += "<RUCEmisor>" + std::string(trim(firstValue(text, "RUCEmisor"))) + "</RUCEmisor>\n";
+  out += "<Idemisor>" + std::string(trim(firstValue(text, "Idemisor"))) + "</Idemisor>\n";
   out += "<CantCFE>1</CantCFE>\n";
-  out += "<Fecha>" + firstValue(*text, "Fecha") + "</Fecha>\n";
-  out += "<X509Certificate>" + firstValue(*text, "X509Certificate") + "</X509Certificate>\n";
+  out += "<Fecha>" + firstValue(text, "Fecha") + "</Fecha>\n";
+  out += "<X509Certificate>" + firstValue(text, "X509Certificate") + "</X509Certificate>\n";
   out += "</Caratula>\n";
   out += "<CFE_Adenda>\n";
-  out += util::gettoken(*text, "CFE", 1) + "\n";
+  out += util::gettoken(text, "CFE", 1) + "\n";
   out += "<Adenda>\n";
   out += "<Observaciones>" + latin1ToUtf8(observations) + "</Observaciones>\n";
   out += "<Notas>" + latin1ToUtf8(notes) + "</Notas>\n";
@@ -141,7 +142,8 @@ void xAdenda(std::string_view path, std::string_view observations, std::string_v
   out += "</CFE_Adenda>\n";
   out += "</EnvioCFE_entreEmpresas>";
 
-  if (const auto output = suitePath(adendaPath(path))) util::writeFileBytes(*output, out);
+  // The procedure has no result: a failed write goes unsaid.
+  if (const auto output = suitePath(adendaPath(path))) (void)platform::writeWholeFile(*output, out);
 }
 
 std::string xGetDigest(std::string_view xml) { return firstValue(xml, "DigestValue"); }

@@ -12,8 +12,8 @@
 
 #include "base/latin1.h"
 #include "cfe/pki/fiscal_data.h"
-#include "files/files.h"
 #include "platform/suite_path.h"
+#include "platform/whole_file.h"
 
 namespace kex::cfe {
 namespace {
@@ -169,7 +169,7 @@ std::optional<std::filesystem::path> QrImageGenerator::image(std::string_view te
   bool ok = false;
   switch (type) {
     case ImageType::kBmp:
-      ok = util::writeFileBytes(file, bmpBytes(*bmp));
+      ok = platform::writeWholeFile(file, bmpBytes(*bmp)).ok();
       break;
     case ImageType::kJpg:
       ok = writeJpeg(*bmp, file);
@@ -188,8 +188,8 @@ int xQRBitMap(std::string_view text, std::string_view destination) {
   {
     QrImageGenerator generator;
     if (const auto image = generator.image(text, 3, ImageType::kBmp)) {
-      const std::optional<std::string> bytes = util::readFileBytes(*image);
-      written = bytes && util::writeFileBytes(*target, *bytes);
+      const platform::FileRead bmp = platform::readWholeFile(*image);
+      written = bmp.ok() && platform::writeWholeFile(*target, *bmp.bytes).ok();
     }
   }
   // A file left from before does not count: only a new image is a success.

@@ -9,7 +9,7 @@
 
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/crypto_error.h"
-#include "files/files.h"
+#include "platform/whole_file.h"
 
 namespace kex::cfe {
 
@@ -72,7 +72,8 @@ bool writeDer(const X509* cert, const std::filesystem::path& file) {
     return false;
   }
   const bool ok =
-      util::writeFileBytes(file, {reinterpret_cast<char*>(der), static_cast<std::size_t>(n)});
+      platform::writeWholeFile(file, {reinterpret_cast<char*>(der), static_cast<std::size_t>(n)})
+          .ok();
   OPENSSL_free(der);
   if (!ok) recordFailure("cannot write " + file.string());
   return ok;
@@ -88,7 +89,7 @@ bool derFileToPem(const std::filesystem::path& der, const std::filesystem::path&
   }
   BioPtr out(BIO_new(BIO_s_mem()));
   PEM_write_bio_X509(out.get(), cert.get());  // 64-character Base64 lines
-  const bool ok = util::writeFileBytes(pem, bioText(out.get()));
+  const bool ok = platform::writeWholeFile(pem, bioText(out.get())).ok();
   if (!ok) recordFailure("cannot write " + pem.string());
   return ok;
 }
