@@ -156,7 +156,10 @@ class SystemRunner final : public ProgramRunner {
  public:
   ProgramResult run(const ProgramStart& start) override {
     if (start.args.empty()) return ProgramResult::notStarted(errorText(EINVAL));
-    const auto program = findProgram(start.args[0]);
+    // A path is left to the system, so that its own reason (missing, not
+    // executable) comes back; a bare name not on PATH is missing.
+    const std::string& name = start.args[0];
+    const auto program = name.find('/') != std::string::npos ? fs::path(name) : findProgram(name);
     if (!program) return ProgramResult::notStarted(errorText(ENOENT));
     return start.wait ? runAndWait(*program, start) : startDetached(*program, start);
   }

@@ -2,7 +2,8 @@
 // program here, never with fork or exec of its own, so that a test can see
 // what would be started (and refuse it) by installing a runner of its own.
 //
-//   ProgramStart start{{"sort", "-o", out, in}};
+//   ProgramStart start({"sort", "-o", out, in});
+//   start.streams = kex::platform::Streams::kNull;
 //   const ProgramResult r = kex::platform::runProgram(start);
 //   if (r.exitedWith(0)) ...
 //
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kex::platform {
@@ -28,6 +30,10 @@ enum class Streams {
 
 // What to start, and how.
 struct ProgramStart {
+  ProgramStart() = default;
+  explicit ProgramStart(std::vector<std::string> program_and_args)
+      : args(std::move(program_and_args)) {}
+
   // The program, then its arguments (byte strings as the system takes them).
   std::vector<std::string> args;
   // Waits until the program ends. A program not waited for starts in a

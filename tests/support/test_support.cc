@@ -183,4 +183,24 @@ std::vector<std::map<std::string, std::string>> readServerRecords(
   return out;
 }
 
+namespace {
+
+void setOrUnset(const std::string& name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+}
+
+}  // namespace
+
+EnvSetTo::EnvSetTo(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* was = std::getenv(name_.c_str())) was_ = was;
+  setOrUnset(name_, value);
+}
+
+EnvSetTo::~EnvSetTo() { setOrUnset(name_, was_); }
+
 }  // namespace kex::test

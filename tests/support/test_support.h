@@ -96,4 +96,18 @@ std::vector<std::map<std::string, std::string>> readServerRecords(
 // Reads a whole file as bytes.
 std::string readFile(const std::filesystem::path& path);
 
+// An environment variable set (or, with none, unset) for the life of the
+// object, and put back as it was after.
+class EnvSetTo {
+ public:
+  EnvSetTo(std::string name, const std::optional<std::string>& value);
+  ~EnvSetTo();
+  EnvSetTo(const EnvSetTo&) = delete;
+  EnvSetTo& operator=(const EnvSetTo&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> was_;
+};
+
 }  // namespace kex::test

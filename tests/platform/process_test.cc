@@ -1,0 +1,195 @@
+// The program runner against real programs, and a start the fake refuses
+// as the suite's procedures see it.
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "base/config.h"
+#include "platform/clock.h"
+#include "runtime/scripted_ui.h"
+#include "support/fake_programs.h"
+#include "support/procedure_call.h"
+#include "support/test_support.h"
+
+namespace kex::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = ProgramResult::Outcome;
+
+ProgramStart shell(const std::string& script) { return ProgramStart({"sh", "-c", script}); }
+
+TEST(ProgramRunner, TellsHowAWaitedForProgramEnded) {
+  struct Case {
+    ProgramStart start;
+    Outcome outcome;
+    int code;
+  } cases[] = {
+      {ProgramStart({"/bin/true"}), Outcome::kExited, 0},
+      {ProgramStart({"false"}), Outcome::kExited, 1},  // found on PATH
+      {shell("exit 7"), Outcome::kExited, 7},
+      {shell("kill -KILL $$"), Outcome::kSignaled, SIGKILL},
+      // Its arguments reach it as they are: no shell reads them.
+      {ProgramStart({"test", "a;b $HOME", "=", "a;b $HOME"}), Outcome::kExited, 0},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult r = runProgram(c.start);
+    EXPECT_EQ(r.outcome, c.outcome) << c.start.args.back();
+    EXPECT_EQ(r.code, c.code) << c.start.args.back();
+  }
+}
+
+TEST(ProgramRunner, AProgramThatCannotStartSaysWhy) {
+  test::TempDir dir;
+  std::ofstream(dir / "plain.txt") << "not a program\n";
+  const std::string plain = (dir / "plain.txt").string();
+  const std::pair<std::string, std::string> cases[] = {
+      {"no-such-program-kex", "No such file or directory"},
+      {(dir / "none").string(), "No such file or directory"},
+      {plain, "Permission denied"},
+      {dir.path().string(), "Permission denied"},
+  };
+  for (const auto& [name, reason] : cases) {
+    const ProgramResult r = runProgram(ProgramStart({name}));
+    EXPECT_EQ(r.outcome, Outcome::kNotStarted) << name;
+    EXPECT_EQ(r.reason, reason) << name;
+  }
+  EXPECT_EQ(runProgram(ProgramStart()).outcome, Outcome::kNotStarted);
+  EXPECT_FALSE(findProgram(plain));
+  EXPECT_EQ(findProgram("sh")->filename(), "sh");
+}
+
+TEST(ProgramRunner, AGroupOfItsOwnAndStreamsOnDevNull) {
+  // Field 5 of /proc/PID/stat is the process group.
+  ProgramStart grouped = shell("test \"$(cut -d' ' -f5 /proc/$$/stat)\" = $$");
+  EXPECT_FALSE(runProgram(grouped).exitedWith(0));
+  grouped.own_group = true;
+  EXPECT_TRUE(runProgram(grouped).exitedWith(0));
+
+  ProgramStart quiet =
+      shell("for fd in 0 1 2; do test \"$(readlink /proc/$$/fd/$fd)\" = /dev/null || exit 1; done");
+  quiet.streams = Streams::kNull;
+  EXPECT_TRUE(runProgram(quiet).exitedWith(0));
+}
+
+// A program not waited for runs in a session of its own and leaves no child
+// of ours behind to reap.
+TEST(ProgramRunner, AProgramNotWaitedForIsNobodysChild) {
+  test::TempDir dir;
+  const fs::path out = dir / "session";
+  ProgramStart start = shell("cut -d' ' -f6 /proc/$$/stat > '" + out.string() + ".part' && mv '" +
+                             out.string() + ".part' '" + out.string() + "'");
+  start.wait = false;
+  start.streams = Streams::kNull;
+  EXPECT_EQ(runProgram(start).outcome, Outcome::kStarted);
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  for (int i = 0; i < 500 && !fs::exists(out); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::ifstream in(out);
+  pid_t session = 0;
+  ASSERT_TRUE(in >> session);
+  EXPECT_NE(session, ::getsid(0));
+}
+
+// A steady clock that stands still until the file `ready` exists and then
+// moves on a second at each look: a timeout falls only once the program has
+// started what it was to start, however slow the machine.
+class ClockStartedBy final : public Clock {
+ public:
+  explicit ClockStartedBy(fs::path ready) : ready_(std::move(ready)) {}
+  std::chrono::system_clock::time_point now() const override {
+    return std::chrono::system_clock::now();
+  }
+  std::chrono::steady_clock::time_point steadyNow() const override {
+    if (fs::exists(ready_)) steady_ += std::chrono::seconds(1);
+    return steady_;
+  }
+
+ private:
+  fs::path ready_;
+  mutable std::chrono::steady_clock::time_point steady_{};
+};
+
+// Gone, a zombie, or with SIGKILL pending: the process is not left running.
+bool ended(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  if (!status) return true;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("State:\t", 0) == 0 && (line[7] == 'Z' || line[7] == 'X')) return true;
+    if (line.rfind("SigPnd:\t", 0) == 0 || line.rfind("ShdPnd:\t", 0) == 0) {
+      if (std::stoull(line.substr(8), nullptr, 16) & (1ull << (SIGKILL - 1))) return true;
+    }
+  }
+  return false;
+}
+
+// At the timeout the group is sent SIGTERM, then SIGKILL: a child that
+// ignores SIGTERM is ended all the same, whether its parent went at the
+// SIGTERM or ignored it too.
+TEST(ProgramRunner, ATimeoutEndsTheWholeGroup) {
+  // The child ignores SIGTERM before it names itself (and its parent) in
+  // the file that starts the clock.
+  const std::string ignoring =
+      R"(sh -c 'trap "" TERM; echo $PPID $$ > "$0.part"; mv "$0.part" "$0"; exec sleep 300' "$0")";
+  const std::string scripts[] = {ignoring + " & wait", "trap '' TERM; " + ignoring + " & wait"};
+  for (const std::string& script : scripts) {
+    test::TempDir dir;
+    const fs::path pids = dir / "pids";
+    ClockStartedBy clock(pids);
+    const Clock* was = setClock(&clock);
+    ProgramStart start({"sh", "-c", script, pids.string()});
+    start.own_group = true;
+    start.timeout = std::chrono::seconds(5);
+    const ProgramResult r = runProgram(start);
+    setClock(was);
+    EXPECT_EQ(r.outcome, Outcome::kTimedOut) << script;
+    std::ifstream in(pids);
+    pid_t parent = 0, child = 0;
+    ASSERT_TRUE(in >> parent >> child) << script;
+    EXPECT_NE(::kill(parent, 0), 0) << script;  // reaped
+    EXPECT_TRUE(ended(child)) << script;
+  }
+}
+
+// The suite's procedures give their failure values when the fake refuses
+// every start, and nothing is run.
+TEST(ProgramRunner, ARefusedStartGivesTheProceduresFailureValue) {
+  test::TempDir dir;
+  const test::EnvSetTo tmp("TMPDIR", dir.path().string());
+  std::ofstream(dir / "carta.rtf") << "{\\rtf1 hola}";
+  Config::global().set("WordProcessor", "/bin/true");
+  auto scripted = std::make_unique<ui::ScriptedUi>();
+  ui::ScriptedUi* screen = scripted.get();
+  auto before = ui::install(std::move(scripted));
+  test::FakePrograms programs;
+  programs.refuse("Permission denied");
+
+  EXPECT_EQ(test::callProcedure("xrun", {"touch " + (dir / "made").string()}), Value(-1));
+  EXPECT_EQ(test::callProcedure("xrtf2pdf", {(dir / "carta.rtf").string()}), Value(std::string()));
+
+  const std::vector<std::string> statuses = screen->statuses();
+  ui::install(std::move(before));
+  Config::global().set("WordProcessor", "");
+  ASSERT_EQ(programs.started().size(), 2u);
+  EXPECT_EQ(programs.started()[0].args,
+            (std::vector<std::string>{"touch", (dir / "made").string()}));
+  const ProgramStart& office = programs.started()[1];
+  EXPECT_EQ(office.args[0], "/bin/true");
+  EXPECT_TRUE(office.own_group);
+  EXPECT_EQ(office.streams, Streams::kNull);
+  EXPECT_TRUE(office.timeout.has_value());
+  EXPECT_FALSE(fs::exists(dir / "made"));
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back(), "No se pudo iniciar el procesador de textos (LibreOffice)");
+}
+
+}  // namespace
+}  // namespace kex::platform

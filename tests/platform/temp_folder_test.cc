@@ -1,0 +1,54 @@
+#include "platform/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "support/test_support.h"
+
+namespace kex::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// $TMPDIR when it names a folder; anything else falls to /tmp.
+TEST(TempFolder, TmpdirWhenItNamesAFolderElseTmp) {
+  test::TempDir dir;
+  std::ofstream(dir / "file") << "x";
+  const struct {
+    std::optional<std::string> tmpdir;
+    fs::path want;
+  } cases[] = {
+      {dir.path().string(), dir.path()},
+      {std::nullopt, "/tmp"},
+      {"", "/tmp"},
+      {(dir / "missing").string(), "/tmp"},
+      {(dir / "file").string(), "/tmp"},
+  };
+  for (const auto& c : cases) {
+    const test::EnvSetTo tmp("TMPDIR", c.tmpdir);
+    EXPECT_EQ(tempFolder(), c.want) << c.tmpdir.value_or("(unset)");
+  }
+}
+
+TEST(TempFolder, PrivateFoldersAreNewAndOnlyTheUsers) {
+  test::TempDir dir;
+  const test::EnvSetTo tmp("TMPDIR", dir.path().string());
+  const MadeFolder a = makePrivateFolder("kex-job-"), b = makePrivateFolder("kex-job-");
+  ASSERT_TRUE(a.made()) << a.reason;
+  ASSERT_TRUE(b.made()) << b.reason;
+  EXPECT_NE(a.path, b.path);
+  EXPECT_EQ(a.path.parent_path(), dir.path());
+  EXPECT_EQ(a.path.filename().string().rfind("kex-job-", 0), 0u);
+  struct stat st;
+  ASSERT_EQ(::stat(a.path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  const MadeFolder none = makePrivateFolder("missing/kex-job-");
+  EXPECT_FALSE(none.made());
+  EXPECT_EQ(none.reason, "No such file or directory");
+}
+
+}  // namespace
+}  // namespace kex::platform
