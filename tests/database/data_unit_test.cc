@@ -8,7 +8,7 @@
 #include "data/data_access.h"
 #include "data/default_store.h"
 #include "data/server_plan.h"
-#include "runtime/scripted_ui.h"
+#include "support/scripted_ui.h"
 
 namespace kex::data {
 namespace {

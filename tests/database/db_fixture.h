@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/scripted_ui.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
 namespace kex::test {

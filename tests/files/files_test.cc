@@ -21,8 +21,8 @@
 #include "files/temp_files.h"
 #include "office/print_output.h"
 #include "platform/clock.h"
-#include "runtime/scripted_ui.h"
 #include "support/procedure_call.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 #include "values/array.h"
 

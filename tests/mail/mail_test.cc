@@ -20,8 +20,8 @@
 #include "mail/kex_mail.h"
 #include "mail/mail_message.h"
 #include "mail/smtp_client.h"
-#include "runtime/scripted_ui.h"
 #include "support/procedure_call.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
 extern char** environ;

@@ -14,8 +14,8 @@
 
 #include "base/config.h"
 #include "base/latin1.h"
-#include "runtime/scripted_ui.h"
 #include "support/procedure_call.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
 namespace kex::util {

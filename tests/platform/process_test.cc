@@ -12,9 +12,9 @@
 
 #include "base/config.h"
 #include "platform/clock.h"
-#include "runtime/scripted_ui.h"
 #include "support/fake_programs.h"
 #include "support/procedure_call.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
 namespace kex::platform {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "odbc_session.h"
-#include "runtime/scripted_ui.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
 namespace kex::test {

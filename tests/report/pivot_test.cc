@@ -18,8 +18,8 @@
 #include "report/report_export.h"
 #include "report/report_fixture.h"
 #include "report/spreadsheet_app.h"
-#include "runtime/scripted_ui.h"
 #include "support/procedure_call.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
 namespace kex::report {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "runtime/environment.h"
-#include "runtime/scripted_ui.h"
+#include "support/scripted_ui.h"
 
 namespace kex::test {
 

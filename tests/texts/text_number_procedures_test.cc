@@ -10,8 +10,8 @@
 #include "base/latin1.h"
 #include "runtime/registry.h"
 #include "runtime/scripted_fixture.h"
-#include "runtime/scripted_ui.h"
 #include "support/procedure_call.h"
+#include "support/scripted_ui.h"
 #include "values/array.h"
 
 namespace kex {

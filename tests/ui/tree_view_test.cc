@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "base/error.h"
-#include "runtime/scripted_ui.h"
+#include "support/scripted_ui.h"
 #include "support/test_support.h"
 #include "ui/qt/icon_list.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/scripted_ui.h"
+#include "support/scripted_ui.h"
 
 namespace kex::ui {
 
