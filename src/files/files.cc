@@ -1,6 +1,8 @@
 #include "files/files.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "base/latin1.h"
 #include "platform/suite_path.h"
