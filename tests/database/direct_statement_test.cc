@@ -29,6 +29,13 @@ class DirectStatementTest : public DataStoreTest {
     if (skipped()) return;
     ASSERT_EQ(connection_.connect(connectionString()), kRcOk) << connection_.firstError().message;
   }
+  // The statements and the connection end before the fixture drops the
+  // database they are on.
+  void TearDown() override {
+    statements_.clear();
+    connection_.disconnect();
+    DataStoreTest::TearDown();
+  }
   // A statement run on the connection; fails the test when it does not run.
   DirectStatement& run(const std::string& sql) {
     statements_.push_back(std::make_unique<DirectStatement>(connection_));
@@ -181,9 +188,8 @@ TEST_F(DirectStatementTest, TellsHowTheSystemKeepsAndQuotesNames) {
 #ifdef KEX_TEST_BACKEND_POSTGRES
 // SQLite's driver takes one statement per text.
 TEST_F(DirectStatementTest, SeveralStatementsGiveTheirResultSetsInTurn) {
-  DirectStatement& s =
-      run("select 1; update pg_class set relname = relname where false; "
-          "select 2, 'b'");
+  setupSql("CREATE TABLE marcas (n integer)");
+  DirectStatement& s = run("select 1; update marcas set n = 1 where false; select 2, 'b'");
   EXPECT_EQ(rows(s), (std::vector<std::vector<std::string>>{{"1"}}));
   ASSERT_EQ(s.moreResults(), kRcOk);
   int columns = -1;
