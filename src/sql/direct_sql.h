@@ -81,7 +81,8 @@ class DirectSql {
 
  private:
   // Reads the result sets of a statement that has run; the first one
-  // becomes the work table.
+  // becomes the work table. A prepared statement's result is closed after,
+  // so that it can run again.
   int run(data::DirectStatement& statement, bool prepared);
   void releasePrepared();
 

@@ -1,7 +1,8 @@
 // The cryptographic operations of electronic invoicing: the RSA PKCS#1 v1.5
 // signature of XML signatures, the RSA encryption that wraps the fiscal
 // data's key for the authority, and the triple-DES cipher of the fiscal
-// data. Each gives "" on failure, recorded for lastError() (crypto_error.h).
+// data. Each gives "" on failure, recorded for lastError() (crypto_error.h);
+// without a key it gives "" and records nothing.
 #pragma once
 
 #include <string>
