@@ -24,6 +24,10 @@
 
 namespace kex::ui {
 
+class StatusStream;
+class TerminalInput;
+struct ConsoleIo;
+
 class ConsoleUi : public Ui {
  public:
   // keys_fd: where keys and answers come from; status_fd: the status line
@@ -38,7 +42,7 @@ class ConsoleUi : public Ui {
   std::optional<int> waitKey(std::chrono::milliseconds timeout) override;
   Answer message(const MessageBox& box) override;
   std::string activeCaption() const override { return caption_; }
-  bool hasKeyboard() const override { return keys_tty_; }
+  bool hasKeyboard() const override { return interactive(); }
   void openMessageWindow(std::string_view text) override;
   void closeMessageWindow() override;
   bool messageWindowOpen() const override { return window_open_; }
@@ -67,7 +71,7 @@ class ConsoleUi : public Ui {
 
   void setCaption(std::string caption) { caption_ = std::move(caption); }
   // True when keys and answers come from a terminal.
-  bool interactive() const { return keys_tty_; }
+  bool interactive() const;
 
   // The Spanish label of a button ("Aceptar", "Sí"...), Latin-1.
   static std::string_view label(Answer answer);
@@ -77,24 +81,12 @@ class ConsoleUi : public Ui {
   static std::optional<Answer> answerOf(std::string_view typed, const MessageBox& box);
 
  private:
-  void write(int fd, std::string_view latin1);
-  void endStatusLine();
-  void rewriteLine(std::string_view latin1);
-  std::optional<int> readKey(int timeout_ms);
-  std::optional<unsigned char> nextByte(int timeout_ms);
-  bool moreBytes();
-  std::optional<std::string> readLine();
-  void enterRawMode();
+  ConsoleIo io() const;
 
-  int keys_fd_;
-  int status_fd_;
+  std::unique_ptr<TerminalInput> keys_;
+  std::unique_ptr<StatusStream> status_;
   int page_fd_;
-  bool keys_tty_;
-  bool status_tty_;
-  bool raw_ = false;
-  bool line_open_ = false;  // the status line holds text without a newline
   bool window_open_ = false;
-  std::string pending_;  // bytes read ahead that belong to the next key
   std::string caption_ = "Korvane";
 };
 

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "base/latin1.h"
+#include "support/fake_programs.h"
+#include "support/test_support.h"
 
 namespace kex::ui {
 namespace {
@@ -331,6 +333,45 @@ TEST(ConsoleUi, AChoiceIsANumberOrATypedTextAtTheTerminal) {
     EXPECT_EQ(ui.choose(request), c.chosen) << c.typed;
     typist.join();
   }
+}
+
+// The editor holds the caller until it ends, however it ends; the desktop's
+// opener must say it opened the file. Both run directly on our terminal.
+TEST(ConsoleUi, StartsTheEditorAndTheDesktopOpener) {
+  using platform::ProgramResult;
+  test::FakePrograms programs;
+  const test::EnvSetTo visual("VISUAL", "nano");
+  Pty pty;
+  Capture out;
+  ConsoleUi ui(pty.terminal(), out.writeEnd(), out.writeEnd());
+  const EditRequest edit{"/tmp/carta.txt", "Formato", {}};
+  const struct {
+    ProgramResult result;
+    bool edited, opened;
+  } cases[] = {
+      {ProgramResult::exited(0), true, true},
+      {ProgramResult::exited(3), true, false},
+      {ProgramResult::signaled(15), true, false},
+      {ProgramResult::notStarted("No such file or directory"), false, false},
+  };
+  for (const auto& c : cases) {
+    programs.answer(c.result);
+    EXPECT_EQ(ui.editFile(edit), c.edited) << c.result.code;
+    EXPECT_EQ(ui.openDocument("/tmp/carta.pdf", "Tema"), c.opened) << c.result.code;
+  }
+  ASSERT_EQ(programs.started().size(), 8u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const platform::ProgramStart& start = programs.started()[i];
+    EXPECT_EQ(start.args, (i == 0 ? std::vector<std::string>{"nano", "/tmp/carta.txt"}
+                                  : std::vector<std::string>{"xdg-open", "/tmp/carta.pdf"}));
+    EXPECT_TRUE(start.wait);
+    EXPECT_EQ(start.streams, platform::Streams::kInherited);
+  }
+
+  // Without a terminal there is no editor to open.
+  ConsoleUi batch(out.readEnd(), out.writeEnd(), out.writeEnd());
+  EXPECT_FALSE(batch.editFile(edit));
+  EXPECT_EQ(programs.started().size(), 8u);
 }
 
 }  // namespace
