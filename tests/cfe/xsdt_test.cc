@@ -138,6 +138,24 @@ TEST(XsdtReadTest, ChildrenFillMembersByLocalNameOnly) {
   EXPECT_EQ(iddoc->get("mntbruto"), Value(12.5));  // the number the text begins with
 }
 
+// A number member reads its text as VAL does, exponent included.
+TEST(XsdtReadTest, NumberMembersReadTheExponentAsVal) {
+  const struct {
+    const char* text;
+    double number;
+  } cases[] = {
+      {"1e3", 1000}, {"2.5E-2", 0.025}, {"\n -1.5e+2 \n", -150},
+      {"1e999", 0},  // beyond a double: no number
+      {"+-5", 0},    // one sign only
+  };
+  for (const auto& c : cases) {
+    auto iddoc = make("dgi_IdDoc_Fact");
+    ASSERT_EQ(iddoc->FromXmlText(std::string("<IdDoc><MntBruto>") + c.text + "</MntBruto></IdDoc>"),
+              Value(true));
+    EXPECT_EQ(iddoc->get("mntbruto"), Value(c.number)) << c.text;
+  }
+}
+
 TEST(XsdtReadTest, WrappedListReadsOneItemPerChildOfTheItemName) {
   auto data = make("RsmnRsmnData");
   ASSERT_EQ(data->FromXmlText("<RsmnData><Montos><Mnts_FyT_Item><CodSuc>1</CodSuc></Mnts_FyT_Item>"

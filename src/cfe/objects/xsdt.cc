@@ -10,6 +10,7 @@
 #include "cfe/objects/sdt_collection.h"
 #include "cfe/objects/sdt_metadata.h"
 #include "cfe/objects/sdt_xml.h"
+#include "values/value_functions.h"
 
 namespace kex::cfe {
 
@@ -44,22 +45,10 @@ std::string_view trimWhite(std::string_view s) {
 
 bool blankText(std::string_view s) { return trimWhite(s).empty(); }
 
-// The numeric reading of a text, as the suite's VAL: leading white space (the
-// schemas' numbers collapse it), a sign, digits and a decimal point; what
-// follows is ignored; no number gives 0.
-double numberOf(std::string_view s) {
-  s = trimWhite(s);
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  std::size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-  }
-  double n = 0;
-  auto result = std::from_chars(s.data(), s.data() + i, n, std::chars_format::fixed);
-  return result.ec == std::errc() ? n : 0;
-}
+// The numeric reading of a member's text: the library's VAL reading after the
+// XML white space the schemas' numbers collapse (a line feed before the
+// digits too, which VAL itself would not skip).
+double numberOf(std::string_view s) { return leadingNumber(trimWhite(s)); }
 
 // The groups of digits of a text: "2025-07-01T14:30:55" gives
 // 2025 7 1 14 30 55 (at most six).
