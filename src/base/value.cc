@@ -16,6 +16,23 @@ char Value::kind() const {
   return std::visit(Letter{}, v_);
 }
 
+Value Value::emptyOfKind(char kind) {
+  switch (kind) {
+    case 'C':
+      return Value(std::string());
+    case 'N':
+      return Value(0.0);
+    case 'D':
+      return Value(Date());
+    case 'T':
+      return Value(DateTime());
+    case 'L':
+      return Value(false);
+    default:
+      return null();
+  }
+}
+
 bool Value::empty() const {
   struct IsEmpty {
     bool operator()(bool b) const { return !b; }

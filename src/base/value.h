@@ -56,6 +56,9 @@ class Value {
 
   static Value null() { return Value(Null{}); }
   static Value undefined() { return Value(Undefined{}); }
+  // The empty value of a kind letter: "" for C, 0 for N, the empty date for
+  // D and date-time for T, false for L; null for any other letter.
+  static Value emptyOfKind(char kind);
 
   // C N D T L O U, or X for null.
   char kind() const;

@@ -36,21 +36,6 @@ bool isText(char t) {
   return type && type->value_kind == 'C' && !type->memo;
 }
 
-Value emptyValueOf(const Field& f) {
-  switch (valueKind(f)) {
-    case 'C':
-      return Value(std::string());
-    case 'N':
-      return Value(0.0);
-    case 'D':
-      return Value(Date());
-    case 'T':
-      return Value(DateTime());
-    default:
-      return Value(false);
-  }
-}
-
 }  // namespace
 
 struct DbfFile::State : RowSource {
@@ -547,7 +532,7 @@ void DbfFile::addField(Field field) {
   // about the new one.
   const Field& added = next.fields.back();
   std::string empty(static_cast<std::size_t>(added.width), ' ');
-  dbf::encodeValue(added, emptyValueOf(added), empty.data());
+  dbf::encodeValue(added, Value::emptyOfKind(valueKind(added)), empty.data());
   for (std::size_t i = 0; i < s.layout.record_count; ++i) {
     const char* rec = s.recordPtr(i);
     out.push_back(rec[0]);

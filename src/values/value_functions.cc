@@ -55,23 +55,6 @@ std::string wholeNumberText(double n) {
   return buf;
 }
 
-Value emptyOfKind(char letter) {
-  switch (letter) {
-    case 'C':
-      return Value(std::string());
-    case 'N':
-      return Value(0.0);
-    case 'D':
-      return Value(Date());
-    case 'T':
-      return Value(DateTime());
-    case 'L':
-      return Value(false);
-    default:
-      return Value::null();
-  }
-}
-
 }  // namespace
 
 std::string xtype(const Value& v) { return std::string(1, v.kind()); }
@@ -149,7 +132,7 @@ Value xcast(const Value& v, std::string_view letter_text) {
     default:
       break;
   }
-  return emptyOfKind(letter);
+  return Value::emptyOfKind(letter);
 }
 
 Value xmin(const Value& a, const Value& b) {
