@@ -53,7 +53,7 @@ KEX_PROCEDURE(xIsEmpty, "stack O -> L", "True when the stack holds no value.") {
 }
 
 KEX_PROCEDURE(xstackEmpty, "stack O", "Drops every value of the stack.") {
-  objectArg<Stack>(args, "xstackEmpty").empty();
+  objectArg<Stack>(args, "xstackEmpty").clear();
   return Value();
 }
 

@@ -23,7 +23,7 @@ class Stack : public Object {
   // An empty stack with `paso` slots.
   void init();
   // Drops every value and goes back to `paso` slots.
-  void empty() { init(); }
+  void clear() { init(); }
   bool isEmpty() const { return tope_ == 0; }
   void push(Value value);
   Value pop();

@@ -28,7 +28,7 @@ TEST(Stack, GrowsAndShrinksInSteps) {
 
   for (int i = 0; i < 35; ++i) s.push("x");
   EXPECT_EQ(s.capacidad(), 40);
-  s.empty();
+  s.clear();
   EXPECT_TRUE(s.isEmpty());
   EXPECT_EQ(s.capacidad(), 10);
 }

@@ -171,8 +171,8 @@ int treeview::add(int parent, std::string_view, std::string_view text, std::stri
 
 int treeview::replicate(int source, int destination, std::string_view root) {
   ++replications;
-  pila1.empty();
-  pila2.empty();
+  pila1.clear();
+  pila2.clear();
   QTreeWidgetItem* from = item(source, "replicate");
   if (!from) return 0;
   QTreeWidgetItem* to = destination == 0 ? nullptr : item(destination, "replicate");
