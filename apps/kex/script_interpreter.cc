@@ -5,7 +5,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "values/value_text.h"
+#include "runtime/value_text.h"
 
 namespace kex::script {
 
@@ -94,7 +94,7 @@ Value Interpreter::evaluate(const Line& line) {
 }
 
 void Interpreter::print(const Value& value) {
-  out_ << latin1ToUtf8(util::defaultText(value)) << '\n';
+  out_ << latin1ToUtf8(valueText(value, ValueTextForm::kPrinted)) << '\n';
 }
 
 void Interpreter::runLine(std::string_view text) {
@@ -149,7 +149,8 @@ void Interpreter::call(std::string_view name, const std::vector<std::string>& wo
   if (!procedure) throw Error(ErrorKind::kArgument, "unknown procedure: " + line.head.name);
   print(evaluate(line));
   for (const std::string& ref : references) {
-    out_ << ref << " = " << latin1ToUtf8(util::defaultText(*variable(ref))) << '\n';
+    out_ << ref << " = " << latin1ToUtf8(valueText(*variable(ref), ValueTextForm::kPrinted))
+         << '\n';
   }
 }
 

@@ -7,7 +7,7 @@
 #include "office/questions.h"
 #include "office/rtf_to_pdf.h"
 #include "runtime/registry.h"
-#include "values/value_text.h"
+#include "runtime/value_text.h"
 
 using kex::Value;
 namespace util = kex::util;
@@ -25,7 +25,7 @@ KEX_PROCEDURE(askYNC, "question C -> N",
 KEX_PROCEDURE(xxprint, "value X -> L",
               "Prints the value's text on a printer chosen in the print dialog; false when the "
               "dialog is cancelled.") {
-  return Value(xxprint(util::defaultText(args[0])));
+  return Value(xxprint(valueText(args[0], ValueTextForm::kPrinted)));
 }
 
 }  // namespace kex

@@ -1,12 +1,11 @@
 // The status line: one line of text at the foot of the main window (a
 // rewritten line of the terminal in the console).
 //
-// A value is shown as text: a text unchanged, a date in the process date
-// form, a date-time with its 24-hour time, a number as 10 characters
-// right-aligned with 2 decimals (5 is "      5.00"), a logical as .T./.F.,
-// null as .NULL.; then the trailing blanks are removed. While the error
-// handler's message window is open, the user interface writes the text into
-// it, preceded by one blank.
+// A value is shown in its status-line form (runtime/value_text.h: a number
+// as 10 characters right-aligned with 2 decimals, 5 is "      5.00"), then
+// the trailing blanks are removed. While the error handler's message window
+// is open, the user interface writes the text into it, preceded by one
+// blank.
 #pragma once
 
 #include <string>
@@ -15,9 +14,6 @@
 
 namespace kex {
 
-// The value's text before trailing blanks are removed (the final message
-// box shows it so).
-std::string valueText(const Value& value);
 // The text the status line shows for a value.
 std::string statusText(const Value& value);
 // Shows a value on the status line of the current user interface.

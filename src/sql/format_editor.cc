@@ -4,9 +4,9 @@
 #include "base/latin1.h"
 #include "platform/suite_path.h"
 #include "runtime/ui.h"
+#include "runtime/value_text.h"
 #include "sql/direct_sql.h"
 #include "sql/table_browse.h"
-#include "values/value_text.h"
 #include "worktable/table_binding.h"
 
 namespace kex::sql {
@@ -15,9 +15,9 @@ namespace {
 using namespace kex::literals;
 
 std::string codeText(const Value& code) {
-  if (code.isNumber()) return util::numberText(code.number());
+  if (code.isNumber()) return plainNumberText(code.number());
   if (code.isText()) return std::string(trim(code.text()));
-  return util::defaultText(code);
+  return valueText(code, ValueTextForm::kPrinted);
 }
 
 // The items of the picker; null after the failure message.

@@ -8,8 +8,8 @@
 #include "base/latin1.h"
 #include "platform/suite_path.h"
 #include "runtime/date_text.h"
+#include "runtime/value_text.h"
 #include "sql/direct_sql.h"
-#include "values/value_text.h"
 #include "worktable/table_binding.h"
 
 namespace kex::sql {
@@ -68,7 +68,7 @@ ui::BrowseRequest tableBrowse(std::string_view title, const worktable::WorkTable
   request.table.row_count = table.rowCount();
   request.table.cell = [&table](std::size_t row, std::size_t column) {
     const Value v = table.value(row, column);
-    return v.isText() ? std::string(trimRight(v.text())) : util::defaultText(v);
+    return v.isText() ? std::string(trimRight(v.text())) : valueText(v, ValueTextForm::kPrinted);
   };
   return request;
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "values/value_text.h"
+#include "runtime/value_text.h"
 
 namespace kex {
 namespace {
@@ -110,7 +110,7 @@ std::string strx(double n, int width, int decimals) {
 
 std::string xtransform(double n, std::string_view mask) {
   if (mask.empty()) {
-    std::string s = util::numberText(n);
+    std::string s = plainNumberText(n);
     std::replace(s.begin(), s.end(), '.', ',');
     return s;
   }

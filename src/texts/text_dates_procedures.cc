@@ -7,6 +7,7 @@
 
 #include "base/value.h"
 #include "runtime/registry.h"
+#include "runtime/value_text.h"
 #include "texts/amount_words.h"
 #include "texts/date_functions.h"
 #include "texts/number_functions.h"
@@ -16,7 +17,6 @@
 #include "texts/xml_cleanup.h"
 #include "values/array.h"
 #include "values/value_functions.h"
-#include "values/value_text.h"
 
 namespace kex {
 namespace {
@@ -213,7 +213,8 @@ KEX_PROCEDURE(xPadL, "value X, length N, [fill C] -> C",
               "The value's text padded on the left to the length with the fill character (a blank "
               "when left out).") {
   const std::string& fill = args[2].text();
-  return Value(xPadL(util::defaultText(args[0]), intArg(args[1]), fill.empty() ? ' ' : fill[0]));
+  return Value(xPadL(valueText(args[0], ValueTextForm::kPrinted), intArg(args[1]),
+                     fill.empty() ? ' ' : fill[0]));
 }
 KEX_PROCEDURE(applyWordWrap, "text C, max N, @lines O -> N",
               "Splits the text at blanks into lines of at most max characters, into the array "

@@ -6,7 +6,7 @@
 #include "base/error.h"
 #include "runtime/error_handler.h"
 #include "runtime/ui.h"
-#include "values/value_text.h"
+#include "runtime/value_text.h"
 
 namespace kex::util {
 
@@ -25,7 +25,7 @@ std::string Array::dump() const {
     out += number;
     for (long c = 1; c <= columns(); ++c) {
       const Value& v = grid().at(r, c);
-      out += v.isObject() ? std::string("object") : defaultText(v);
+      out += v.isObject() ? std::string("object") : valueText(v, ValueTextForm::kPrinted);
       out += "; ";
     }
     out += '\n';
@@ -38,8 +38,8 @@ std::string Array::errorReport(std::string_view message, const Value* row,
   std::string out(message);
   out += "\n\nArray dimensions: " + std::to_string(rows()) + " x " + std::to_string(columns());
   out += "\nArray parameters:";
-  if (row && row->isNumber()) out += " fila = " + numberText(row->number());
-  if (column && column->isNumber()) out += " columna = " + numberText(column->number());
+  if (row && row->isNumber()) out += " fila = " + plainNumberText(row->number());
+  if (column && column->isNumber()) out += " columna = " + plainNumberText(column->number());
   out += "\n\nArray dump:\n";
   out += dump();
   return out;

@@ -7,8 +7,8 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "runtime/status_line.h"
 #include "runtime/ui.h"
+#include "runtime/value_text.h"
 #include "worktable/export.h"
 #include "worktable/export_dialog.h"
 #include "worktable/export_names.h"
@@ -70,7 +70,8 @@ GridColumn typed(std::string name, const ui::GridContents& grid, std::size_t c) 
     column.decimals = 0;
     for (const auto& row : grid.rows) {
       if (c < row.size() && !row[c].isText() && !row[c].isNull())
-        column.width = std::max(column.width, static_cast<int>(valueText(row[c]).size()));
+        column.width = std::max(
+            column.width, static_cast<int>(valueText(row[c], ValueTextForm::kStatusLine).size()));
     }
     column.width = std::min(column.width, kMaxTextWidth);
   }
@@ -122,7 +123,9 @@ void exportActiveGrid(std::string_view option) {
         const Value& v = row[c];
         if (v.isNull() || v.isUndefined()) continue;
         table.set(table.currentRow(), c,
-                  columns[c].type == 'C' && !v.isText() ? Value(valueText(v)) : v);
+                  columns[c].type == 'C' && !v.isText()
+                      ? Value(valueText(v, ValueTextForm::kStatusLine))
+                      : v);
       }
     }
     table.goTop();

@@ -8,10 +8,10 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "database/db_fixture.h"
+#include "runtime/value_text.h"
 #include "sql/table_browse.h"
 #include "sql/table_name.h"
 #include "support/procedure_call.h"
-#include "values/value_text.h"
 #include "worktable/work_session.h"
 
 namespace kex::sql {
@@ -67,7 +67,7 @@ class DirectSqlTest : public kex::test::DataStoreTest {
     EXPECT_EQ(execSQL(sql), 1) << sql;
     const worktable::WorkTable* t = WorkSession::global().table();
     if (!t || t->rowCount() == 0) return "?";
-    return util::defaultText(t->value(0, 0));
+    return valueText(t->value(0, 0), ValueTextForm::kPrinted);
   }
 
   ReadingUi* reading_ = nullptr;
@@ -158,7 +158,7 @@ TEST_F(DirectSqlTest, APreparedStatementRunsAsOftenAsCalled) {
   EXPECT_EQ(prepareSQL("select count(*) from marcas"), 1);
   EXPECT_EQ(execSQL(""), 1);
   // SQLite gives an expression's column no type: it comes as text.
-  EXPECT_EQ(util::defaultText(WorkSession::global().table()->value(0, 0)), "2");
+  EXPECT_EQ(valueText(WorkSession::global().table()->value(0, 0), ValueTextForm::kPrinted), "2");
   // A bad text fails at prepare, or at the latest when it runs (psqlODBC
   // prepares on the server only then).
   if (prepareSQL("select from where") > 0) {

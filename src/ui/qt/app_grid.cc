@@ -6,7 +6,7 @@
 
 #include "base/error.h"
 #include "runtime/registry.h"
-#include "runtime/status_line.h"
+#include "runtime/value_text.h"
 #include "ui/qt/latin1_text.h"
 
 namespace kex::ui {
@@ -21,7 +21,7 @@ QVariant sortKey(const Value& v) {
   if (v.isDate()) return v.date().empty() ? -1 : v.date().serial();
   if (v.isDateTime()) return QString::fromStdString(v.dateTime().iso());
   if (v.isLogical()) return v.logical() ? 1 : 0;
-  return fromLatin1(valueText(v));
+  return fromLatin1(valueText(v, ValueTextForm::kStatusLine));
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ AppGrid::AppGrid(GridContents contents, QWidget* parent)
   for (std::size_t r = 0; r < contents_.rows.size(); ++r) {
     for (std::size_t c = 0; c < contents_.headings.size() && c < contents_.rows[r].size(); ++c) {
       const Value& v = contents_.rows[r][c];
-      auto* item = new QStandardItem(fromLatin1(valueText(v)));
+      auto* item = new QStandardItem(fromLatin1(valueText(v, ValueTextForm::kStatusLine)));
       item->setEditable(false);
       item->setData(sortKey(v), kSortRole);
       item->setData(static_cast<qulonglong>(r), kRowRole);
