@@ -102,6 +102,7 @@ class ExportDialogConsoleTest : public ::testing::Test {
 
 const std::string kName = "Ingrese el nombre completo del archivo";
 const std::string kFormat = "Formato de exportaci\xC3\xB3n [";
+const std::string kOverwriteButtons = "sobreescribirlo ?\n  S\xC3\xAD / No [";
 
 TEST_F(ExportDialogConsoleTest, TheSameOutcomesAsTheWindow) {
   // Confirm with a format picked by number; an empty name gets the bare
@@ -115,12 +116,14 @@ TEST_F(ExportDialogConsoleTest, TheSameOutcomesAsTheWindow) {
             std::make_tuple(false, std::string(40, ' '), std::string("DBF")));
 
   // A fixed format is not asked; No to the overwrite question asks for the
-  // name again with the completed one kept, Yes closes.
+  // name again with the completed one kept, Yes closes. The answers wait for
+  // the buttons' prompt: keys typed while the question is still being shown
+  // are dropped, as typed-ahead keys are before every question.
   std::ofstream("EXISTE.TXT") << "x";
   EXPECT_EQ(run("TXT", {{kName, "existe"},
-                        {"sobreescribirlo ?", "n"},
+                        {kOverwriteButtons, "n"},
                         {kName + " [EXISTE.TXT]", ""},
-                        {"sobreescribirlo ?", "s"}}),
+                        {kOverwriteButtons, "s"}}),
             std::make_tuple(true, std::string("EXISTE.TXT"), std::string("TXT")));
   EXPECT_NE(
       terminal_.shown().find("El archivo EXISTE.TXT ya existe, \xC2\xBF desea sobreescribirlo ?"),
