@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <span>
 
 #include "base/latin1.h"
 #include "platform/clock.h"
@@ -67,6 +68,16 @@ std::optional<DirEntry> dirEntry(const fs::path& path) {
   return entry;
 }
 
+std::array<Value, kDirAttributes> dirRow(const DirEntry& entry) {
+  std::array<Value, kDirAttributes> row;
+  row[kDirName - 1] = Value(entry.name);
+  row[kDirSize - 1] = Value(entry.size);
+  row[kDirDate - 1] = Value(entry.date);
+  row[kDirTime - 1] = Value(entry.time);
+  row[kDirAttributes - 1] = Value(entry.attributes);
+  return row;
+}
+
 std::vector<DirEntry> listFiles(std::string_view pattern) {
   std::vector<DirEntry> entries;
   std::string text(trim(pattern));
@@ -98,9 +109,8 @@ std::vector<DirEntry> listFiles(std::string_view pattern) {
 int xadir(std::string_view pattern, GridObject& grid) {
   const std::vector<DirEntry> entries = listFiles(pattern);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const DirEntry& e = entries[i];
-    const Value values[] = {Value(e.name), Value(e.size), Value(e.date), Value(e.time)};
-    grid.assign(Value(static_cast<double>(i + 1)), values);
+    const std::array<Value, kDirAttributes> row = dirRow(entries[i]);
+    grid.assign(Value(static_cast<double>(i + 1)), std::span(row).first(kDirTime));
   }
   return static_cast<int>(entries.size());
 }

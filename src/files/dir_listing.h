@@ -1,6 +1,7 @@
 // Directory listings of a name pattern, as xadir and xdir deliver them.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,6 +24,19 @@ struct DirEntry {
   std::string time;
   std::string attributes;
 };
+
+// The columns of an entry's row in the arrays of xadir and xdir, numbered
+// from 1 as the suite's arrays are. xadir fills the first four.
+enum DirColumn : std::size_t {
+  kDirName = 1,        // the name
+  kDirSize = 2,        // the size in bytes
+  kDirDate = 3,        // the date of last change
+  kDirTime = 4,        // its time, "hh:mm:ss"
+  kDirAttributes = 5,  // the attributes
+};
+
+// An entry's row, column k at index k - 1.
+std::array<Value, kDirAttributes> dirRow(const DirEntry& entry);
 
 // True when the name matches the pattern: "*" any run of characters, "?" any
 // one character, everything else itself without regard to case (Latin-1

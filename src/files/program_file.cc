@@ -33,13 +33,10 @@ std::string xGetExeDate() {
 }
 
 std::shared_ptr<Array> xdir() {
-  auto result = makeArray(1, 5);
+  auto result = makeArray(1, static_cast<long>(kDirAttributes));
   const auto exe = programFile();
-  if (const auto entry = exe ? dirEntry(*exe) : std::nullopt) {
-    const Value values[] = {Value(entry->name), Value(entry->size), Value(entry->date),
-                            Value(entry->time), Value(entry->attributes)};
-    result->assign(Value(1), values);
-  }
+  if (const auto entry = exe ? dirEntry(*exe) : std::nullopt)
+    result->assign(Value(1), dirRow(*entry));
   return result;
 }
 

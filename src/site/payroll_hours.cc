@@ -20,6 +20,15 @@ namespace {
 
 constexpr long kFirstRows = 500;
 
+// The columns of a row of hours, numbered from 1 as the suite's arrays are.
+enum HoursColumn : long {
+  kDayColumn = 1,       // the day the hours are for
+  kEmployeeColumn = 2,  // the employee's number
+  kHourTypeColumn = 3,  // the hour-type code
+  kHoursColumn = 4,     // the hours
+};
+constexpr long kHoursColumns = kHoursColumn;
+
 std::string_view field(std::string_view line, std::size_t from, std::size_t width) {
   return from < line.size() ? line.substr(from, width) : std::string_view();
 }
@@ -34,10 +43,10 @@ std::optional<std::filesystem::path> existingFile(const std::string& name) {
 void addRow(util::Array& rows, long& count, const Value& date, double employee, double type,
             double hours) {
   ++count;
-  rows.set(Value(count), Value(1), date);
-  rows.set(Value(count), Value(2), Value(employee));
-  rows.set(Value(count), Value(3), Value(type));
-  rows.set(Value(count), Value(4), Value(hours));
+  rows.set(Value(count), Value(kDayColumn), date);
+  rows.set(Value(count), Value(kEmployeeColumn), Value(employee));
+  rows.set(Value(count), Value(kHourTypeColumn), Value(type));
+  rows.set(Value(count), Value(kHoursColumn), Value(hours));
 }
 
 std::size_t requiredField(const table::DbfFile& t, std::string_view name) {
@@ -71,7 +80,7 @@ PayrollResult xintrlj(const Value& date, double first_employee, double last_empl
     result.error = 1;
     return result;
   }
-  auto rows = util::makeArray(Value(kFirstRows), Value(4));
+  auto rows = util::makeArray(Value(kFirstRows), Value(kHoursColumns));
   std::string line;
   while (std::getline(in, line)) {
     const PayrollLine p = parsePayrollLine(line);
@@ -90,7 +99,7 @@ PayrollResult xIntHRl(Date first_date, Date last_date, double first_employee, do
     result.error = 1;
     return result;
   }
-  auto rows = util::makeArray(Value(kFirstRows), Value(4));
+  auto rows = util::makeArray(Value(kFirstRows), Value(kHoursColumns));
   environment().date_order = DateOrder::kDayMonthYear;
   environment().safety = false;
 
