@@ -63,9 +63,7 @@ bool ChkParms(std::string& name) {
   }
   const std::string_view text = trimRight(name);
   if (text.size() < 4 || text.substr(text.size() - 4) != ".rtf") return false;
-  const auto path = pathOf(text);
-  std::error_code ec;
-  return path && fs::is_regular_file(*path, ec);
+  return kex::existingSuiteFile(text).has_value();
 }
 
 }  // namespace kex::util

@@ -66,5 +66,10 @@ std::string cannot(std::string_view what, const std::filesystem::path& file, int
 std::string notAFile(const std::filesystem::path& file) {
   return "No es un archivo: " + name(file);
 }
+std::string ambiguousName(const std::filesystem::path& given, const std::filesystem::path& a,
+                          const std::filesystem::path& b) {
+  return "El nombre " + name(given) +
+         s(" designa más de un archivo sin distinguir mayúsculas: "_l1) + name(a) + " y " + name(b);
+}
 
 }  // namespace kex::platform::msg

@@ -20,5 +20,8 @@ std::string fileInUse(const std::filesystem::path& file);
 std::string cannot(std::string_view what, const std::filesystem::path& file, int error);
 // A device, a pipe or a socket where a whole file was to be read.
 std::string notAFile(const std::filesystem::path& file);
+// Two entries of one folder that match a name but for letter case.
+std::string ambiguousName(const std::filesystem::path& name, const std::filesystem::path& a,
+                          const std::filesystem::path& b);
 
 }  // namespace kex::platform::msg

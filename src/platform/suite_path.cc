@@ -1,6 +1,7 @@
 #include "platform/suite_path.h"
 
 #include <string>
+#include <system_error>
 
 #include "base/config.h"
 #include "base/latin1.h"
@@ -25,6 +26,13 @@ std::optional<std::filesystem::path> suitePath(std::string_view latin1_name) {
   }
   if (name.empty()) return std::nullopt;
   return std::filesystem::path(latin1ToUtf8(name));
+}
+
+std::optional<std::filesystem::path> existingSuiteFile(std::string_view latin1_name) {
+  auto path = suitePath(latin1_name);
+  std::error_code ec;
+  if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
+  return path;
 }
 
 }  // namespace kex

@@ -33,13 +33,6 @@ std::string_view field(std::string_view line, std::size_t from, std::size_t widt
   return from < line.size() ? line.substr(from, width) : std::string_view();
 }
 
-std::optional<std::filesystem::path> existingFile(const std::string& name) {
-  const auto path = suitePath(name);
-  std::error_code ec;
-  if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
-  return path;
-}
-
 void addRow(util::Array& rows, long& count, const Value& date, double employee, double type,
             double hours) {
   ++count;
@@ -66,7 +59,7 @@ PayrollResult xintrlj(const Value& date, double first_employee, double last_empl
                       std::string_view drive) {
   PayrollResult result;
   const std::string name = std::string(drive) + ":\\hliq.txt";
-  const auto path = existingFile(name);
+  const auto path = existingSuiteFile(name);
   if (!path) {
     ui::current().message({"No existe el archivo " + name, "KEX", ui::Icon::kInformation});
     result.error = 1;
@@ -94,7 +87,7 @@ PayrollResult xintrlj(const Value& date, double first_employee, double last_empl
 PayrollResult xIntHRl(Date first_date, Date last_date, double first_employee, double last_employee,
                       std::string_view drive) {
   PayrollResult result;
-  const auto path = existingFile(std::string(drive) + ":Halmo.dbf");
+  const auto path = existingSuiteFile(std::string(drive) + ":Halmo.dbf");
   if (!path) {
     result.error = 1;
     return result;

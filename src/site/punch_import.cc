@@ -77,9 +77,8 @@ Punch parsePunchLine(std::string_view line) {
 }
 
 long xRImport(Date first_date, Date last_date, std::string_view drive) {
-  const auto punch_file = suitePath(std::string(drive) + ":\\synel\\comm\\sintdata.trn");
-  std::error_code ec;
-  if (!punch_file || !std::filesystem::is_regular_file(*punch_file, ec)) return -1;
+  const auto punch_file = existingSuiteFile(std::string(drive) + ":\\synel\\comm\\sintdata.trn");
+  if (!punch_file) return -1;
   environment().date_order = DateOrder::kDayMonthYear;
   environment().safety = false;
 

@@ -83,13 +83,6 @@ std::optional<std::vector<std::string>> descriptionLines(const std::filesystem::
   return textLines(*r.bytes);
 }
 
-std::optional<std::filesystem::path> existing(const std::string& name) {
-  const auto path = suitePath(name);
-  std::error_code ec;
-  if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
-  return path;
-}
-
 }  // namespace
 
 std::vector<std::string> textLines(std::string_view text, std::size_t width) {
@@ -172,12 +165,12 @@ std::vector<StructureRow> parseStructureLines(const std::vector<std::string>& li
 
 Value xestruct(std::string_view base_name, const Value& key_rows, const Value& structure_rows) {
   const std::string base(base_name);
-  const auto txt = existing(base + ".TXT");
+  const auto txt = existingSuiteFile(base + ".TXT");
   if (!txt) {
     messageBox("No se encontr\xF3 TXT");
     return Value(0);
   }
-  const auto csv = existing(base + ".CSV");
+  const auto csv = existingSuiteFile(base + ".CSV");
   if (!csv) {
     messageBox("No se encontr\xF3 CSV");
     return Value(0);

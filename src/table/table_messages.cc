@@ -18,11 +18,6 @@ std::string name(const std::filesystem::path& p) { return utf8ToLatin1(p.string(
 std::string recordInUse(const std::filesystem::path& file) {
   return "Registro en uso por otro usuario: " + name(file);
 }
-std::string ambiguousName(const std::filesystem::path& given, const std::filesystem::path& a,
-                          const std::filesystem::path& b) {
-  return "El nombre " + name(given) +
-         s(" designa más de un archivo sin distinguir mayúsculas: "_l1) + name(a) + " y " + name(b);
-}
 
 std::string notADbfTable(const std::string& file, std::string_view why) {
   return s("No es una tabla DBF válida ("_l1) + s(why) + "): " + file;

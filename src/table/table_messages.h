@@ -14,8 +14,6 @@ namespace kex::table::msg {
 
 // Files (the texts of failed system calls are platform/file_messages.h's).
 std::string recordInUse(const std::filesystem::path& file);
-std::string ambiguousName(const std::filesystem::path& name, const std::filesystem::path& a,
-                          const std::filesystem::path& b);
 
 // Damaged files (`why` names what is wrong).
 std::string notADbfTable(const std::string& file, std::string_view why);

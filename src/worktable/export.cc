@@ -4,11 +4,11 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "platform/path_case.h"
 #include "platform/suite_path.h"
 #include "runtime/error_handler.h"
 #include "runtime/status_line.h"
 #include "runtime/ui.h"
-#include "table/path_case.h"
 #include "worktable/biff2_writer.h"
 #include "worktable/biff5_writer.h"
 #include "worktable/dbf_export.h"
@@ -56,7 +56,7 @@ std::filesystem::path exportPath(std::string_view file, std::string_view default
   if (!default_extension.empty() && !path->has_extension()) {
     *path += "." + std::string(default_extension);
   }
-  return table::existingCase(*path);
+  return platform::existingCase(*path);
 }
 
 namespace {

@@ -31,7 +31,7 @@ void exportWorkTableRows(std::string_view file, std::string_view code, std::size
 // The path a file argument names (suitePath: "\" between folders, drive
 // letters through DRIVE_<X>), with the default extension when it has none,
 // and with the letter case of the file or folders that exist under another
-// case (table::existingCase: "datos" finds DATOS.DBF, and an export to it
+// case (platform::existingCase: "datos" finds DATOS.DBF, and an export to it
 // replaces DATOS.DBF). An empty name or an unmapped drive is
 // kex::Error(kIo), and so is a name that two files match but for case.
 std::filesystem::path exportPath(std::string_view file, std::string_view default_extension);

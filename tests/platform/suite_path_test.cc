@@ -40,6 +40,30 @@ TEST_F(SuitePath, MapsSeparatorsDrivesAndLatin1) {
   for (const auto& c : cases) EXPECT_EQ(suitePath(c.name), c.want) << c.name;
 }
 
+// Only a regular file (or a link to one) counts as an existing file; the
+// path given back is the mapped one.
+TEST_F(SuitePath, ExistingSuiteFileIsARegularFile) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir / "conf");
+  std::ofstream(dir / "conf" / "kex.ini") << "moneda=peso\n";
+  std::filesystem::create_symlink(dir / "conf" / "kex.ini", dir / "conf" / "enlace.ini");
+  std::filesystem::create_symlink(dir / "conf" / "falta.ini", dir / "conf" / "roto.ini");
+  Config::global().set("DRIVE_K", dir.path().string());
+  struct Case {
+    const char* name;
+    std::optional<std::filesystem::path> want;
+  } cases[] = {
+      {"k:\\conf\\kex.ini", dir / "conf/kex.ini"},
+      {"k:conf/enlace.ini", dir / "conf/enlace.ini"},
+      {"k:\\conf", std::nullopt},            // a folder
+      {"k:\\conf\\otro.ini", std::nullopt},  // missing
+      {"k:\\conf\\roto.ini", std::nullopt},  // a link to nothing
+      {"q:\\conf\\kex.ini", std::nullopt},   // unmapped drive
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(existingSuiteFile(c.name), c.want) << c.name;
+}
+
 TEST_F(SuitePath, LoadLocalsReadsASuiteFileName) {
   test::TempDir dir;
   std::filesystem::create_directory(dir / "conf");

@@ -31,12 +31,6 @@ bool endsWithPem(std::string_view path) {
   return path.size() >= 3 && lower(path.substr(path.size() - 3)) == "pem";
 }
 
-bool fileExists(std::string_view suite_name) {
-  const auto path = suitePath(suite_name);
-  std::error_code ec;
-  return path && std::filesystem::is_regular_file(*path, ec);
-}
-
 std::filesystem::path fileOf(std::string_view suite_name) {
   return suitePath(suite_name).value_or(std::filesystem::path());
 }
@@ -79,7 +73,7 @@ std::string xCryptoUtils::FindCertificate(std::string_view path, std::string_vie
   _tit = password.empty() ? _base : xencripta(password);
   if (endsWithPem(path)) {
     privkfile = _base + ".pfx";
-    if (!fileExists(privkfile)) {
+    if (!existingSuiteFile(privkfile)) {
       return failWith("No se encuentra Archivo de Clave Privada '" + privkfile + "'");
     }
   }
@@ -147,7 +141,7 @@ bool certificateStillValid() {
 int xmakecert(std::string_view path_in, std::string_view password) {
   std::string base = lower(trim(path_in));
   if (base.ends_with(".pfx")) base.resize(base.size() - 4);
-  if (!fileExists(base + ".pfx")) return -1;
+  if (!existingSuiteFile(base + ".pfx")) return -1;
   // The container opens with the password as given (not scrambled).
   const std::optional<KeyContainer> container = readKeyContainer(fileOf(base + ".pfx"), password);
   if (!container || !container->cert) return 0;

@@ -1,4 +1,4 @@
-#include "table/path_case.h"
+#include "platform/path_case.h"
 
 #include <string>
 #include <system_error>
@@ -6,12 +6,10 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "table/table_messages.h"
+#include "platform/file_messages.h"
 
-namespace kex::table {
+namespace kex::platform {
 namespace {
-
-using namespace kex::literals;
 
 bool present(const std::filesystem::path& p) {
   std::error_code ec;
@@ -58,4 +56,4 @@ std::filesystem::path existingCase(const std::filesystem::path& path) {
   return out;
 }
 
-}  // namespace kex::table
+}  // namespace kex::platform

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace kex::table {
+namespace kex::platform {
 
 // The path itself when it exists; else, folder by folder, the entry whose
 // name differs from the given one only in letter case (Latin-1 letters,
@@ -15,4 +15,4 @@ namespace kex::table {
 // both, since either could be the one meant.
 std::filesystem::path existingCase(const std::filesystem::path& path);
 
-}  // namespace kex::table
+}  // namespace kex::platform
