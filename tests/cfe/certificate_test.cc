@@ -9,6 +9,7 @@
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/key_strings.h"
 #include "runtime/scripted_fixture.h"
+#include "support/fake_clock.h"
 #include "support/procedure_call.h"
 #include "test_pki.h"
 #include "texts/scrambler.h"
@@ -135,6 +136,29 @@ TEST_F(CertificateTest, ValidityGuardClosesAnExpiredCertificate) {
   EXPECT_EQ(currentCertificate(), nullptr);
   EXPECT_EQ(shown(), std::vector<std::string>{std::string("Este Certificado caduc\xF3 en ") +
                                               "2001-01-01T00:00:00Z"});
+}
+
+// The certificate of 2000 (valid from 2000-01-01T00:00:00Z to
+// 2001-01-01T00:00:00Z) at instants of a set clock, in UTC: the checks
+// compare the local time with the certificate's UTC times.
+TEST_F(CertificateTest, ValidOnlyWithinItsWindowOfTheClock) {
+  const test::TimeZone utc("UTC");
+  test::FakeClock clock(test::utcInstant(1999, 12, 31, 23, 59, 59));
+  EXPECT_EQ(xCrypCreate(pem(pki->expired), TestPki::kPassword), "");
+  clock.set(test::utcInstant(2000, 1, 1, 0, 0, 1));
+  ASSERT_NE(xCrypCreate(pem(pki->expired), TestPki::kPassword), "");
+  clock.set(test::utcInstant(2000, 12, 31, 23, 59, 59));
+  EXPECT_TRUE(certificateStillValid());
+  // Past its end the guard closes it, and it loads no more.
+  clock.advance(std::chrono::seconds(2));
+  EXPECT_FALSE(certificateStillValid());
+  EXPECT_EQ(currentCertificate(), nullptr);
+  EXPECT_EQ(xCrypCreate(pem(pki->expired), TestPki::kPassword), "");
+  const std::string ended = std::string("Este Certificado caduc\xF3 en ") + "2001-01-01T00:00:00Z";
+  EXPECT_EQ(shown(), (std::vector<std::string>{
+                         std::string("Este Certificado reci\xE9n ser\xE1 v\xE1lido a partir de ") +
+                             "2000-01-01T00:00:00Z",
+                         ended, ended}));
 }
 
 TEST_F(CertificateTest, ByeReleasesTheCertificateAndItsKey) {

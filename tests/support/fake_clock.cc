@@ -1,0 +1,41 @@
+#include "support/fake_clock.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace kex::test {
+
+std::chrono::system_clock::time_point utcInstant(int year, int month, int day, int hour, int minute,
+                                                 int second) {
+  const std::chrono::sys_days date = std::chrono::year_month_day(
+      std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+      std::chrono::day(static_cast<unsigned>(day)));
+  return date + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+         std::chrono::seconds(second);
+}
+
+FakeClock::FakeClock(std::chrono::system_clock::time_point at)
+    : now_(at), replaced_(platform::setClock(this)) {}
+
+FakeClock::~FakeClock() { platform::setClock(replaced_); }
+
+void FakeClock::advance(std::chrono::system_clock::duration by) {
+  now_ += by;
+  steady_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(by);
+}
+
+TimeZone::TimeZone(const std::string& tz) {
+  if (const char* was = std::getenv("TZ")) {
+    had_ = true;
+    before_ = was;
+  }
+  setenv("TZ", tz.c_str(), 1);
+  tzset();
+}
+
+TimeZone::~TimeZone() {
+  had_ ? setenv("TZ", before_.c_str(), 1) : unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace kex::test
