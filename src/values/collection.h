@@ -3,7 +3,7 @@
 // Duplicate keys are allowed; find returns the first pair whose key equals
 // the given one under the process-wide comparison rule (a text key matches
 // when it begins with the searched text). Pairs are never removed one by
-// one; empty drops them all. item outside 1 to tope, or a find that meets a
+// one; clear() drops them all. item outside 1 to tope, or a find that meets a
 // key of another kind, is a failure: kex::Error, kind kArgument.
 #pragma once
 
@@ -23,7 +23,7 @@ class Collection : public Object {
   std::string_view className() const override { return kClassName; }
 
   void init();
-  void empty() { init(); }
+  void clear() { init(); }
   void add(Value key, Value value);
   // Index (from 1) of the first pair with that key, or 0.
   long find(const Value& key) const;

@@ -79,7 +79,7 @@ KEX_PROCEDURE(xcolitem, "collection O, index N -> X",
 }
 
 KEX_PROCEDURE(xcolempty, "collection O", "Drops every pair of the collection.") {
-  objectArg<Collection>(args, "xcolempty").empty();
+  objectArg<Collection>(args, "xcolempty").clear();
   return Value();
 }
 

@@ -56,7 +56,7 @@ TEST(Collection, FindsTheFirstPairByKey) {
   EXPECT_THROW(c.find(5), Error);  // keys of another kind
   for (int i = 0; i < 20; ++i) c.add(i, i);
   EXPECT_EQ(c.capacidad(), 30);
-  c.empty();
+  c.clear();
   EXPECT_EQ(c.tope(), 0);
   EXPECT_EQ(c.capacidad(), 10);
   EXPECT_EQ(c.find("alpha"), 0);
