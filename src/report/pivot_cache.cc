@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "base/date.h"
-#include "report/pivot_cache_parts.h"
 
 namespace kex::report {
 
@@ -116,8 +115,7 @@ PivotCache::PivotCache(const ReportSource& source, const std::vector<bool>& list
   }
 }
 
-void PivotCache::build(PartStream& out, const RowObserver& observer) {
-  CacheRecordsWriter records(out);
+void PivotCache::build(const RowObserver& observer) {
   std::vector<SourceCell> cells;
   std::vector<std::uint32_t> items(fields_.size(), 0);
   source_.forEachRow([&](std::size_t row) {
@@ -127,11 +125,9 @@ void PivotCache::build(PartStream& out, const RowObserver& observer) {
       field.note(cells[f]);
       if (field.listed) items[f] = field.itemOf(cells[f]);
     }
-    records.write(fields_, cells, items);
     ++record_count_;
     observer(cells, items);
   });
-  records.finish(record_count_);
 }
 
 }  // namespace kex::report

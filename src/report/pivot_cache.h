@@ -6,7 +6,8 @@
 // pivot table puts on an axis list their distinct values as shared items,
 // numbered in the order they first appear, and the records refer to them by
 // number; the other fields hold their values in the records themselves.
-// Every row is handed on, with its item numbers, to whoever summarises it.
+// Every row is handed on, with its item numbers, to whoever writes its
+// record or summarises it.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "report/part_stream.h"
 #include "report/report_source.h"
 
 namespace kex::report {
@@ -63,8 +63,9 @@ class PivotCache {
   // `listed`: per source column, whether some pivot table puts it on an axis.
   PivotCache(const ReportSource& source, const std::vector<bool>& listed);
 
-  // The pass: writes the records part and hands every row on.
-  void build(PartStream& records, const RowObserver& observer);
+  // The pass: notes the kinds and items of every row's values and hands the
+  // row on.
+  void build(const RowObserver& observer);
 
   const std::vector<CacheField>& fields() const { return fields_; }
   std::size_t recordCount() const { return record_count_; }

@@ -88,10 +88,12 @@ void createPivotTables(Workbook& book, const ReportSource& source, const ReportL
   PivotCache cache(source, listed);
   for (auto& t : tables) t->bind(cache.fields());
   PartStream records(book.spoolPath("pivotCacheRecords"));
-  cache.build(records,
-              [&](const std::vector<SourceCell>& cells, const std::vector<std::uint32_t>& items) {
-                for (auto& t : tables) t->add(cells, items);
-              });
+  CacheRecordsWriter records_writer(records);
+  cache.build([&](const std::vector<SourceCell>& cells, const std::vector<std::uint32_t>& items) {
+    records_writer.write(cache.fields(), cells, items);
+    for (auto& t : tables) t->add(cells, items);
+  });
+  records_writer.finish(cache.recordCount());
   PartStream definition;
   definition.raw(pivotCacheDefinitionXml(cache, "rango_tabla", "rId1"));
   const int cache_id = book.addPivotCache(std::move(definition), std::move(records));
