@@ -62,8 +62,8 @@ void sortLeaves(std::vector<Items>& leaves, const std::vector<AxisField>& axis,
   });
 }
 
-// Builds the lines of a sorted axis: after the last item of a field's item
-// come its subtotal and its blank line.
+// Builds the lines of a sorted axis: after the last line under an item of
+// a field come that item's subtotal and blank line, then its page break.
 class AxisBuilder {
  public:
   AxisBuilder(const std::vector<AxisField>& axis, const AxisTotals& totals)

@@ -17,7 +17,8 @@ constexpr const char* kAllItems = "(Todas)";
 constexpr const char* kTotal = "Total";
 constexpr const char* kGrandTotal = "Total general";
 
-std::string subtotalCaption(const std::string& item) { return std::string(kTotal) + " " + item; }
+// "Total Norte" under a subtotal, "Total Suma de IMPORTE" under a data field's grand total.
+std::string totalCaption(const std::string& item) { return std::string(kTotal) + " " + item; }
 
 bool numeric(Kind k) { return k == Kind::kNumber || k == Kind::kDate || k == Kind::kDateTime; }
 
@@ -291,8 +292,9 @@ struct PivotTable::Cells {
   Workbook& book;
   WorksheetPart& sheet;
   PivotPlacement p;
-  // Row fields, column fields, data fields, values per column entry, header
-  // rows above the column items' last row, label columns.
+  // Row fields, column fields, data fields, values per column entry, rows of
+  // column labels (the column fields' items and, with two data fields or
+  // more, their captions), label columns.
   const int R, C, D, per, HC, L;
   const int text;  // plain text
   int label_style = 0, left_style = 0;
@@ -300,12 +302,12 @@ struct PivotTable::Cells {
 
 PivotPlacement PivotTable::render(Workbook& book, WorksheetPart& sheet, int top) {
   Cells c(*this, book, sheet);
-  c.p = placement(top, writePageFields(c, top));
+  c.p = placement(c, top, writePageFields(c, top));
   c.addHeaderStyles();
   writeHeader(c);
   writeColumnLabels(c);
   writeBody(c);
-  findHiddenColumns();
+  findHiddenColumns(c);
   return c.p;
 }
 
@@ -322,20 +324,16 @@ int PivotTable::writePageFields(Cells& c, int top) {
   return r;
 }
 
-PivotPlacement PivotTable::placement(int page_top, int top) const {
-  const int C = static_cast<int>(columns_.size()), D = static_cast<int>(data_.size());
-  const int per = std::max(D, 1);
-  const int HC = C + (D >= 2 ? 1 : 0);
-  const int L = std::max(static_cast<int>(rows_.size()), 1);
-  const int H = HC > 0 ? 1 + HC : 1;  // rows above the data
+PivotPlacement PivotTable::placement(const Cells& c, int page_top, int top) const {
+  const int H = c.HC > 0 ? 1 + c.HC : 1;  // rows above the data
   PivotPlacement p;
   p.page_top = page_top;
   p.top = top;
   p.label_row = p.top;
   p.first_data_row = p.top + H;
-  p.first_data_col = L + 1;
-  const int value_columns = static_cast<int>(column_entries_.size()) * per;
-  p.last_col = L + std::max(value_columns, 1);
+  p.first_data_col = c.L + 1;
+  const int value_columns = static_cast<int>(column_entries_.size()) * c.per;
+  p.last_col = c.L + std::max(value_columns, 1);
   p.last_row = p.first_data_row + static_cast<int>(row_entries_.size()) - 1;
   if (row_entries_.empty()) p.last_row = p.first_data_row;
   return p;
@@ -388,7 +386,7 @@ void PivotTable::writeColumnLabel(Cells& c, const AxisEntry& e, const AxisEntry*
     } else if (e.type == Type::kSubtotal) {
       const int row = items_row + e.level;
       c.sheet.putText(row, column,
-                      subtotalCaption(itemText(columns_[e.level].field, e.items[e.level])),
+                      totalCaption(itemText(columns_[e.level].field, e.items[e.level])),
                       c.styleAt(row, column));
     } else if (e.type == Type::kGrand && c.D < 2) {
       c.sheet.putText(items_row, column, kGrandTotal, c.styleAt(items_row, column));
@@ -397,7 +395,7 @@ void PivotTable::writeColumnLabel(Cells& c, const AxisEntry& e, const AxisEntry*
   if (c.D >= 2) {
     const std::string caption = dataCaption(static_cast<std::size_t>(k));
     if (e.type == Type::kGrand) {
-      c.sheet.putText(items_row, column, subtotalCaption(caption), c.styleAt(items_row, column));
+      c.sheet.putText(items_row, column, totalCaption(caption), c.styleAt(items_row, column));
     } else {
       const int row = items_row + c.C;
       c.sheet.putText(row, column, caption, c.styleAt(row, column));
@@ -437,7 +435,7 @@ void PivotTable::writeRowLabels(Cells& c, const AxisEntry& e, int row) {
       break;
     case Type::kSubtotal:
       c.sheet.putText(row, 1 + e.level,
-                      subtotalCaption(itemText(rows_[e.level].field, e.items[e.level])), c.text);
+                      totalCaption(itemText(rows_[e.level].field, e.items[e.level])), c.text);
       break;
     case Type::kGrand:
       c.sheet.putText(row, 1, kGrandTotal, c.text);
@@ -463,18 +461,16 @@ void PivotTable::writeRowValues(Cells& c, const AxisEntry& e, int row,
 }
 
 // Hidden fields: the sheet columns of their labels or their data.
-void PivotTable::findHiddenColumns() {
-  const int R = static_cast<int>(rows_.size()), D = static_cast<int>(data_.size());
-  const int per = std::max(D, 1), L = std::max(R, 1);
+void PivotTable::findHiddenColumns(const Cells& c) {
   hidden_columns_.clear();
   for (int f : hidden_fields_) {
-    for (int l = 0; l < R; ++l) {
+    for (int l = 0; l < c.R; ++l) {
       if (rows_[l].field == f) hidden_columns_.push_back(1 + l);
     }
-    for (int k = 0; k < D; ++k) {
+    for (int k = 0; k < c.D; ++k) {
       if (data_[static_cast<std::size_t>(k)].field != f) continue;
       for (std::size_t e = 0; e < column_entries_.size(); ++e) {
-        hidden_columns_.push_back(L + 1 + static_cast<int>(e) * per + k);
+        hidden_columns_.push_back(c.L + 1 + static_cast<int>(e) * c.per + k);
       }
     }
   }

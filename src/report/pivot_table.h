@@ -104,7 +104,7 @@ class PivotTable {
   // Rendering, in the order the parts of the table are written.
   struct Cells;
   int writePageFields(Cells& c, int top);
-  PivotPlacement placement(int page_top, int top) const;
+  PivotPlacement placement(const Cells& c, int page_top, int top) const;
   void writeHeader(Cells& c);
   void writeColumnLabels(Cells& c);
   void writeColumnLabel(Cells& c, const AxisEntry& e, const AxisEntry* previous, int column, int k);
@@ -112,7 +112,7 @@ class PivotTable {
   void writeRowLabels(Cells& c, const AxisEntry& e, int row);
   void writeRowValues(Cells& c, const AxisEntry& e, int row, const std::vector<int>& styles);
   std::vector<int> valueStyles(Workbook& book) const;
-  void findHiddenColumns();
+  void findHiddenColumns(const Cells& c);
   std::string itemText(int field, std::uint32_t item) const;
   void writeLabel(Cells& c, int row, int column, int field, std::uint32_t item);
   std::string fieldCaption(int field) const;
