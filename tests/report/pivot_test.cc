@@ -1,5 +1,5 @@
 // The pivot-table declarations as they are stored, the rows above a pivot
-// table, the summaries, and the export's dealings with the user: the status
+// table, the summaries, the lines of an axis, and the export's dealings with the user: the status
 // texts, the box when no application can be reached, the hand-over.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "report/cell_workbook.h"
+#include "report/pivot_axis.h"
 #include "report/pivot_declarations.h"
 #include "report/pivot_sheets.h"
 #include "report/pivot_summary.h"
@@ -165,6 +166,50 @@ TEST(PivotSummaryTest, FunctionsOverNumbersAndOtherValues) {
   EXPECT_DOUBLE_EQ(*s.result(-4156), 2);  // population standard deviation
   EXPECT_DOUBLE_EQ(*s.result(-4164), 32.0 / 7);
   EXPECT_FALSE(Summary().result(kAverage));  // an average of nothing shows nothing
+}
+
+// The lines of an axis as "type items repeat", "!" after a page break.
+std::vector<std::string> lines(const std::vector<AxisEntry>& entries) {
+  std::vector<std::string> out;
+  for (const AxisEntry& e : entries) {
+    const char* type[] = {"item", "subtotal", "grand", "blank"};
+    std::string s = type[static_cast<int>(e.type)];
+    for (std::uint32_t i : e.items) s += " " + std::to_string(i);
+    s += " r" + std::to_string(e.repeat) + (e.break_after ? "!" : "");
+    out.push_back(s);
+  }
+  return out;
+}
+
+// Field 0 holds "Sur" and "Norte" (items 0 and 1), field 1 the numbers 2
+// and 1: both fields show their items in the other order.
+TEST(PivotAxisTest, ItemsInOrderThenSubtotalBlankLineAndBreakOfEachOuterItem) {
+  std::vector<CacheField> fields(2);
+  fields[0].items = {{SourceCell::Kind::kText, "Sur"}, {SourceCell::Kind::kText, "Norte"}};
+  fields[1].items = {{SourceCell::Kind::kNumber, "", 2}, {SourceCell::Kind::kNumber, "", 1}};
+  const ItemRanks ranks = rankItems(fields);
+  const std::vector<std::vector<std::uint32_t>> leaves = {{0, 0}, {1, 0}, {1, 1}};
+  std::vector<AxisField> axis = {{0, true, true, false}, {1, true, false, false}};
+  const std::set<int> blank_lines = {0, 1};
+
+  // The inner field gets its blank lines but no subtotal.
+  const std::vector<std::string> rows = {"item 1 1 r0",  "blank 1 1 r1",  "item 1 0 r1",
+                                         "blank 1 0 r1", "subtotal 1 r0", "blank 1 r0!",
+                                         "item 0 0 r0",  "blank 0 0 r1",  "subtotal 0 r0",
+                                         "blank 0 r0!",  "grand r0"};
+  EXPECT_EQ(lines(layOutAxis(axis, leaves, ranks, {true, true, &blank_lines})), rows);
+
+  // On the column axis no blank lines nor breaks; a descending outer field.
+  axis[0].descending = true;
+  const std::vector<std::string> columns = {"item 0 0 r0", "subtotal 0 r0", "item 1 1 r0",
+                                            "item 1 0 r1", "subtotal 1 r0"};
+  EXPECT_EQ(lines(layOutAxis(axis, leaves, ranks, {false, false, &blank_lines})), columns);
+
+  // No field on the axis: one line of all the rows, none without rows.
+  EXPECT_EQ(lines(layOutAxis({}, {{}}, ranks, {true, true, nullptr})),
+            std::vector<std::string>{"item r0"});
+  EXPECT_TRUE(layOutAxis({}, {}, ranks, {true, true, nullptr}).empty());
+  EXPECT_TRUE(layOutAxis(axis, {}, ranks, {true, true, nullptr}).empty());
 }
 
 class ReportHandOverTest : public ::testing::Test {
