@@ -42,6 +42,8 @@ struct ProgramStart {
   bool wait = true;
   // A waited-for program in a process group of its own; whatever it leaves
   // running in that group is ended with it, and a timeout ends the group.
+  // Such a group is not the terminal's foreground: a read from the terminal
+  // stops it, so give it Streams::kNull.
   bool own_group = false;
   Streams streams = Streams::kInherited;
   // For a waited-for program: when it has not ended in this time it is sent
@@ -93,10 +95,11 @@ ProgramRunner* setProgramRunner(ProgramRunner* runner);
 
 inline ProgramResult runProgram(const ProgramStart& start) { return programRunner().run(start); }
 
-// The program as the runner would find it: the name as given when it holds
-// a "/", else the first executable file of that name in a folder of PATH
-// (an empty entry is the working folder; without PATH, the system's default
-// path). None when there is no such file.
+// The program to start for `name`: the name as given when it holds a "/"
+// and names an executable file, else the first executable file of that name
+// in a folder of PATH, as the runner searches it (an empty entry is the
+// working folder; without PATH, the system's default path). None when there
+// is no such file.
 std::optional<std::filesystem::path> findProgram(std::string_view name);
 
 }  // namespace kex::platform

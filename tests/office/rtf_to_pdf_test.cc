@@ -14,6 +14,7 @@
 
 #include "base/config.h"
 #include "base/latin1.h"
+#include "support/clock_started_by.h"
 #include "support/procedure_call.h"
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
@@ -121,17 +122,21 @@ TEST_F(RtfToPdfTest, AMissingFailingOrHangingWordProcessorGivesTheEmptyText) {
   EXPECT_EQ(xrtf2pdf(rtf), "");
   EXPECT_NE(statuses().find("no pudo convertir carta.rtf"), std::string::npos) << statuses();
 
-  // A hang: the script and the child it started are ended at the time-out.
+  // A hang: the script and the child it started are ended at the time-out,
+  // which falls once the script has named them both.
   const fs::path pids = dir_ / "pids";
-  standIn("sleep 300 & echo $$ $! > '" + pids.string() + "'; wait");
+  standIn("sleep 300 & echo $$ $! > '" + pids.string() + ".part' && mv '" + pids.string() +
+          ".part' '" + pids.string() + "'; wait");
   Config::global().set("WordProcessorTimeout", "1");
-  EXPECT_EQ(xrtf2pdf(rtf), "");
+  {
+    const test::ClockStartedBy clock(pids);
+    EXPECT_EQ(xrtf2pdf(rtf), "");
+  }
   EXPECT_NE(statuses().find("no termin"), std::string::npos) << statuses();
   std::ifstream in(pids);
   pid_t shell = 0, child = 0;
   ASSERT_TRUE(in >> shell >> child);
-  for (int i = 0; i < 100 && ::kill(child, 0) == 0; ++i) ::usleep(20000);
-  EXPECT_NE(::kill(child, 0), 0);
+  EXPECT_TRUE(test::processEnded(child));
   EXPECT_NE(::kill(shell, 0), 0);
 }
 

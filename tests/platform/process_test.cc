@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "base/config.h"
-#include "platform/clock.h"
+#include "support/clock_started_by.h"
 #include "support/fake_programs.h"
 #include "support/procedure_call.h"
 #include "support/scripted_ui.h"
@@ -88,8 +88,10 @@ TEST(ProgramRunner, AProgramNotWaitedForIsNobodysChild) {
   start.wait = false;
   start.streams = Streams::kNull;
   EXPECT_EQ(runProgram(start).outcome, Outcome::kStarted);
-  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
+  const pid_t reaped = ::waitpid(-1, nullptr, WNOHANG);
+  const int err = errno;
+  EXPECT_EQ(reaped, -1);
+  EXPECT_EQ(err, ECHILD);
   for (int i = 0; i < 500 && !fs::exists(out); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -99,38 +101,6 @@ TEST(ProgramRunner, AProgramNotWaitedForIsNobodysChild) {
   EXPECT_NE(session, ::getsid(0));
 }
 
-// A steady clock that stands still until the file `ready` exists and then
-// moves on a second at each look: a timeout falls only once the program has
-// started what it was to start, however slow the machine.
-class ClockStartedBy final : public Clock {
- public:
-  explicit ClockStartedBy(fs::path ready) : ready_(std::move(ready)) {}
-  std::chrono::system_clock::time_point now() const override {
-    return std::chrono::system_clock::now();
-  }
-  std::chrono::steady_clock::time_point steadyNow() const override {
-    if (fs::exists(ready_)) steady_ += std::chrono::seconds(1);
-    return steady_;
-  }
-
- private:
-  fs::path ready_;
-  mutable std::chrono::steady_clock::time_point steady_{};
-};
-
-// Gone, a zombie, or with SIGKILL pending: the process is not left running.
-bool ended(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  if (!status) return true;
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("State:\t", 0) == 0 && (line[7] == 'Z' || line[7] == 'X')) return true;
-    if (line.rfind("SigPnd:\t", 0) == 0 || line.rfind("ShdPnd:\t", 0) == 0) {
-      if (std::stoull(line.substr(8), nullptr, 16) & (1ull << (SIGKILL - 1))) return true;
-    }
-  }
-  return false;
-}
-
 // At the timeout the group is sent SIGTERM, then SIGKILL: a child that
 // ignores SIGTERM is ended all the same, whether its parent went at the
 // SIGTERM or ignored it too.
@@ -138,24 +108,22 @@ TEST(ProgramRunner, ATimeoutEndsTheWholeGroup) {
   // The child ignores SIGTERM before it names itself (and its parent) in
   // the file that starts the clock.
   const std::string ignoring =
-      R"(sh -c 'trap "" TERM; echo $PPID $$ > "$0.part"; mv "$0.part" "$0"; exec sleep 300' "$0")";
+      R"(sh -c 'trap "" TERM && echo $PPID $$ > "$0.part" && mv "$0.part" "$0" && exec sleep 300' "$0")";
   const std::string scripts[] = {ignoring + " & wait", "trap '' TERM; " + ignoring + " & wait"};
   for (const std::string& script : scripts) {
     test::TempDir dir;
     const fs::path pids = dir / "pids";
-    ClockStartedBy clock(pids);
-    const Clock* was = setClock(&clock);
+    const test::ClockStartedBy clock(pids);
     ProgramStart start({"sh", "-c", script, pids.string()});
     start.own_group = true;
     start.timeout = std::chrono::seconds(5);
     const ProgramResult r = runProgram(start);
-    setClock(was);
     EXPECT_EQ(r.outcome, Outcome::kTimedOut) << script;
     std::ifstream in(pids);
     pid_t parent = 0, child = 0;
     ASSERT_TRUE(in >> parent >> child) << script;
     EXPECT_NE(::kill(parent, 0), 0) << script;  // reaped
-    EXPECT_TRUE(ended(child)) << script;
+    EXPECT_TRUE(test::processEnded(child)) << script;
   }
 }
 

@@ -276,7 +276,8 @@ TEST_F(ReportHandOverTest, UnreachableApplicationShowsTheBoxAndBuildsNothing) {
 // own arguments, and is not waited for.
 TEST_F(ReportHandOverTest, TheSettingsProgramReceivesTheWorkbook) {
   const std::filesystem::path script = dir_ / "open.sh", copy = dir_ / "copia.xlsx";
-  std::ofstream(script) << "#!/bin/sh\ncp \"$2\" \"$1\"\n";
+  // The copy appears whole or not at all, so the test never reads half of it.
+  std::ofstream(script) << "#!/bin/sh\ncp \"$2\" \"$1.part\" && mv \"$1.part\" \"$1\"\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   Config::global().set("SpreadsheetApp", script.string() + " " + copy.string());
   test::declareSales(test::threeRows());

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <unistd.h>
@@ -181,6 +182,20 @@ std::vector<std::map<std::string, std::string>> readServerRecords(
     out.push_back(std::move(record));
   }
   return out;
+}
+
+bool processEnded(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  if (!status) return true;
+  constexpr unsigned long long kKill = 1ull << (SIGKILL - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("State:\t", 0) == 0 && (line[7] == 'Z' || line[7] == 'X')) return true;
+    // Signals pending for the thread, and for the whole process.
+    if (line.rfind("SigPnd:\t", 0) == 0 || line.rfind("ShdPnd:\t", 0) == 0) {
+      if (std::stoull(line.substr(8), nullptr, 16) & kKill) return true;
+    }
+  }
+  return false;
 }
 
 namespace {

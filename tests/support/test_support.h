@@ -96,6 +96,10 @@ std::vector<std::map<std::string, std::string>> readServerRecords(
 // Reads a whole file as bytes.
 std::string readFile(const std::filesystem::path& path);
 
+// The process is not left running: it is gone, a zombie (its parent has yet
+// to reap it) or has SIGKILL pending. No waiting: true once it was killed.
+bool processEnded(int pid);
+
 // An environment variable set (or, with none, unset) for the life of the
 // object, and put back as it was after.
 class EnvSetTo {
