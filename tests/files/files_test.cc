@@ -21,6 +21,7 @@
 #include "files/temp_files.h"
 #include "office/print_output.h"
 #include "platform/clock.h"
+#include "support/fake_programs.h"
 #include "support/procedure_call.h"
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
@@ -316,6 +317,16 @@ TEST_F(FilesTest, XrunPassesArgumentsWithoutAShell) {
   EXPECT_EQ(xrun("no-such-program-kex"), -1);
   EXPECT_EQ(xrun("touch \"open"), -1);
   EXPECT_EQ(xrun("   "), -1);
+}
+
+TEST_F(FilesTest, XrunGivesMinusOneWhenTheProgramCannotStart) {
+  test::FakePrograms programs;
+  programs.refuse("Permission denied");
+  EXPECT_EQ(callProcedure("xrun", {"touch " + (dir_ / "made").string()}), Value(-1));
+  ASSERT_EQ(programs.started().size(), 1u);
+  EXPECT_EQ(programs.started()[0].args,
+            (std::vector<std::string>{"touch", (dir_ / "made").string()}));
+  EXPECT_FALSE(fs::exists(dir_ / "made"));
 }
 
 TEST_F(FilesTest, XShellOpenHandsAnExistingFileToTheDesktopsOpener) {

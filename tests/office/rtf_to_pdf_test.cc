@@ -15,6 +15,7 @@
 #include "base/config.h"
 #include "base/latin1.h"
 #include "support/clock_started_by.h"
+#include "support/fake_programs.h"
 #include "support/procedure_call.h"
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
@@ -106,6 +107,24 @@ TEST_F(RtfToPdfTest, NamesThatFailTheCheckStartNothing) {
     EXPECT_EQ(callProcedure("xrtf2pdf", {name}), Value(std::string()));
   }
   EXPECT_FALSE(fs::exists(dir_ / "started"));
+}
+
+// The word processor runs in a group of its own, its streams on /dev/null,
+// under a timeout; a start the system refuses is told on the status line.
+TEST_F(RtfToPdfTest, AWordProcessorThatCannotStartGivesTheEmptyText) {
+  write("carta.rtf", kLetter);
+  Config::global().set("WordProcessor", "/bin/true");
+  test::FakePrograms programs;
+  programs.refuse("Permission denied");
+  EXPECT_EQ(callProcedure("xrtf2pdf", {(dir_ / "carta.rtf").string()}), Value(std::string()));
+  ASSERT_EQ(programs.started().size(), 1u);
+  const platform::ProgramStart& office = programs.started()[0];
+  EXPECT_EQ(office.args[0], "/bin/true");
+  EXPECT_TRUE(office.own_group);
+  EXPECT_EQ(office.streams, platform::Streams::kNull);
+  EXPECT_TRUE(office.timeout.has_value());
+  ASSERT_FALSE(shown_->statuses().empty());
+  EXPECT_EQ(shown_->statuses().back(), "No se pudo iniciar el procesador de textos (LibreOffice)");
 }
 
 TEST_F(RtfToPdfTest, AMissingFailingOrHangingWordProcessorGivesTheEmptyText) {

@@ -1,5 +1,4 @@
-// The program runner against real programs, and a start the fake refuses
-// as the suite's procedures see it.
+// The program runner against real programs.
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "base/config.h"
 #include "support/clock_started_by.h"
-#include "support/fake_programs.h"
-#include "support/procedure_call.h"
-#include "support/scripted_ui.h"
 #include "support/test_support.h"
 
 namespace kex::platform {
@@ -125,38 +120,6 @@ TEST(ProgramRunner, ATimeoutEndsTheWholeGroup) {
     EXPECT_NE(::kill(parent, 0), 0) << script;  // reaped
     EXPECT_TRUE(test::processEnded(child)) << script;
   }
-}
-
-// The suite's procedures give their failure values when the fake refuses
-// every start, and nothing is run.
-TEST(ProgramRunner, ARefusedStartGivesTheProceduresFailureValue) {
-  test::TempDir dir;
-  const test::EnvSetTo tmp("TMPDIR", dir.path().string());
-  std::ofstream(dir / "carta.rtf") << "{\\rtf1 hola}";
-  Config::global().set("WordProcessor", "/bin/true");
-  auto scripted = std::make_unique<ui::ScriptedUi>();
-  ui::ScriptedUi* screen = scripted.get();
-  auto before = ui::install(std::move(scripted));
-  test::FakePrograms programs;
-  programs.refuse("Permission denied");
-
-  EXPECT_EQ(test::callProcedure("xrun", {"touch " + (dir / "made").string()}), Value(-1));
-  EXPECT_EQ(test::callProcedure("xrtf2pdf", {(dir / "carta.rtf").string()}), Value(std::string()));
-
-  const std::vector<std::string> statuses = screen->statuses();
-  ui::install(std::move(before));
-  Config::global().set("WordProcessor", "");
-  ASSERT_EQ(programs.started().size(), 2u);
-  EXPECT_EQ(programs.started()[0].args,
-            (std::vector<std::string>{"touch", (dir / "made").string()}));
-  const ProgramStart& office = programs.started()[1];
-  EXPECT_EQ(office.args[0], "/bin/true");
-  EXPECT_TRUE(office.own_group);
-  EXPECT_EQ(office.streams, Streams::kNull);
-  EXPECT_TRUE(office.timeout.has_value());
-  EXPECT_FALSE(fs::exists(dir / "made"));
-  ASSERT_FALSE(statuses.empty());
-  EXPECT_EQ(statuses.back(), "No se pudo iniciar el procesador de textos (LibreOffice)");
 }
 
 }  // namespace
