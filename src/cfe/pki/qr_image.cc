@@ -13,6 +13,7 @@
 #include "base/latin1.h"
 #include "cfe/pki/fiscal_data.h"
 #include "platform/suite_path.h"
+#include "platform/temp_folder.h"
 #include "platform/whole_file.h"
 
 namespace kex::cfe {
@@ -146,11 +147,9 @@ bool writeJpeg(const Bitmap& bmp, const std::filesystem::path& file) {
 }  // namespace
 
 QrImageGenerator::QrImageGenerator() {
-  std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) base = ".";
-  std::string pattern = (base / "kex-qr-XXXXXX").string();
-  if (mkdtemp(pattern.data())) folder_ = pattern;
+  // Without a folder of its own the generator makes no image.
+  platform::MadeFolder made = platform::makePrivateFolder("kex-qr-");
+  if (made.made()) folder_ = std::move(made.path);
 }
 
 QrImageGenerator::~QrImageGenerator() {
