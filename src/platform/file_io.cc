@@ -202,6 +202,11 @@ void TempFile::flushToDisk() {
   }
 }
 
+void TempFile::closeACopy() {
+  const int copy = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0 || ::close(copy) != 0) throwErrno("escribir", target_);
+}
+
 void TempFile::giveName() {
   if (!temp_.empty()) return;
   const std::string by_proc = "/proc/self/fd/" + std::to_string(fd_.get());
@@ -244,6 +249,13 @@ void TempFile::commit() {
   flushToDisk();
   renameOverTarget();
   if (::close(fd_.release()) != 0) throwErrno("escribir", target_);
+}
+
+void TempFile::commitClosedFirst() {
+  flushToDisk();
+  closeACopy();
+  renameOverTarget();
+  fd_.reset();  // its copy closed before the rename reported what a close reports
 }
 
 }  // namespace kex::platform

@@ -82,8 +82,10 @@ class TempFile {
 
   int fd() const { return fd_.get(); }
   void write(std::string_view bytes);
-  // Flushes the temporary file to disk and closes it (a late write error
-  // stops here), then renames it over the target. The flush comes first
+  // Flushes the temporary file to disk, renames it over the target and
+  // closes it (so a failed close is reported with the new file already in
+  // place; the descriptor stays open until the rename so that the temporary
+  // stays locked). The flush comes first
   // because a file system may commit the rename before the data: after a
   // crash the target would then be empty or short. So a crash leaves the old
   // file or the whole new one; the folder itself is not flushed, so which
@@ -92,6 +94,11 @@ class TempFile {
   // As commit(), but hands back the descriptor, still open (and still
   // holding any lock taken on it).
   FileHandle commitKeepOpen();
+  // As commit(), but the temporary is also closed before the rename (a copy
+  // of its descriptor, so that it stays locked): a file system that reports
+  // a late write error only at a close (NFS, FUSE) then stops the rename, and
+  // a failure always leaves the old file.
+  void commitClosedFirst();
   // Writes `bytes` as the whole new file under an exclusive table lock taken
   // before the rename, so that nobody opens the new file before its owner:
   // commitKeepOpen() of a locked file.
@@ -99,6 +106,7 @@ class TempFile {
 
  private:
   void flushToDisk();
+  void closeACopy();
   // Links a file without a name into the folder under a temporary name.
   void giveName();
   void renameOverTarget();

@@ -70,11 +70,11 @@ FileWrite replaceWholeFile(const fs::path& path, std::string_view bytes) {
   try {
     TempFile temporary(target);
     temporary.write(bytes);
-    temporary.commit();
+    temporary.commitClosedFirst();
     return FileWrite::done();
   } catch (const Error& e) {
     return FileWrite::failed(failureOf(e));
-  } catch (const std::system_error& e) {  // the folder could not be listed
+  } catch (const std::system_error& e) {  // the folder's listing (for stale temporaries) broke off
     return FileWrite::failed({ErrorKind::kIo, msg::cannot("escribir", target, e.code().value())});
   }
 }

@@ -9,9 +9,11 @@
 // A file is never written in place: the new content goes to a temporary in
 // the same folder (a TempFile, file_io.h), is flushed to disk and renamed
 // over the old file, so a write that fails half-way (a full disk, a killed
-// program) leaves the old file whole. A replaced file keeps its permissions;
-// a symbolic link at the path is followed, so that the file it names gets
-// the new content and the link stays.
+// program, a late error at the close) leaves the old file whole. A replaced
+// file keeps its permissions where the file system can hold them (where it
+// cannot, the new file's are never wider); a symbolic link
+// at the path is followed, so that the file it names gets the new content
+// and the link stays. Other names of a hard-linked file keep the old content.
 #pragma once
 
 #include <filesystem>

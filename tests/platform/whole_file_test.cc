@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,35 @@ TEST(WholeFile, FailuresSayWhatFailedAndWhy) {
     EXPECT_EQ(c.failure.reason, c.want.reason) << c.what;
   }
   EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+// The mode is set whatever the umask: a file others share stays shared, a
+// new one gets the umask's. A hard link is a second name of the old file.
+TEST(WholeFile, AReplacedFileKeepsItsModeANewOneGetsTheUmasksAndAHardLinkTheOldContent) {
+  TempDir dir;
+  const fs::path shared = dir / "compartido.txt";
+  const fs::path linked = dir / "enlazado.txt";
+  const fs::path other_name = dir / "otro-nombre.txt";
+  writeText(shared, "old");
+  fs::permissions(shared, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                              ~fs::perms::others_exec);  // 0666
+  writeText(linked, "old");
+  fs::create_hard_link(linked, other_name);
+
+  const mode_t saved = ::umask(077);
+  const bool written = writeWholeFile(shared, "new").ok() &&
+                       writeWholeFile(dir / "nuevo.txt", "new").ok() &&
+                       writeWholeFile(linked, "new").ok();
+  ::umask(saved);
+
+  ASSERT_TRUE(written);
+  struct stat st {};
+  ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  ASSERT_EQ(::stat((dir / "nuevo.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(readFile(linked), "new");
+  EXPECT_EQ(readFile(other_name), "old");
 }
 
 // A file-size limit whose signal is left to end the process kills the

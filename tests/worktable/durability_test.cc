@@ -3,15 +3,19 @@
 // (the same inode, named yet or not), taken when it held all its bytes.
 // This binary puts its own fsync, fdatasync and rename in front of the C
 // library's (the executable's definitions come first for the whole process,
-// libkex included) and notes each call.
+// libkex included) and notes each call; its close can be told to report a
+// failure.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/registry.h"
@@ -31,6 +35,21 @@ struct FileCall {
 std::vector<FileCall>& calls() {
   static std::vector<FileCall> c;
   return c;
+}
+
+// Set by a test: the next close of a descriptor of a file in this folder
+// closes it and reports EIO, as NFS or a FUSE file system report a write
+// that failed late.
+std::string& failingCloseFolder() {
+  static std::string folder;
+  return folder;
+}
+
+bool inFolder(int fd, const std::string& folder) {
+  char target[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(link.c_str(), target, sizeof target);
+  return n > 0 && std::string_view(target, static_cast<std::size_t>(n)).starts_with(folder + "/");
 }
 
 template <class F>
@@ -68,6 +87,15 @@ extern "C" int rename(const char* from, const char* to) {
   }
   static const auto real = next<int (*)(const char*, const char*)>("rename");
   return real(from, to);
+}
+
+extern "C" int close(int fd) {
+  static const auto real = next<int (*)(int)>("close");
+  if (failingCloseFolder().empty() || !inFolder(fd, failingCloseFolder())) return real(fd);
+  failingCloseFolder().clear();
+  real(fd);
+  errno = EIO;
+  return -1;
 }
 
 namespace kex {
@@ -131,6 +159,32 @@ TEST(Durability, WholeFileWritesAndCopiesAreSyncedBeforeTheyReplaceTheFile) {
     callProcedure("copyfile", {file.string(), copy.string()});
     expectSyncedBeforeRename(copy);
   }
+}
+
+// The late failure stops the rename: the routine reports nothing written and
+// the old file stays, with no temporary beside it.
+TEST(Durability, AWholeFileWriteOrCopyWhoseCloseFailsLeavesTheOldFile) {
+  test::TempDir dir;
+  const fs::path source = dir / "origen.txt";
+  const fs::path folder = dir / "destino";
+  const fs::path file = folder / "t.txt";
+  fs::create_directory(folder);
+  callProcedure("WriteFileFromString", {source.string(), "nuevo"});
+  callProcedure("WriteFileFromString", {file.string(), "viejo"});
+
+  failingCloseFolder() = fs::canonical(folder).string();
+  const Value written = callProcedure("WriteFileFromString", {file.string(), "nuevo"});
+  const bool close_failed = failingCloseFolder().empty();
+  failingCloseFolder() = fs::canonical(folder).string();
+  const Value copied = callProcedure("copyfile", {source.string(), file.string()});
+  const bool copy_close_failed = failingCloseFolder().empty();
+  failingCloseFolder().clear();
+
+  ASSERT_TRUE(close_failed && copy_close_failed);
+  EXPECT_EQ(written, Value(0));
+  EXPECT_EQ(copied, Value(1));
+  EXPECT_EQ(test::readFile(file), "viejo");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST(Durability, TablesAreSyncedBeforeTheyReplaceTheFile) {
