@@ -1,5 +1,6 @@
 #include "values/value_functions.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,14 @@ std::string wholeNumberText(double n) {
   return buf;
 }
 
+// The C locale, for reading numbers with "." as their decimal point whatever
+// locale the process runs in (a toolkit may set it from the environment, and
+// a decimal comma there would make strtod stop at the point).
+locale_t cLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  return c;
+}
+
 }  // namespace
 
 std::string xtype(const Value& v) { return std::string(1, v.kind()); }
@@ -83,9 +92,9 @@ double leadingNumber(std::string_view s) {
     if (exp > exp_digits) pos = exp;
   }
   // strtod only ever sees the plain decimal number scanned above (never
-  // "inf", "nan" or a hexadecimal form).
+  // "inf", "nan" or a hexadecimal form), in the C locale.
   const std::string number(s.substr(start, pos - start));
-  const double n = std::strtod(number.c_str(), nullptr);
+  const double n = strtod_l(number.c_str(), nullptr, cLocale());
   return std::isfinite(n) ? n : 0;
 }
 

@@ -146,7 +146,8 @@ TEST(XsdtReadTest, NumberMembersReadTheExponentAsVal) {
   } cases[] = {
       {"1e3", 1000}, {"2.5E-2", 0.025}, {"\n -1.5e+2 \n", -150},
       {"1e999", 0},  // beyond a double: no number
-      {"+-5", 0},    // one sign only
+      {"+-5", -5},   // a plus before the minus is dropped
+      {"++5", 0},    {"-+5", 0},
   };
   for (const auto& c : cases) {
     auto iddoc = make("dgi_IdDoc_Fact");

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "runtime/date_text.h"
 #include "runtime/environment.h"
+#include "support/test_support.h"
 
 namespace kex {
 namespace {
@@ -111,6 +115,46 @@ TEST(ValueFunctions, TwelveHourClockAtMidnightAndNoon) {
     EXPECT_EQ(xcast(Value(bad), "T"), Value(DateTime())) << bad;
   }
   environment() = Environment{};
+}
+
+// The process in a locale whose decimal point is a comma (as a toolkit sets
+// it from the environment), compiled from the system's definitions into a
+// folder of its own; the C locale and the caller's LOCPATH come back at the
+// end.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    if (const char* p = std::getenv("LOCPATH")) old_path_ = p;
+    setenv("LOCPATH", dir_.path().c_str(), 1);
+    const std::string target = (dir_.path() / "es_UY.UTF-8").string();
+    compiled_ = test::runCommand("localedef -i es_UY -f UTF-8 " + target + " 2>&1") == 0 &&
+                std::setlocale(LC_ALL, "es_UY.UTF-8") != nullptr;
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_ALL, "C");
+    if (old_path_) {
+      setenv("LOCPATH", old_path_->c_str(), 1);
+    } else {
+      unsetenv("LOCPATH");
+    }
+  }
+  bool compiled() const { return compiled_; }
+
+ private:
+  test::TempDir dir_;
+  std::optional<std::string> old_path_;
+  bool compiled_ = false;
+};
+
+// A number's decimal point is "." whatever the process's locale says.
+TEST(ValueFunctions, LeadingNumberReadsThePointInACommaLocale) {
+  CommaLocale comma;
+  ASSERT_TRUE(comma.compiled()) << "localedef could not build es_UY.UTF-8";
+  ASSERT_EQ(std::strtod("0.5", nullptr), 0) << "the locale's decimal point is not a comma";
+  EXPECT_EQ(leadingNumber("12.5"), 12.5);
+  EXPECT_EQ(leadingNumber(" -2.5e-1x"), -0.25);
+  EXPECT_EQ(leadingNumber("12,5"), 12);  // a comma ends the number
+  EXPECT_EQ(xcast(Value("1.75"), "N"), Value(1.75));
 }
 
 TEST(ValueFunctions, Smaller) {

@@ -47,8 +47,13 @@ bool blankText(std::string_view s) { return trimWhite(s).empty(); }
 
 // The numeric reading of a member's text: the library's VAL reading after the
 // XML white space the schemas' numbers collapse (a line feed before the
-// digits too, which VAL itself would not skip).
-double numberOf(std::string_view s) { return leadingNumber(trimWhite(s)); }
+// digits too, which VAL itself would not skip). A plus before a minus is
+// dropped, as the members have always read "+-5" as -5.
+double numberOf(std::string_view s) {
+  s = trimWhite(s);
+  if (s.starts_with("+-")) s.remove_prefix(1);
+  return leadingNumber(s);
+}
 
 // The groups of digits of a text: "2025-07-01T14:30:55" gives
 // 2025 7 1 14 30 55 (at most six).
