@@ -68,8 +68,8 @@ std::optional<DirEntry> dirEntry(const fs::path& path) {
   return entry;
 }
 
-std::array<Value, kDirAttributes> dirRow(const DirEntry& entry) {
-  std::array<Value, kDirAttributes> row;
+std::array<Value, kDirColumns> dirRow(const DirEntry& entry) {
+  std::array<Value, kDirColumns> row;
   row[kDirName - 1] = Value(entry.name);
   row[kDirSize - 1] = Value(entry.size);
   row[kDirDate - 1] = Value(entry.date);
@@ -109,7 +109,7 @@ std::vector<DirEntry> listFiles(std::string_view pattern) {
 int xadir(std::string_view pattern, GridObject& grid) {
   const std::vector<DirEntry> entries = listFiles(pattern);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::array<Value, kDirAttributes> row = dirRow(entries[i]);
+    const std::array<Value, kDirColumns> row = dirRow(entries[i]);
     grid.assign(Value(static_cast<double>(i + 1)), std::span(row).first(kDirTime));
   }
   return static_cast<int>(entries.size());

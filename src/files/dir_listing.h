@@ -34,9 +34,10 @@ enum DirColumn : std::size_t {
   kDirTime = 4,        // its time, "hh:mm:ss"
   kDirAttributes = 5,  // the attributes
 };
+constexpr std::size_t kDirColumns = kDirAttributes;
 
 // An entry's row, column k at index k - 1.
-std::array<Value, kDirAttributes> dirRow(const DirEntry& entry);
+std::array<Value, kDirColumns> dirRow(const DirEntry& entry);
 
 // True when the name matches the pattern: "*" any run of characters, "?" any
 // one character, everything else itself without regard to case (Latin-1

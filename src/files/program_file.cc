@@ -33,7 +33,7 @@ std::string xGetExeDate() {
 }
 
 std::shared_ptr<Array> xdir() {
-  auto result = makeArray(1, static_cast<long>(kDirAttributes));
+  auto result = makeArray(1, static_cast<long>(kDirColumns));
   const auto exe = programFile();
   if (const auto entry = exe ? dirEntry(*exe) : std::nullopt)
     result->assign(Value(1), dirRow(*entry));
