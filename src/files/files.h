@@ -6,11 +6,9 @@
 // and report through their results only. The library's own callers read and
 // write whole files by path with platform/whole_file.h, which these use.
 //
-// A file is never written in place: the new content goes to a temporary file
-// in the same folder, is flushed to disk and renamed over the old one, so a
-// write that fails half-way (a full disk, a missing folder) leaves the old
-// file whole. A replaced file keeps its permissions; a symbolic link at the
-// path is followed, so that the file it names gets the new content.
+// A file is never written in place: a write that fails leaves the old file
+// whole, a replaced file keeps its permissions and a symbolic link at the
+// path is followed (platform/whole_file.h tells how and where not).
 #pragma once
 
 #include <string>
