@@ -7,7 +7,7 @@
 namespace kex::ui {
 
 // The terminal's editor ($VISUAL, else $EDITOR, else vi) on the file,
-// waited for. False when it cannot start.
+// waited for. False when it cannot start or cannot be waited for.
 bool editInTerminal(const std::string& path);
 // The desktop's opener (xdg-open) on the file; true when it says it opened
 // the file.

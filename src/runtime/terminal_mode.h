@@ -7,9 +7,9 @@
 namespace kex::ui {
 
 // Puts the terminal on fd in raw mode: no line editing, no echo, and reads
-// that return at once. The first time, the terminal's own mode is kept for
-// restoring and the guards are installed. False when the mode cannot be
-// read or set.
+// that return at once. The terminal's own mode is kept for restoring unless
+// raw mode is on already; the guards are installed the first time. False
+// when the mode cannot be read or set.
 bool enterRawMode(int fd);
 // True while the terminal is in raw mode.
 bool rawModeOn();

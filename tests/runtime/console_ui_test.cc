@@ -366,12 +366,30 @@ TEST(ConsoleUi, StartsTheEditorAndTheDesktopOpener) {
                                   : std::vector<std::string>{"xdg-open", "/tmp/carta.pdf"}));
     EXPECT_TRUE(start.wait);
     EXPECT_EQ(start.streams, platform::Streams::kInherited);
+    // In a group of its own the editor would be stopped at its first read
+    // of the terminal; a timeout would end it in the middle of an edit.
+    EXPECT_FALSE(start.own_group);
+    EXPECT_EQ(start.timeout, std::nullopt);
+  }
+
+  // $VISUAL, else $EDITOR, else vi; an empty variable counts as unset.
+  programs.answer(ProgramResult::exited(0));
+  const struct {
+    std::optional<std::string> visual, editor;
+    std::string started;
+  } editors[] = {{"nano", "ed", "nano"}, {"", "ed", "ed"}, {std::nullopt, "", "vi"}};
+  for (const auto& e : editors) {
+    const test::EnvSetTo visual_now("VISUAL", e.visual);
+    const test::EnvSetTo editor_now("EDITOR", e.editor);
+    EXPECT_TRUE(ui.editFile(edit));
+    EXPECT_EQ(programs.started().back().args[0], e.started);
   }
 
   // Without a terminal there is no editor to open.
+  const std::size_t starts = programs.started().size();
   ConsoleUi batch(out.readEnd(), out.writeEnd(), out.writeEnd());
   EXPECT_FALSE(batch.editFile(edit));
-  EXPECT_EQ(programs.started().size(), 8u);
+  EXPECT_EQ(programs.started().size(), starts);
 }
 
 }  // namespace
