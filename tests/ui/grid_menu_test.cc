@@ -215,11 +215,14 @@ TEST_F(GridMenuTest, ThePrinterEntryPrintsTheRowsWithoutTheExportDialog) {
       false);
   rightClickHeading(first_, 1);
   EXPECT_TRUE(print_dialog);
-  // Qt spools the listing as a PDF; its text holds the grid's rows.
+  // Qt spools the listing as a PDF; its text holds the grid's rows. Once the
+  // first bytes are there the rest is read as it comes, without waiting for
+  // more each time: a job that stops short ends the wait instead of making
+  // every round wait the server's whole time again.
   std::string printed = server.received(jobs, 1);
-  for (int i = 0; i < 100 && printed.find("%%EOF") == std::string::npos; ++i) {
+  for (int i = 0; i < 200 && printed.find("%%EOF") == std::string::npos; ++i) {
     QTest::qWait(50);
-    printed = server.received(jobs, printed.size() + 1);
+    printed = server.received(jobs, 0);
   }
   cupsSetServer(nullptr);
   ASSERT_EQ(printed.rfind("%PDF", 0), 0u);
