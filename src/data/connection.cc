@@ -21,10 +21,6 @@ int liveConnections = 0;
 
 constexpr const char* kConnectionLost = "The connection has been lost";
 
-SQLCHAR* sqlText(const std::string& s) {
-  return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str()));
-}
-
 }  // namespace
 
 SQLHENV odbcEnvironment() {

@@ -59,8 +59,6 @@ Nullable nullableOf(SQLSMALLINT nullable) {
   }
 }
 
-SQLCHAR* sqlText(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
-
 }  // namespace
 
 struct DirectStatement::Handle {

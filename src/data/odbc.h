@@ -7,6 +7,7 @@
 #include <sqlext.h>
 
 #include <optional>
+#include <string>
 
 #include "data/connection.h"
 
@@ -16,6 +17,12 @@ namespace kex::data {
 SQLHENV odbcEnvironment();
 // Frees the environment once no connection is left.
 void releaseOdbcEnvironment();
+
+// A statement or connection text as the ODBC calls take it (they only read
+// it, though the type says otherwise).
+inline SQLCHAR* sqlText(const std::string& s) {
+  return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str()));
+}
 
 // The first diagnostic record of a handle, passwords removed from its
 // message; none when the driver has none.
