@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <span>
@@ -56,7 +55,7 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
 std::optional<DirEntry> dirEntry(const fs::path& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  const std::tm local = platform::localTime(std::chrono::system_clock::from_time_t(st.st_mtime));
+  const std::tm local = platform::localTime(st.st_mtime);
   DirEntry entry;
   entry.name = utf8ToLatin1(path.filename().string());
   entry.size = static_cast<double>(st.st_size);

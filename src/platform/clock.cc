@@ -27,9 +27,12 @@ const Clock* setClock(const Clock* clock) {
 }
 
 std::tm localTime(std::chrono::system_clock::time_point instant) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(instant);
+  return localTime(std::chrono::system_clock::to_time_t(instant));
+}
+
+std::tm localTime(std::time_t seconds) {
   std::tm tm{};
-  localtime_r(&t, &tm);
+  localtime_r(&seconds, &tm);
   return tm;
 }
 

@@ -35,6 +35,10 @@ inline std::chrono::steady_clock::time_point steadyNow() { return clock().steady
 // An instant broken down in the local time zone (tm_gmtoff set), and in UTC.
 std::tm localTime(std::chrono::system_clock::time_point instant);
 std::tm utcTime(std::chrono::system_clock::time_point instant);
+// Seconds since 1970, as a file's times are stamped, broken down in the
+// local time zone: a file's time may lie beyond the years that a time_point
+// of nanoseconds holds (1677 to 2262).
+std::tm localTime(std::time_t seconds);
 
 // The present local date and time, to the second, and the local date.
 DateTime localNow();

@@ -2,6 +2,7 @@
 // the RTF path check, temporary names, listings and commands.
 #include "files/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -21,6 +23,7 @@
 #include "files/temp_files.h"
 #include "office/print_output.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 #include "support/fake_programs.h"
 #include "support/procedure_call.h"
 #include "support/scripted_ui.h"
@@ -294,6 +297,30 @@ TEST_F(FilesTest, XadirMatchesPatternsWithoutRegardToCase) {
   auto none = makeArray(1, 1);
   EXPECT_EQ(xadir("*.xyz", *none), 0);
   EXPECT_EQ(none->get(1, 1), Value(false));
+}
+
+// An entry's date and time are its last change in local time, also for a
+// change stamped before 1970 or past 2262 (beyond a nanosecond count).
+TEST_F(FilesTest, AnEntryGivesTheLocalTimeOfItsLastChange) {
+  const test::TimeZone zone("America/Montevideo");
+  const struct {
+    std::time_t changed;
+    Date date;
+    const char* time;
+  } cases[] = {
+      {-14182940, Date::fromCivil(1969, 7, 20), "17:17:40"},     // 1969-07-20T20:17:40Z
+      {1709261999, Date::fromCivil(2024, 2, 29), "23:59:59"},    // 2024-03-01T02:59:59Z
+      {10413799200, Date::fromCivil(2299, 12, 31), "23:00:00"},  // 2300-01-01T02:00:00Z
+  };
+  writeText(dir_ / "f.txt", "1");
+  for (const auto& c : cases) {
+    const timespec times[2] = {{c.changed, 0}, {c.changed, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "f.txt", times, 0), 0) << c.time;
+    const auto entry = dirEntry(dir_ / "f.txt");
+    ASSERT_TRUE(entry) << c.time;
+    EXPECT_EQ(entry->date, c.date) << c.time;
+    EXPECT_EQ(entry->time, c.time);
+  }
 }
 
 TEST(ProgramFileTest, DescribesTheRunningProgram) {
