@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mail/mail_message.h"
+#include "platform/process.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "table/dbf_file.h"
@@ -63,6 +64,16 @@ TEST(Clock, ATableKeepsTheLocalDateOfItsLastWrite) {
   clock.advance(std::chrono::seconds(1));
   t.append({Value(1)});
   EXPECT_EQ(stamped(), Date::fromCivil(2024, 3, 1));
+}
+
+// A set clock holds the date, not the timeouts: a program that outlives its
+// timeout is ended at it, also while the set clock stands still.
+TEST(Clock, ATimeoutFallsUnderASetClock) {
+  const FakeClock clock(utcInstant(2024, 3, 1));
+  ProgramStart start({"sleep", "30"});
+  start.streams = Streams::kNull;
+  start.timeout = std::chrono::milliseconds(10);
+  EXPECT_EQ(runProgram(start).outcome, ProgramResult::Outcome::kTimedOut);
 }
 
 }  // namespace

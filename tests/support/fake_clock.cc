@@ -21,7 +21,7 @@ FakeClock::~FakeClock() { platform::setClock(replaced_); }
 
 void FakeClock::advance(std::chrono::system_clock::duration by) {
   now_ += by;
-  steady_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(by);
+  advanced_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(by);
 }
 
 TimeZone::TimeZone(const std::string& tz) {

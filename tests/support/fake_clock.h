@@ -21,8 +21,9 @@ std::chrono::system_clock::time_point utcInstant(int year, int month, int day, i
                                                  int minute = 0, int second = 0);
 
 // Installed as the process's clock for its lifetime; the clock it replaced
-// comes back at the end. Its steady time moves only with advance(): code that
-// waits for a timeout under this clock waits until the test advances it.
+// comes back at the end. Its steady time is the system's, moved on by what
+// advance() added: a timeout that code waits out under this clock still
+// falls, since nothing advances the clock while the test waits.
 class FakeClock final : public platform::Clock {
  public:
   explicit FakeClock(std::chrono::system_clock::time_point at);
@@ -34,11 +35,13 @@ class FakeClock final : public platform::Clock {
   void advance(std::chrono::system_clock::duration by);
 
   std::chrono::system_clock::time_point now() const override { return now_; }
-  std::chrono::steady_clock::time_point steadyNow() const override { return steady_; }
+  std::chrono::steady_clock::time_point steadyNow() const override {
+    return std::chrono::steady_clock::now() + advanced_;
+  }
 
  private:
   std::chrono::system_clock::time_point now_;
-  std::chrono::steady_clock::time_point steady_{};
+  std::chrono::steady_clock::duration advanced_{};
   const platform::Clock* replaced_;
 };
 
