@@ -17,8 +17,8 @@ namespace kex {
 std::optional<std::filesystem::path> suitePath(std::string_view latin1_name);
 
 // The path of the suite file name when it names an existing regular file
-// (a link to one counts); none for a folder, a missing file or a name
-// without a path. The name is taken as written, letter case included.
+// (a link to one counts); none for a folder, a missing file, an empty name
+// or an unmapped drive. The name is taken as written, letter case included.
 std::optional<std::filesystem::path> existingSuiteFile(std::string_view latin1_name);
 
 }  // namespace kex

@@ -124,11 +124,9 @@ std::string isoDateString(DateTime local, long bias_seconds_west) {
 }
 
 std::string isoDateString() {
+  // The bias first: its tzset picks up the zone that the local time is read in.
   const long bias = standardTimeBias();
-  const std::tm tm = platform::localTime(platform::now());
-  const DateTime local(Date::fromCivil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), tm.tm_hour,
-                       tm.tm_min, tm.tm_sec);
-  return isoDateString(local, bias);
+  return isoDateString(platform::localNow(), bias);
 }
 
 }  // namespace kex
