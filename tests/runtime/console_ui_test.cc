@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "base/latin1.h"
@@ -87,6 +91,8 @@ class Pty {
   int master_ = -1;
   int terminal_ = -1;
 };
+
+bool raw(const termios& t) { return (t.c_lflag & (ICANON | ECHO)) == 0; }
 
 // Polls until a key arrives (the pty hands typed bytes over asynchronously).
 std::optional<int> nextKey(ConsoleUi& ui) { return ui.waitKey(std::chrono::milliseconds(2000)); }
@@ -189,6 +195,35 @@ TEST(ConsoleUi, ReadsKeysInRawModeWithoutEchoAndRestoresTheTerminal) {
   }
   const termios after = pty.mode();
   EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+// The terminal's own mode comes back when the program leaves raw mode
+// behind: at a signal that ends it, and at exit without the adapter's end.
+// Each ending runs in a child of ours, in raw mode on a pty we look at.
+TEST(ConsoleUi, TheTerminalGetsItsOwnModeBackAtAnEndingSignalAndAtExit) {
+  for (const bool terminated : {true, false}) {
+    SCOPED_TRACE(terminated ? "SIGTERM" : "exit");
+    Pty pty;
+    Capture out;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Never ended, and reachable until exit.
+      static ConsoleUi* ui = new ConsoleUi(pty.terminal(), out.writeEnd(), out.writeEnd());
+      (void)ui->pollKey();  // raw mode
+      if (terminated) ::raise(SIGTERM);
+      std::exit(raw(pty.mode()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (terminated) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not raw before the exit";
+    }
+    EXPECT_FALSE(raw(pty.mode()));
+  }
 }
 
 TEST(ConsoleUi, AQuestionIsAnsweredAtTheTerminal) {
