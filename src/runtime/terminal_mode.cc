@@ -27,11 +27,17 @@ void onEndingSignal(int sig) {
 }
 
 // Ctrl-Z: the shell gets its terminal back in its own mode, and raw mode
-// returns when the program continues.
+// returns when the program continues. SIGTSTP is blocked while its handler
+// runs, so it is let through for the stop itself: raised while blocked it
+// would only wait, reach the handler again at its return, and so for ever.
 void onStop(int) {
   const bool was_raw = g_terminal.is_raw != 0;
   restoreTerminal();
   signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
   // Continued.
   signal(SIGTSTP, onStop);

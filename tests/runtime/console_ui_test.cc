@@ -226,6 +226,42 @@ TEST(ConsoleUi, TheTerminalGetsItsOwnModeBackAtAnEndingSignalAndAtExit) {
   }
 }
 
+// Ctrl-Z stops the program with the terminal in its own mode, and raw mode
+// comes back when it continues. The child runs in a process group of its
+// own, so that the stop is not discarded as it is for an orphaned group.
+TEST(ConsoleUi, CtrlZStopsWithTheTerminalInItsOwnModeAndRawModeReturns) {
+  Pty pty;
+  Capture out;
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setpgid(0, 0);
+    static ConsoleUi* ui = new ConsoleUi(pty.terminal(), out.writeEnd(), out.writeEnd());
+    (void)ui->pollKey();  // raw mode
+    ::raise(SIGTSTP);
+    std::_Exit(raw(pty.mode()) ? 0 : 1);
+  }
+  // A handler that never lets the stop through would spin instead of
+  // stopping: the wait gives up then, ends the child and fails.
+  int status = 0;
+  pid_t seen = 0;
+  for (int i = 0; i < 3000 && seen == 0; ++i) {
+    seen = ::waitpid(child, &status, WNOHANG | WUNTRACED);
+    if (seen == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (seen == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the program did not stop at Ctrl-Z";
+  }
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  EXPECT_FALSE(raw(pty.mode()));
+  ::kill(child, SIGCONT);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not raw after continuing";
+}
+
 TEST(ConsoleUi, AQuestionIsAnsweredAtTheTerminal) {
   Pty pty;
   Capture out;
