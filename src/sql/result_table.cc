@@ -34,7 +34,7 @@ std::string fitName(std::string name, std::size_t position, std::set<std::string
   return unique;
 }
 
-ColumnSpec specOf(const data::ColumnDescription& column) {
+ColumnSpec workColumnOf(const data::ColumnDescription& column) {
   const std::size_t size = column.size;
   auto text = [&](std::size_t width) {
     if (width == 0 || width > kMaxTextWidth) return ColumnSpec{"", 'M', 10, 0};
@@ -146,9 +146,9 @@ std::vector<ColumnSpec> resultColumns(DirectStatement& statement) {
     data::ColumnDescription column;
     if (statement.describeColumn(i, column) != kRcOk)
       fail(statement, "No se pudo describir la columna " + std::to_string(i));
-    ColumnSpec spec = specOf(column);
-    spec.name = fitName(column.name, static_cast<std::size_t>(i), seen);
-    columns.push_back(std::move(spec));
+    ColumnSpec work_column = workColumnOf(column);
+    work_column.name = fitName(column.name, static_cast<std::size_t>(i), seen);
+    columns.push_back(std::move(work_column));
   }
   return columns;
 }

@@ -1,6 +1,5 @@
 #include "support/fake_clock.h"
 
-#include <cstdlib>
 #include <ctime>
 
 namespace kex::test {
@@ -24,17 +23,10 @@ void FakeClock::advance(std::chrono::system_clock::duration by) {
   advanced_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(by);
 }
 
-TimeZone::TimeZone(const std::string& tz) {
-  if (const char* was = std::getenv("TZ")) {
-    had_ = true;
-    before_ = was;
-  }
-  setenv("TZ", tz.c_str(), 1);
-  tzset();
-}
+TimeZone::TimeZone(const std::string& tz) : tz_(std::in_place, "TZ", tz) { tzset(); }
 
 TimeZone::~TimeZone() {
-  had_ ? setenv("TZ", before_.c_str(), 1) : unsetenv("TZ");
+  tz_.reset();
   tzset();
 }
 

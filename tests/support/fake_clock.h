@@ -10,9 +10,11 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
+#include "support/test_support.h"
 
 namespace kex::test {
 
@@ -45,7 +47,8 @@ class FakeClock final : public platform::Clock {
   const platform::Clock* replaced_;
 };
 
-// The time zone (TZ) set for its lifetime, the one before put back after.
+// The time zone (TZ) set for its lifetime, the one before put back after;
+// the C library is told at both ends (tzset).
 class TimeZone {
  public:
   explicit TimeZone(const std::string& tz);
@@ -54,8 +57,7 @@ class TimeZone {
   TimeZone& operator=(const TimeZone&) = delete;
 
  private:
-  bool had_ = false;
-  std::string before_;
+  std::optional<EnvSetTo> tz_;
 };
 
 }  // namespace kex::test

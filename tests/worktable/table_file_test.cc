@@ -242,14 +242,14 @@ TEST_F(TableFileTest, LoadFailuresGiveTheReasonOnTheStatusLine) {
                  {"dup.dbf", {{"A", "C\x02\x00"}, {"a", "C\x02\x00"}}, "repetido: A"}};
   for (const auto& t : foreign) {
     std::string header(32, '\0'), descriptors, record = " ";
-    for (const auto& [name, spec] : t.fields) {
+    for (const auto& [name, layout] : t.fields) {
       std::string d(32, '\0');
       d.replace(0, name.size(), name);
-      d[11] = spec[0];
-      d[16] = spec[1];
-      d[17] = spec[2];
+      d[11] = layout[0];
+      d[16] = layout[1];
+      d[17] = layout[2];
       descriptors += d;
-      record += std::string(static_cast<unsigned char>(spec[1]), ' ');
+      record += std::string(static_cast<unsigned char>(layout[1]), ' ');
     }
     header[0] = 0x03;
     header[4] = 1;
