@@ -63,7 +63,7 @@ bool ChkParms(std::string& name) {
   }
   const std::string_view text = trimRight(name);
   if (text.size() < 4 || text.substr(text.size() - 4) != ".rtf") return false;
-  return kex::existingSuiteFile(text).has_value();
+  return kex::existingSuiteFile(text).ok();
 }
 
 }  // namespace kex::util

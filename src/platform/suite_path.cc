@@ -1,12 +1,23 @@
 #include "platform/suite_path.h"
 
+#include <cerrno>
 #include <string>
 #include <system_error>
 
 #include "base/config.h"
+#include "base/error.h"
 #include "base/latin1.h"
+#include "platform/file_messages.h"
+#include "platform/path_case.h"
 
 namespace kex {
+namespace {
+
+using namespace kex::literals;
+
+std::string s(std::string_view latin1) { return std::string(latin1); }
+
+}  // namespace
 
 std::optional<std::filesystem::path> suitePath(std::string_view latin1_name) {
   std::string name(trim(latin1_name));
@@ -28,10 +39,37 @@ std::optional<std::filesystem::path> suitePath(std::string_view latin1_name) {
   return std::filesystem::path(latin1ToUtf8(name));
 }
 
-std::optional<std::filesystem::path> existingSuiteFile(std::string_view latin1_name) {
-  auto path = suitePath(latin1_name);
+Result<std::filesystem::path> diskPath(std::string_view latin1_name) {
+  const std::string_view name = trim(latin1_name);
+  if (name.empty()) return Status(FailureKind::kInvalid, "Falta el nombre del archivo");
+  auto path = suitePath(name);
+  if (!path) {
+    return Status(FailureKind::kNotFound, s("La unidad "_l1) + std::string(name.substr(0, 2)) +
+                                              s(" no está definida (DRIVE_"_l1) +
+                                              upperLatin1(name[0]) + ") para el archivo " +
+                                              std::string(name));
+  }
+  try {
+    return platform::existingCase(*path);
+  } catch (const Error& e) {
+    return Status(FailureKind::kInvalid, e.what());
+  }
+}
+
+Result<std::filesystem::path> existingSuiteFile(std::string_view latin1_name) {
+  auto path = diskPath(latin1_name);
+  if (!path) return path;
   std::error_code ec;
-  if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
+  const auto status = std::filesystem::status(*path, ec);
+  if (!std::filesystem::exists(status)) {
+    return Status(FailureKind::kNotFound, platform::msg::fileMissing(*path));
+  }
+  if (std::filesystem::is_directory(status)) {
+    return Status(FailureKind::kInvalid, platform::msg::cannot("leer", *path, EISDIR));
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    return Status(FailureKind::kInvalid, platform::msg::notAFile(*path));
+  }
   return path;
 }
 

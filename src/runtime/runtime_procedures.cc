@@ -1,4 +1,4 @@
-// The runtime's procedures by name: the status line, the date-text
+// The runtime's procedures by name: the status line, the last failure, the date-text
 // conversions, the settings store and the help procedure.
 #include <cmath>
 #include <optional>
@@ -6,6 +6,7 @@
 #include "base/settings_store.h"
 #include "platform/suite_path.h"
 #include "runtime/date_text.h"
+#include "runtime/failure_report.h"
 #include "runtime/help.h"
 #include "runtime/registry.h"
 #include "runtime/status_line.h"
@@ -28,6 +29,13 @@ using kex::Value;
 // msgnw(value): shows the value on the status line; returns 0.
 KEX_PROCEDURE(msgnw, "value X -> N", "Shows the value on the status line; returns 0.") {
   return kex::msgnw(args[0]);
+}
+
+// xLastError(): the reason of the latest failure of the process.
+KEX_PROCEDURE(xLastError, "-> C",
+              "The reason of the latest failure in this process (\"\" when none has happened); "
+              "reading it changes nothing.") {
+  return Value(kex::lastFailure());
 }
 
 // dateFromText(order code, text): the date the text gives under the order

@@ -1,6 +1,7 @@
 #include "platform/suite_path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -40,28 +41,51 @@ TEST_F(SuitePath, MapsSeparatorsDrivesAndLatin1) {
   for (const auto& c : cases) EXPECT_EQ(suitePath(c.name), c.want) << c.name;
 }
 
-// Only a regular file (or a link to one) counts as an existing file; the
-// path given back is the mapped one.
-TEST_F(SuitePath, ExistingSuiteFileIsARegularFile) {
+// Only a regular file (or a link to one) counts as an existing file; a name
+// that is not there as written is matched name by name without regard to
+// case; every refusal says why.
+TEST_F(SuitePath, ExistingSuiteFileIsARegularFileFoundWithoutRegardToCase) {
   test::TempDir dir;
-  std::filesystem::create_directory(dir / "conf");
-  std::ofstream(dir / "conf" / "kex.ini") << "moneda=peso\n";
-  std::filesystem::create_symlink(dir / "conf" / "kex.ini", dir / "conf" / "enlace.ini");
-  std::filesystem::create_symlink(dir / "conf" / "falta.ini", dir / "conf" / "roto.ini");
+  std::filesystem::create_directories(dir / "Conf" / "SUB");
+  std::ofstream(dir / "Conf" / "kex.ini") << "moneda=peso\n";
+  std::ofstream(dir / "Conf" / "SUB" / "NOTAS.TXT") << "nota\n";
+  std::ofstream(dir / "Conf" / "Doble.txt") << "1";
+  std::ofstream(dir / "Conf" / "DOBLE.TXT") << "2";
+  std::filesystem::create_symlink(dir / "Conf" / "kex.ini", dir / "Conf" / "enlace.ini");
+  std::filesystem::create_symlink(dir / "Conf" / "falta.ini", dir / "Conf" / "roto.ini");
+  ASSERT_EQ(mkfifo((dir / "Conf" / "tubo").c_str(), 0600), 0);
   Config::global().set("DRIVE_K", dir.path().string());
   struct Case {
     const char* name;
     std::optional<std::filesystem::path> want;
+    const char* reason;  // words of the reason when refused
   } cases[] = {
-      {"k:\\conf\\kex.ini", dir / "conf/kex.ini"},
-      {"k:conf/enlace.ini", dir / "conf/enlace.ini"},
-      {"k:\\conf", std::nullopt},            // a folder
-      {"k:\\conf\\otro.ini", std::nullopt},  // missing
-      {"k:\\conf\\roto.ini", std::nullopt},  // a link to nothing
-      {"q:\\conf\\kex.ini", std::nullopt},   // unmapped drive
-      {"", std::nullopt},
+      {"k:\\Conf\\kex.ini", dir / "Conf/kex.ini", ""},
+      {"k:\\conf\\KEX.INI", dir / "Conf/kex.ini", ""},
+      {"k:conf\\sub\\notas.txt", dir / "Conf/SUB/NOTAS.TXT", ""},
+      {"k:Conf/enlace.ini", dir / "Conf/enlace.ini", ""},
+      {"k:\\Conf", std::nullopt, "es una carpeta"},
+      {"k:\\Conf\\otro.ini", std::nullopt, "No existe el archivo"},
+      {"k:\\Conf\\roto.ini", std::nullopt, "No existe el archivo"},  // a link to nothing
+      {"k:\\Conf\\tubo", std::nullopt, "No es un archivo"},          // a reader would wait
+      {"k:\\conf\\doble.txt", std::nullopt, "DOBLE.TXT"},            // two candidates
+      {"q:\\conf\\kex.ini", std::nullopt, "DRIVE_Q"},                // unmapped drive
+      {"", std::nullopt, "Falta el nombre"},
   };
-  for (const auto& c : cases) EXPECT_EQ(existingSuiteFile(c.name), c.want) << c.name;
+  for (const auto& c : cases) {
+    const Result<std::filesystem::path> found = existingSuiteFile(c.name);
+    if (c.want) {
+      EXPECT_TRUE(found.ok() && *found == *c.want) << c.name << ": " << found.reason();
+    } else {
+      EXPECT_FALSE(found.ok()) << c.name;
+      EXPECT_NE(found.reason().find(c.reason), std::string::npos)
+          << c.name << ": " << found.reason();
+    }
+  }
+  // A file still to be written keeps the rest of its name as given.
+  const auto to_write = diskPath("k:\\CONF\\Nuevo\\Salida.TXT");
+  ASSERT_TRUE(to_write.ok());
+  EXPECT_EQ(*to_write, dir / "Conf/Nuevo/Salida.TXT");
 }
 
 TEST_F(SuitePath, LoadLocalsReadsASuiteFileName) {

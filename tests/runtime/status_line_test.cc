@@ -1,8 +1,10 @@
 #include "runtime/status_line.h"
 
 #include "base/latin1.h"
+#include "runtime/failure_report.h"
 #include "runtime/final_message.h"
 #include "scripted_fixture.h"
+#include "support/procedure_call.h"
 
 namespace kex {
 namespace {
@@ -74,6 +76,45 @@ TEST_F(StatusLine, FinalMessageKeepsTrailingBlanksAndUsesTheActiveCaption) {
   EXPECT_EQ(box.buttons, ui::Buttons::kOk);
   EXPECT_EQ(ui().messages()[1].box.text, "      3.00");
   EXPECT_EQ(ui().messages()[2].box.text, "01/07/25");
+}
+
+TEST_F(StatusLine, AFailureGoesOnTheStatusLineAndStaysTheLastErrorUntilTheNext) {
+  forgetLastFailure();
+  EXPECT_EQ(test::callProcedure("xLastError"), Value(""));
+  reportFailure(Status());  // a success reports nothing
+  EXPECT_TRUE(ui().statuses().empty());
+
+  reportFailure(Status(FailureKind::kTimeout, "Sin respuesta de smtp.example.uy en 5 segundos"));
+  showStatus(Value("Documento 18"));
+  ASSERT_EQ(ui().statuses().size(), 2u);
+  EXPECT_EQ(ui().statuses()[0], "Sin respuesta de smtp.example.uy en 5 segundos");
+  for (int read = 0; read < 2; ++read) {  // reading changes nothing
+    EXPECT_EQ(test::callProcedure("xLastError"),
+              Value("Sin respuesta de smtp.example.uy en 5 segundos"));
+  }
+  keepLastError("Impresora 'caja' detenida");
+  EXPECT_EQ(ui().statuses().size(), 2u);
+  EXPECT_EQ(lastFailure(), "Impresora 'caja' detenida");
+}
+
+TEST(Status, CarriesItsKindAndReasonWithItsContext) {
+  const Status fine;
+  EXPECT_TRUE(fine.ok());
+  EXPECT_EQ(fine.within("Envio").reason(), "");
+  const Status refused =
+      Status(FailureKind::kRefused, "535 credenciales invalidas").within("Correo");
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.kind(), FailureKind::kRefused);
+  EXPECT_EQ(refused.reason(), "Correo: 535 credenciales invalidas");
+
+  const Result<int> count = 3;
+  const Result<int> none(FailureKind::kNotFound, "No existe el archivo 'a.txt'");
+  EXPECT_TRUE(count.ok());
+  EXPECT_EQ(*count, 3);
+  EXPECT_TRUE(count.status().ok());
+  EXPECT_FALSE(none.ok());
+  EXPECT_EQ(none.status().kind(), FailureKind::kNotFound);
+  EXPECT_EQ(none.reason(), "No existe el archivo 'a.txt'");
 }
 
 }  // namespace
