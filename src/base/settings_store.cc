@@ -47,10 +47,16 @@ std::optional<std::pair<std::string, std::string>> parseSettingsLine(std::string
 int loadLocalsText(std::string_view content) {
   int stored = 0;
   std::size_t pos = 0;
+  // Where the line holding pos ends, found once per line: a long line cut
+  // into pieces is not searched again for each piece.
+  std::size_t line_end = std::string_view::npos;
   while (pos < content.size()) {
     // A line ends at CR LF, LF or CR; a longer one is cut into pieces.
-    std::size_t end = content.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = content.size();
+    if (line_end == std::string_view::npos || line_end < pos) {
+      line_end = content.find_first_of("\r\n", pos);
+      if (line_end == std::string_view::npos) line_end = content.size();
+    }
+    std::size_t end = line_end;
     std::size_t next = end;
     if (end - pos > kSettingsPiece) {
       end = next = pos + kSettingsPiece;

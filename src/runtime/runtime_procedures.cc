@@ -58,8 +58,12 @@ KEX_PROCEDURE(dateToText, "date D, [format N], [separator C] -> C",
 // loadLocals(path): reads the settings file; the number of settings stored.
 KEX_PROCEDURE(loadLocals, "file C -> N",
               "Reads the suite's settings file; the number of settings stored.") {
-  const auto path = kex::suitePath(args[0].text());
-  return path ? kex::loadLocals(*path) : 0;
+  const auto path = kex::existingSuiteFile(args[0].text());
+  if (!path) {
+    kex::reportFailure(path.status());
+    return 0;
+  }
+  return kex::loadLocals(*path);
 }
 
 // setLocals(key, value): creates or replaces the setting; .T. when stored.

@@ -1,4 +1,6 @@
 // The runtime's procedures through the registry, as `kex call` reaches them.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -52,6 +54,7 @@ TEST_F(Procedures, Settings) {
   EXPECT_EQ(callProcedure("getLocals", {Value("PRINTER")}), Value("LPT2"));
   EXPECT_EQ(callProcedure("getLocals", {Value("never")}), Value(""));
   EXPECT_EQ(callProcedure("loadLocals", {Value("/nonexistent/kex.ini")}), Value(0));
+  EXPECT_EQ(ui().statuses().back(), "No existe el archivo /nonexistent/kex.ini");
 
   // The file name as the suite writes it: "\" between folders.
   test::TempDir dir;
@@ -61,6 +64,14 @@ TEST_F(Procedures, Settings) {
   EXPECT_EQ(callProcedure("loadLocals", {Value(name)}), Value(2));
   EXPECT_EQ(callProcedure("getLocals", {Value("Moneda")}), Value("PESO"));
   EXPECT_EQ(callProcedure("getLocals", {Value("tasa")}), Value("1.5"));
+
+  // Found without regard to case; a pipe is refused at once (a read would
+  // wait for a writer), with its reason.
+  std::ofstream(dir / "KEX2.INI") << "otra=1\n";
+  EXPECT_EQ(callProcedure("loadLocals", {Value((dir / "kex2.ini").string())}), Value(1));
+  ASSERT_EQ(mkfifo((dir / "tubo.ini").c_str(), 0600), 0);
+  EXPECT_EQ(callProcedure("loadLocals", {Value((dir / "tubo.ini").string())}), Value(0));
+  EXPECT_EQ(callProcedure("xLastError"), Value("No es un archivo: " + (dir / "tubo.ini").string()));
 }
 
 }  // namespace

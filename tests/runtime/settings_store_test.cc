@@ -85,6 +85,19 @@ TEST_F(SettingsStore, ReadsLongLinesInPiecesOf254) {
   clearLocals();
   EXPECT_EQ(loadLocalsText("k=" + std::string(400, 'x')), 1);
   EXPECT_EQ(getLocals("k").text().size(), 252u);
+
+  // A 2.5 MB line of 10,000 pieces, each a setting of its own, then a line
+  // after it: every piece is cut where the one before ends.
+  clearLocals();
+  std::string line;
+  for (int i = 0; i < 10000; ++i) {
+    std::string piece = "k" + std::to_string(i) + "=";
+    piece.resize(kSettingsPiece, 'z');
+    line += piece;
+  }
+  EXPECT_EQ(loadLocalsText(line + "\r\nafter=1"), 10001);
+  EXPECT_EQ(getLocals("k9999").text().size(), kSettingsPiece - 6);
+  EXPECT_EQ(getLocals("after"), Value("1"));
 }
 
 TEST_F(SettingsStore, SetAndGet) {
