@@ -1,13 +1,16 @@
 #include "worktable/tab_import.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "base/latin1.h"
-#include "platform/whole_file.h"
+#include "platform/file_messages.h"
 #include "values/value_functions.h"
 #include "worktable/export_names.h"
 #include "worktable/tab_text.h"
@@ -39,59 +42,64 @@ Value cellValue(const ImportColumn& column, const TabRecord& record) {
   return xcast(v, std::string_view(&column.type, 1));
 }
 
-}  // namespace
+// Why the file, by its first bytes, is not delimited text; none when it
+// may be. Spreadsheet workbooks are named, so that the user knows to save
+// the sheet as text.
+std::optional<std::string> notTextKind(std::istream& in) {
+  char head[8] = {};
+  in.read(head, sizeof head);
+  const std::string_view start(head, static_cast<std::size_t>(in.gcount()));
+  in.clear();
+  in.seekg(0);
+  using namespace kex::literals;
+  if (start.starts_with("PK\x03\x04")) {
+    return std::string("es un libro de hoja de cálculo comprimido (xlsx u ods)"_l1);
+  }
+  if (start.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+    return std::string("es un libro de hoja de cálculo (xls)"_l1);
+  }
+  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
+    return std::string("está en UTF-16"_l1);
+  }
+  return std::nullopt;
+}
 
-bool importTabDelimited(const std::filesystem::path& file) {
-  const platform::FileRead in = platform::readWholeFile(file);
-  if (!in.ok()) return false;
-  const std::vector<TabRecord> lines = readTabRecords(*in.bytes, kMaxLines, kMaxColumns);
-
-  std::vector<ImportColumn> columns;
-  std::set<std::string> names;
-  if (!lines.empty()) {
-    for (std::size_t c = 0; c < lines[0].size(); ++c) {
-      const TabField& heading = lines[0][c];
-      if (trim(heading.text).empty()) continue;
-      ImportColumn column;
-      column.field = c;
-      column.name = columnIdentifier(heading.text).substr(0, kNameLength);
-      if (!names.insert(column.name).second)
-        throw Error(ErrorKind::kArgument, msg::duplicateColumn(column.name));
-      if (lines.size() > 1 && c < lines[1].size()) {
-        const Value v = tabFieldValue(lines[1][c]);
-        if (v.isNumber()) {
-          column.type = 'N';
-        } else if (v.isDate() || v.isDateTime()) {
-          column.type = 'D';
-        }
-      }
-      columns.push_back(std::move(column));
+// The column of heading c, typed by the value under it in line 2.
+ImportColumn headingColumn(const TabRecord& headings, std::size_t c, const TabRecord* types) {
+  ImportColumn column;
+  column.field = c;
+  column.name = columnIdentifier(headings[c].text).substr(0, kNameLength);
+  if (types && c < types->size()) {
+    const Value v = tabFieldValue((*types)[c]);
+    if (v.isNumber()) {
+      column.type = 'N';
+    } else if (v.isDate() || v.isDateTime()) {
+      column.type = 'D';
     }
   }
+  return column;
+}
 
-  // The rows up to and with the first one without content.
-  std::vector<std::vector<Value>> rows;
-  bool has_content = true;
-  for (std::size_t i = 1; i < lines.size() && has_content; ++i) {
-    has_content = false;
-    std::vector<Value>& row = rows.emplace_back();
-    for (ImportColumn& column : columns) {
-      Value v = cellValue(column, lines[i]);
-      if (v.empty()) {
-        row.emplace_back();
-        continue;
-      }
-      has_content = true;
-      if (column.type == 'C') column.width = std::max(column.width, v.text().size());
-      row.push_back(std::move(v));
+// One row of the import: the cells converted to their columns' types; false
+// when none has content. Text columns widen to their longest text.
+bool importRow(const TabRecord& record, std::vector<ImportColumn>& columns,
+               std::vector<Value>& row) {
+  bool has_content = false;
+  for (ImportColumn& column : columns) {
+    Value v = cellValue(column, record);
+    if (v.empty()) {
+      row.emplace_back();
+      continue;
     }
+    has_content = true;
+    if (column.type == 'C') column.width = std::max(column.width, v.text().size());
+    row.push_back(std::move(v));
   }
-  // A file that ends before an empty line still gets its blank last row, as
-  // reading the spreadsheet's next (empty) line would give.
-  if (has_content && lines.size() < kMaxLines) rows.emplace_back(columns.size());
+  return has_content;
+}
 
-  if (columns.empty()) return false;  // nothing named in line 1: the work table stays
-
+void fillWorkTable(const std::vector<ImportColumn>& columns,
+                   const std::vector<std::vector<Value>>& rows) {
   WorkSession& session = WorkSession::global();
   session.begin();
   for (const ImportColumn& column : columns) {
@@ -113,7 +121,52 @@ bool importTabDelimited(const std::filesystem::path& file) {
     }
   }
   table.goTop();
-  return true;
+}
+
+}  // namespace
+
+Status importTabDelimited(const std::filesystem::path& file) {
+  using namespace kex::literals;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Status(FailureKind::kIo, platform::msg::cannot("abrir", file, errno));
+  if (auto kind = notTextKind(in))
+    return Status(FailureKind::kInvalid, msg::importNotText(file, *kind));
+
+  // Line by line: only the lines up to the first one without content are
+  // read, and only the rows of the import are kept.
+  TabRecordReader reader(in, kMaxColumns);
+  const std::optional<TabRecord> headings = reader.next();
+  std::optional<TabRecord> record = headings ? reader.next() : std::nullopt;
+  std::vector<ImportColumn> columns;
+  std::set<std::string> names;
+  for (std::size_t c = 0; headings && c < headings->size(); ++c) {
+    if (trim((*headings)[c].text).empty()) continue;
+    columns.push_back(headingColumn(*headings, c, record ? &*record : nullptr));
+    if (!names.insert(columns.back().name).second)
+      throw Error(ErrorKind::kArgument, msg::duplicateColumn(columns.back().name));
+  }
+
+  // The rows up to and with the first one without content.
+  std::vector<std::vector<Value>> rows;
+  bool has_content = true;
+  while (record) {
+    has_content = importRow(*record, columns, rows.emplace_back());
+    if (!has_content || reader.lineNumber() >= kMaxLines) break;
+    record = reader.next();
+  }
+  if (reader.binary()) {
+    return Status(FailureKind::kInvalid,
+                  msg::importNotText(file, std::string("tiene un byte nulo en la línea "_l1) +
+                                               std::to_string(reader.lineNumber() + 1)));
+  }
+  if (in.bad()) return Status(FailureKind::kIo, platform::msg::cannot("leer", file, errno));
+  // A file that ends before an empty line still gets its blank last row, as
+  // reading the spreadsheet's next (empty) line would give.
+  if (has_content && reader.lineNumber() < kMaxLines) rows.emplace_back(columns.size());
+  if (columns.empty()) return Status(FailureKind::kInvalid, msg::importNoColumns(file));
+
+  fillWorkTable(columns, rows);
+  return Status();
 }
 
 }  // namespace kex::worktable

@@ -14,12 +14,19 @@
 
 #include <filesystem>
 
+#include "base/status.h"
+
 namespace kex::worktable {
 
-// False, with nothing changed, when the file does not exist, cannot be read
-// or names no column in line 1. Two headings that give the same name are kex::Error(kArgument),
-// raised before the work table is touched. On success the work table holds
-// the rows and stands on its first one, its layout texts reset.
-bool importTabDelimited(const std::filesystem::path& file);
+// The file is read line by line, up to the first line without content: a
+// large file costs the memory of the rows imported, not of the file.
+//
+// A failure, with nothing changed, when the file cannot be read, is not
+// delimited text (a spreadsheet workbook, UTF-16 text, a NUL byte in a
+// line read) or names no column in line 1. Two headings that give the same
+// name are kex::Error(kArgument), raised before the work table is touched.
+// On success the work table holds the rows and stands on its first one,
+// its layout texts reset.
+[[nodiscard]] Status importTabDelimited(const std::filesystem::path& file);
 
 }  // namespace kex::worktable

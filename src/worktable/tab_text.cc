@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 
 #include "base/date.h"
 #include "base/latin1.h"
@@ -13,7 +14,6 @@ namespace kex::worktable {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // The fields of one line (without its line break).
 TabRecord splitLine(std::string_view line, std::size_t max_fields) {
@@ -232,17 +232,34 @@ std::optional<Value> dateValue(std::string_view s) {
 
 }  // namespace
 
+std::optional<TabRecord> TabRecordReader::next() {
+  if (binary_) return std::nullopt;
+  std::streambuf& in = *in_.rdbuf();
+  constexpr auto kEnd = std::char_traits<char>::eof();
+  line_.clear();
+  int c = in.sbumpc();
+  if (c == kEnd) return std::nullopt;
+  for (; c != kEnd && c != '\r' && c != '\n'; c = in.sbumpc()) {
+    if (c == '\0') {
+      binary_ = true;
+      return std::nullopt;
+    }
+    if (line_.size() < kMaxTabLineBytes) line_.push_back(static_cast<char>(c));
+  }
+  if (c == '\r' && in.sgetc() == '\n') in.sbumpc();  // CR LF is one line end
+  ++line_number_;
+  return splitLine(line_, max_fields_);
+}
+
 std::vector<TabRecord> readTabRecords(std::string_view bytes, std::size_t max_records,
                                       std::size_t max_fields) {
+  std::istringstream in{std::string(bytes)};
+  TabRecordReader reader(in, max_fields);
   std::vector<TabRecord> records;
-  std::size_t i = 0;
-  while (i < bytes.size() && records.size() < max_records) {
-    std::size_t end = i;
-    while (end < bytes.size() && !isLineEnd(bytes[end])) ++end;
-    records.push_back(splitLine(bytes.substr(i, end - i), max_fields));
-    i = end;
-    if (i < bytes.size() && bytes[i] == '\r') ++i;
-    if (i < bytes.size() && bytes[i] == '\n' && (i == end || bytes[i - 1] == '\r')) ++i;
+  while (records.size() < max_records) {
+    std::optional<TabRecord> record = reader.next();
+    if (!record) break;
+    records.push_back(std::move(*record));
   }
   return records;
 }

@@ -18,6 +18,8 @@
 #pragma once
 
 #include <cstddef>
+#include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +36,33 @@ struct TabField {
 
 using TabRecord = std::vector<TabField>;
 
+// The most of one line that is kept: 256 fields of 4 KiB. The rest of a
+// longer line is skipped, so that memory stays bounded by what is kept.
+inline constexpr std::size_t kMaxTabLineBytes = std::size_t{1} << 20;
+
+// Reads records one line at a time from a stream, at most max_fields fields
+// each (the rest of a longer line is skipped). A NUL byte is never part of
+// delimited text: the reader stops there, and binary() says so.
+class TabRecordReader {
+ public:
+  TabRecordReader(std::istream& in, std::size_t max_fields) : in_(in), max_fields_(max_fields) {}
+  // The next record; none at the end of the stream or at a NUL byte.
+  std::optional<TabRecord> next();
+  bool binary() const { return binary_; }
+  // The number of the line next() gave last (1 for the first).
+  std::size_t lineNumber() const { return line_number_; }
+
+ private:
+  std::istream& in_;
+  std::size_t max_fields_;
+  std::size_t line_number_ = 0;
+  bool binary_ = false;
+  std::string line_;
+};
+
 // Splits the bytes into records, at most max_records of them and at most
-// max_fields fields each (the rest of a longer line is skipped).
+// max_fields fields each (the rest of a longer line is skipped); stops at a
+// NUL byte.
 std::vector<TabRecord> readTabRecords(std::string_view bytes, std::size_t max_records,
                                       std::size_t max_fields);
 

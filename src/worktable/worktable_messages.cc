@@ -70,6 +70,13 @@ std::string loadFailed(const std::filesystem::path& file, std::string_view reaso
   return "No se pudo cargar " + name(file) + ": " + s(reason);
 }
 
+std::string importNotText(const std::filesystem::path& file, std::string_view what) {
+  return "El archivo " + name(file) + s(" no es texto delimitado por tabulaciones: "_l1) + s(what);
+}
+std::string importNoColumns(const std::filesystem::path& file) {
+  return s("La primera línea de "_l1) + name(file) + " no nombra ninguna columna";
+}
+
 std::string fileDoesNotExist(std::string_view file) {
   return "No existe el archivo '" + s(file) + "'";
 }

@@ -34,6 +34,10 @@ std::string appendFromNeedsAnArray();
 std::string memoTable(const std::filesystem::path& file, std::string_view field);
 std::string loadFailed(const std::filesystem::path& file, std::string_view reason);
 
+// The import of delimited text.
+std::string importNotText(const std::filesystem::path& file, std::string_view what);
+std::string importNoColumns(const std::filesystem::path& file);
+
 // Exports.
 std::string fileDoesNotExist(std::string_view file);
 std::string invalidFieldList();

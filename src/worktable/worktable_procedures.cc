@@ -3,6 +3,7 @@
 
 #include "base/error.h"
 #include "platform/suite_path.h"
+#include "runtime/failure_report.h"
 #include "runtime/registry.h"
 #include "values/value_grid.h"
 #include "worktable/export.h"
@@ -214,9 +215,10 @@ KEX_PROCEDURE(xgetFullName, "name C, extension C -> C",
 KEX_PROCEDURE(fromexcel, "file C -> L",
               "Reads a tab-delimited text file into a new work table: line 1 names the "
               "columns, line 2 gives their types.") {
-  const auto path = kex::suitePath(textArg(args, 0));
-  if (!path) return Value(false);
-  return Value(kex::worktable::importTabDelimited(*path));
+  const auto path = kex::existingSuiteFile(textArg(args, 0));
+  const kex::Status imported = path ? kex::worktable::importTabDelimited(*path) : path.status();
+  kex::reportFailure(imported);
+  return Value(imported.ok());
 }
 
 KEX_PROCEDURE(WExpXLS, "@file C, [@format C] -> L",

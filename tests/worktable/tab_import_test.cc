@@ -2,12 +2,17 @@
 // of tab-delimited text, the columns and rows of an import, and a "TXT"
 // export read back.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "base/error.h"
 #include "base/latin1.h"
 #include "runtime/environment.h"
+#include "runtime/failure_report.h"
 #include "support/procedure_call.h"
 #include "support/test_support.h"
 #include "worktable/tab_text.h"
@@ -193,6 +198,65 @@ TEST_F(FromExcelTest, FilesThatGiveNoTableLeaveTheWorkTable) {
                Error);
   EXPECT_EQ(session().descriptions()->definition(0).name, "A");
   EXPECT_EQ(table().rowCount(), 2u);
+}
+
+// Files that are not delimited text are refused with the reason, before
+// the work table is touched; the name is found without regard to case.
+TEST_F(FromExcelTest, WhatIsNotDelimitedTextIsRefusedWithItsReason) {
+  callProcedure("fromexcel", {file("a\n1\n")});
+  ASSERT_EQ(mkfifo((dir_ / "tubo.txt").c_str(), 0600), 0);
+  const std::string ole2 = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(504, '\0');
+  const struct {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {file(std::string("PK\x03\x04\x14\0\0\0", 8) + "[Content_Types].xml"),
+       "libro de hoja de c\xE1lculo comprimido (xlsx u ods)"},
+      {file(ole2), "libro de hoja de c\xE1lculo (xls)"},
+      {file(std::string("\x09\0\x04\0\x02\0\x10\0", 8)), "un byte nulo en la l\xEDnea 1"},
+      {file("a\tb\r\n1\t2\r\n3\t" + std::string("4\0", 2)), "un byte nulo en la l\xEDnea 3"},
+      {file("\xFF\xFE" + std::string("a\0\n\0", 4)), "UTF-16"},
+      {(dir_ / "tubo.txt").string(), "No es un archivo"},
+      {(dir_ / "falta.txt").string(), "No existe el archivo"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(callProcedure("fromexcel", {c.file}).logical()) << c.file;
+    EXPECT_NE(lastFailure().find(c.reason), std::string::npos) << c.file << ": " << lastFailure();
+  }
+  EXPECT_EQ(session().descriptions()->definition(0).name, "A");
+  EXPECT_EQ(table().rowCount(), 2u);
+
+  std::ofstream(dir_ / "DATOS.TXT") << "b\n2\n";
+  EXPECT_TRUE(callProcedure("fromexcel", {(dir_ / "datos.txt").string()}).logical());
+  EXPECT_EQ(session().descriptions()->definition(0).name, "B");
+}
+
+// Only the lines up to the first without content are read: a file of 128 MB
+// after an empty third line costs the memory of two rows. In a child, whose
+// peak memory is its own.
+TEST_F(FromExcelTest, ALargeFileCostsTheMemoryOfItsRowsNotOfTheFile) {
+  const auto big = dir_ / "grande.txt";
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << "a\tb\n1\t2\n\n";
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 128; ++i) out << block << '\n';
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const bool imported = callProcedure("fromexcel", {big.string()}).logical();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long grown_kib = after.ru_maxrss - before.ru_maxrss;
+    _exit(!imported ? 3 : table().rowCount() != 2 ? 4 : grown_kib > 32 * 1024 ? 5 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not imported, 4: wrong rows, 5: memory grew past 32 MiB";
 }
 
 TEST_F(FromExcelTest, ATxtExportUnderAHeadingLineReadsBack) {
