@@ -10,6 +10,7 @@
 #include "platform/suite_path.h"
 #include "runtime/environment.h"
 #include "runtime/error_handler.h"
+#include "runtime/failure_report.h"
 #include "runtime/ui.h"
 #include "table/dbf_file.h"
 #include "values/array.h"
@@ -89,6 +90,7 @@ PayrollResult xIntHRl(Date first_date, Date last_date, double first_employee, do
   PayrollResult result;
   const auto path = existingSuiteFile(std::string(drive) + ":Halmo.dbf");
   if (!path) {
+    reportFailure(path.status());  // no message box: the flag says it to the caller
     result.error = 1;
     return result;
   }

@@ -9,6 +9,7 @@
 #include "platform/suite_path.h"
 #include "runtime/environment.h"
 #include "runtime/error_handler.h"
+#include "runtime/failure_report.h"
 #include "table/dbf_file.h"
 #include "table/index_file.h"
 #include "values/value_functions.h"
@@ -78,7 +79,10 @@ Punch parsePunchLine(std::string_view line) {
 
 long xRImport(Date first_date, Date last_date, std::string_view drive) {
   const auto punch_file = existingSuiteFile(std::string(drive) + ":\\synel\\comm\\sintdata.trn");
-  if (!punch_file) return -1;
+  if (!punch_file) {
+    reportFailure(punch_file.status());
+    return -1;
+  }
   environment().date_order = DateOrder::kDayMonthYear;
   environment().safety = false;
 

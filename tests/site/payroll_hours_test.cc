@@ -65,7 +65,7 @@ TEST_F(Payroll, TextLinesOfTheRangeGrowTheArrayPast500) {
     std::snprintf(line, sizeof line, "%06d%03d%9.2f\r\n", 100 + i % 10, 4 + i % 2, 1.25 * (i % 4));
     text += line;
   }
-  writeFile("hliq.txt", text);
+  writeFile("HLIQ.TXT", text);  // named in lower case
   const Date day = Date::fromCivil(2025, 7, 1);
   const Args args =
       call("xintrlj", {Value(day), Value(101), Value(108), Value("D"), Value(), Value(), Value()});
@@ -78,7 +78,7 @@ TEST_F(Payroll, TextLinesOfTheRangeGrowTheArrayPast500) {
 
 TEST_F(Payroll, HalmoTableGivesType4ThenType5ForPositiveHours) {
   KEX_REQUIRE_READER("dbffile");
-  runNode(R"(  const dbf = await DBFFile.create(process.argv[2] + '/Halmo.dbf', [
+  runNode(R"(  const dbf = await DBFFile.create(process.argv[2] + '/HALMO.DBF', [
     { name: 'FCHDESDE', type: 'D', size: 8 }, { name: 'NUMERO', type: 'C', size: 8 },
     { name: 'H_4', type: 'N', size: 8, decimalPlaces: 2 },
     { name: 'H_5', type: 'N', size: 8, decimalPlaces: 2 }]);
@@ -104,6 +104,8 @@ TEST_F(Payroll, MissingHalmoTableIsFlaggedSilently) {
                                      Value("D"), Value(), Value(), Value()});
   EXPECT_EQ(args[7], Value(1));
   EXPECT_TRUE(ui().messages().empty());
+  ASSERT_FALSE(ui().statuses().empty());
+  EXPECT_NE(ui().statuses().back().find("Halmo.dbf"), std::string::npos) << ui().statuses().back();
 }
 
 }  // namespace

@@ -42,9 +42,10 @@ class PunchImport : public test::SiteTest {
  protected:
   void SetUp() override {
     SiteTest::SetUp();
-    std::filesystem::create_directories(dir() / "synel" / "comm");
+    // As the clock software writes them: in capitals, named in lower case.
+    std::filesystem::create_directories(dir() / "SYNEL" / "COMM");
   }
-  void writePunches(const std::string& text) { writeFile("synel/comm/sintdata.trn", text); }
+  void writePunches(const std::string& text) { writeFile("SYNEL/COMM/SINTDATA.TRN", text); }
   void import(Date first, Date last) {
     Args args({Value(first), Value(last), Value("D")});
     Registry::global().call("xRImport", args);
@@ -90,16 +91,18 @@ TEST_F(PunchImport, KeepsExactlyThePunchesOfTheLastImportsRange) {
 TEST_F(PunchImport, MissingPunchFileLeavesRelojAsItWas) {
   writePunches(kPunches);
   import(july(1), july(31));
-  std::filesystem::remove(dir() / "synel/comm/sintdata.trn");
+  std::filesystem::remove(dir() / "SYNEL/COMM/SINTDATA.TRN");
   import(july(1), july(31));
   EXPECT_EQ(relojInKeyOrder().size(), 3u);
+  ASSERT_FALSE(ui().statuses().empty());
+  EXPECT_NE(ui().statuses().back().find("No existe el archivo"), std::string::npos);
 }
 
 TEST_F(PunchImport, UnreadablePunchFileLeavesRelojAsItWas) {
   writePunches(kPunches);
   import(july(1), july(31));
   namespace fs = std::filesystem;
-  fs::permissions(dir() / "synel/comm/sintdata.trn", fs::perms::none);
+  fs::permissions(dir() / "SYNEL/COMM/SINTDATA.TRN", fs::perms::none);
   // Root reads any file: the import then runs in a child that is nobody,
   // with the folder and the tables open to it.
   const pid_t child = ::fork();

@@ -69,8 +69,8 @@ class StructureImport : public SiteTest {
 };
 
 TEST_F(StructureImport, FillsBothArraysWithTheirTerminatorRows) {
-  writeFile("fmt.CSV", "CL;Clientes\r\nPR;Proveedores\r\n");
-  writeFile("fmt.TXT",
+  writeFile("FMT.CSV", "CL;Clientes\r\nPR;Proveedores\r\n");  // found as fmt.CSV
+  writeFile("Fmt.txt",
             "\"CLNOM\",\"C\",30,0,\"Nombre\"\r\n\"**\",\"Nombre del cliente\"\r\n"
             "\"PRCOD\",\"N\",6,\"**\",\"Codigo\"\r\n");
   EXPECT_EQ(run("fmt"), Value(1));
