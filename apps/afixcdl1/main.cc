@@ -99,10 +99,9 @@ bool hasDisplay() {
 // A password on the command line would show to every user of the machine
 // (ps, the shell's history): it is refused.
 std::optional<std::string> takeDataSource(const std::string& text) {
-  if (kex::data::connectionStringValue(text, "PWD") ||
-      kex::data::connectionStringValue(text, "Password")) {
-    return "a password does not go on the command line: set DefaultPassword in the settings "
-           "or KORVANE_DEFAULTPASSWORD";
+  if (kex::data::carriesPassword(text)) {
+    return "a password does not go on the command line: set DefaultPassword in korvane.conf "
+           "(readable only by you) or in the environment as KORVANE_DEFAULTPASSWORD";
   }
   if (text.find_first_not_of(" \t") == std::string::npos) return "--data-source needs a text";
   ::setenv("KORVANE_DEFAULTDATASOURCE", text.c_str(), 1);

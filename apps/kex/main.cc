@@ -29,6 +29,7 @@
 #include "runtime/console_ui.h"
 #include "runtime/environment.h"
 #include "runtime/error_handler.h"
+#include "runtime/program_settings.h"
 #include "runtime/registry.h"
 
 namespace {
@@ -61,7 +62,8 @@ constexpr const char* kHelp =
     "arguments do not fit the procedure fails with its usage line.\n"
     "\n"
     "Settings come from korvane.conf in the working folder (or the file named by\n"
-    "KORVANE_CONF), each overridden by an environment variable KORVANE_<KEY>.\n"
+    "KORVANE_CONF), each overridden by an environment variable KORVANE_<KEY>;\n"
+    "a file that holds a password must be readable only by its owner.\n"
     "\n"
     "Exit status:\n"
     "  0   every call succeeded\n"
@@ -202,6 +204,24 @@ int run(kex::script::Interpreter& interpreter, int argc, char** argv) {
   return interpreter.runScript(in, file, std::cerr) == 0 ? 0 : 1;
 }
 
+// The settings as afixcdl1 loads them, before the first call: their
+// warnings shown (a file holding a password that others can read), and the
+// process kept out of core dumps when they hold a secret. A settings file
+// that is refused is shown as an error, and no call runs.
+bool loadSettings() {
+  try {
+    kex::withErrorHandler(kex::loadProgramSettings);
+    return true;
+  } catch (const kex::FatalStop&) {
+    throw;
+  } catch (const kex::ReportedError&) {
+    return false;  // the error report has shown it
+  } catch (const std::exception& e) {
+    std::cerr << "kex: " << kex::latin1ToUtf8(e.what()) << '\n';
+    return false;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,7 +246,10 @@ int main(int argc, char** argv) {
   });
   int status = kUsageError;
   try {
-    status = command == "call" ? call(interpreter, argc, argv) : run(interpreter, argc, argv);
+    if (!loadSettings())
+      status = 1;
+    else
+      status = command == "call" ? call(interpreter, argc, argv) : run(interpreter, argc, argv);
   } catch (const kex::FatalStop& stop) {
     status = stop.exitStatus();
   }

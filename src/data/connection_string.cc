@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/latin1.h"
+#include "platform/core_dumps.h"
 
 namespace kex::data {
 
@@ -76,6 +77,36 @@ std::optional<std::string> connectionStringValue(std::string_view cs, std::strin
   return std::nullopt;
 }
 
+namespace {
+
+// True when a libpq conninfo text ("keyword = value ...") sets `password`,
+// any case: the word standing at the start or after a blank, then blanks
+// and "=".
+bool conninfoSetsPassword(std::string_view conninfo) {
+  constexpr std::string_view kKeyword = "password";
+  for (std::size_t at = 0; at + kKeyword.size() <= conninfo.size(); ++at) {
+    if (at > 0 && conninfo[at - 1] != ' ' && conninfo[at - 1] != '\t') continue;
+    if (!equalsNoCase(conninfo.substr(at, kKeyword.size()), kKeyword)) continue;
+    const std::size_t eq = conninfo.find_first_not_of(" \t", at + kKeyword.size());
+    if (eq != std::string_view::npos && conninfo[eq] == '=') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool carriesPassword(std::string_view cs) {
+  if (!isConnectionString(cs)) return false;  // a data source name
+  std::size_t pos = 0;
+  Pair pair;
+  while (pos < cs.size()) {
+    pos = nextPair(cs, pos, &pair);
+    if (equalsNoCase(pair.key, "PWD") || equalsNoCase(pair.key, "Password")) return true;
+    if (equalsNoCase(pair.key, "Pqopt") && conninfoSetsPassword(pair.value)) return true;
+  }
+  return false;
+}
+
 bool isConnectionString(std::string_view data_source) {
   return data_source.find('=') != std::string_view::npos;
 }
@@ -136,6 +167,9 @@ std::string appendAttribute(std::string cs, std::string_view keyword, std::strin
 }
 
 void registerSecret(std::string_view secret) {
+  if (secret.empty()) return;
+  // A process that holds a password keeps it out of core dumps.
+  platform::keepSecretsOutOfCoreDumps();
   if (secret.size() < 4) return;
   auto& list = secrets();
   for (const auto& s : list)

@@ -15,6 +15,12 @@ std::optional<std::string> connectionStringValue(std::string_view connection_str
 // True when the text is a connection string rather than a data source name.
 bool isConnectionString(std::string_view data_source);
 
+// True when the connection string carries a password in any form a driver
+// takes: a PWD= or Password= pair (any case, a braced value, blanks around
+// "="), or a password option inside psqlODBC's libpq options
+// ("Pqopt={password=...}", libpq's own "keyword = value" form).
+[[nodiscard]] bool carriesPassword(std::string_view connection_string);
+
 // Adds "Keyword=value;" to a connection string; a value holding ';', '{',
 // '}' or a line break, or with blanks or tabs at its ends, is written in
 // braces ("}" doubled).
@@ -36,7 +42,8 @@ bool needsBraces(std::string_view value);
 std::string forPsqlOdbc(std::string_view connection_string);
 
 // Remembers a secret (a password) so that scrubSecrets() removes it from
-// texts wherever it stands. Secrets shorter than 4 characters are left to the
+// texts wherever it stands, and keeps the process out of core dumps from
+// then on (platform::keepSecretsOutOfCoreDumps). Secrets shorter than 4 characters are left to the
 // keyword rule only: replacing every "1" or "ab" would make each message
 // unreadable while hiding nothing a driver ever echoes.
 void registerSecret(std::string_view secret);

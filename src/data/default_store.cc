@@ -8,6 +8,7 @@
 #include "data/connection.h"
 #include "data/connection_string.h"
 #include "data/data_access.h"
+#include "platform/core_dumps.h"
 
 namespace kex::data {
 
@@ -81,6 +82,9 @@ void connectDefaultStore() {
   registerSecret(settings.password);
   if (auto pwd = connectionStringValue(settings.data_source, "PWD")) registerSecret(*pwd);
   if (auto pwd = connectionStringValue(settings.data_source, "Password")) registerSecret(*pwd);
+  // A password among the driver's libpq options (Pqopt) is not masked in
+  // messages, but it too stays out of core dumps.
+  if (carriesPassword(settings.data_source)) platform::keepSecretsOutOfCoreDumps();
   const std::string cs = connectionStringOf(settings);
 
   const int handle = addConnection();

@@ -95,6 +95,8 @@ TEST(Afixcdl1Command, HelpVersionAndAWrongCommandLine) {
       {"--data-source 'Driver=SQLite3;Database=k.db;PWD=secreto;'",
        "a password does not go on the command line"},
       {"--data-source 'DSN=suite;Password=secreto'", "a password does not go on the command line"},
+      {"--data-source 'DSN=suite;Pqopt={password=secreto}'",
+       "a password does not go on the command line"},
       {"--data-source ''", "--data-source needs a text"},
   };
   for (const auto& w : wrong) {

@@ -111,6 +111,48 @@ TEST(KexCommand, HelpVersionAndAWrongCommandLine) {
   }
 }
 
+// kex loads the settings as afixcdl1 does: the warning on a file holding a
+// password that others can read, and no call at all when the file named is
+// refused.
+TEST(KexCommand, LoadsTheSettingsWithTheirWarnings) {
+  const std::string pad = "call xpadl '\"a\"' 3";
+  test::TempDir dir;
+  const std::filesystem::path conf = dir / "korvane.conf";
+  std::ofstream(conf) << "SqlUser=ana\nSqlPassword=secreto\nnot a setting\n";
+  std::filesystem::permissions(conf, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::others_read);
+  const Outcome shared = kex(pad, "");
+  ASSERT_EQ(shared.status, 0);
+  const std::string env = "env KORVANE_CONF=" + quoted(conf) + " ";
+  std::string out;
+  const int status = test::runCommand(
+      env + KEX_CLI_PATH + " " + pad + " </dev/null 2>" + quoted(dir / "err"), &out);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, shared.out);
+  const std::string err = test::readFile(dir / "err");
+  EXPECT_NE(err.find(conf.string() + ":3: not a key=value line\n"), std::string::npos) << err;
+  EXPECT_NE(err.find(conf.string() +
+                     ": holds a password or key and is readable by others; chmod 600 it\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("secreto"), std::string::npos);
+
+  std::filesystem::permissions(
+      conf, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(test::runCommand(
+                env + KEX_CLI_PATH + " " + pad + " </dev/null 2>" + quoted(dir / "err"), &out),
+            0);
+  EXPECT_EQ(test::readFile(dir / "err").find("readable by others"), std::string::npos);
+
+  const std::string missing = "env KORVANE_CONF=" + quoted(dir / "missing.conf") + " ";
+  EXPECT_EQ(test::runCommand(
+                missing + KEX_CLI_PATH + " " + pad + " </dev/null 2>" + quoted(dir / "err"), &out),
+            1);
+  EXPECT_EQ(out, "") << "a call ran without the settings it was given";
+  EXPECT_NE(test::readFile(dir / "err").find("missing.conf"), std::string::npos);
+}
+
 TEST(KexCommand, HelpOnAProcedureComesFromItsRegistration) {
   const Outcome pad = kex("help xpadl");
   EXPECT_EQ(pad.status, 0) << pad.err;

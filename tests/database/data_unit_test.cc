@@ -259,6 +259,21 @@ TEST(Secrets, PasswordsNeverShow) {
   EXPECT_EQ(scrubSecrets("login failed (Lonely-Secret-99)"), "login failed (***)");
 }
 
+// The command line's guard: every form in which a driver takes a password.
+TEST(ConnectionString, EveryFormOfAPasswordIsSeen) {
+  for (const char* cs :
+       {"DSN=d;PWD=x", "DSN=d;pwd=x", "DSN=d; Password = x ;", "DSN=d;PASSWORD={a;b}",
+        "DSN=d;Pqopt={password=x}", "DSN=d;PQOPT={sslmode=require PassWord = x}",
+        "DSN=d;pqopt=password=x", "Pwd=;DSN=d"}) {
+    EXPECT_TRUE(carriesPassword(cs)) << cs;
+  }
+  for (const char* cs : {"DSN=d;UID=ana", "Driver=SQLite3;Database=pwd.db",
+                         "DSN=d;Pqopt={passfile=/home/ana/.pgpass}", "DSN=d;Pqopt={mypassword=x}",
+                         "DSN=d;Server={Password=x}", "PWD"}) {
+    EXPECT_FALSE(carriesPassword(cs)) << cs;
+  }
+}
+
 TEST(ConnectionString, UserNameThatNeedsBracesGoesToPsqlOdbcWhole) {
   EXPECT_EQ(withoutAttribute("Driver=x;uid=a;Pwd={p;q};Server=s", "UID"),
             "Driver=x;Pwd={p;q};Server=s;");
