@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "base/latin1.h"
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/key_strings.h"
+#include "platform/core_dumps.h"
 #include "runtime/scripted_fixture.h"
 #include "support/fake_clock.h"
 #include "support/procedure_call.h"
@@ -167,6 +170,37 @@ TEST_F(CertificateTest, ByeReleasesTheCertificateAndItsKey) {
   EXPECT_EQ(test::callProcedure("xBye", {}), Value(0));
   EXPECT_EQ(currentCertificate(), nullptr);
   EXPECT_EQ(heldPrivateKey(handle), nullptr);
+}
+
+TEST_F(CertificateTest, LoadingAKeyKeepsTheProcessOutOfCoreDumps) {
+  ASSERT_NE(xCrypCreate(pem(pki->company), TestPki::kPassword), "");
+  EXPECT_TRUE(platform::secretsKeptOutOfCoreDumps());
+}
+
+// The current certificate, a signature's context and a key held for its
+// string are released before OpenSSL's own exit clean-up: released after
+// it, the process aborted or hung at exit. Twenty runs, because the fault
+// showed in most runs but not all; each ends with its own exit status.
+TEST_F(CertificateTest, AScriptEndingWithACertificateLoadedExitsWithItsStatus) {
+  const test::TempDir dir;
+  const std::string loads = "xCrypCreate \"" + pem(pki->company) + "\" \"" + TestPki::kPassword +
+                            "\"\n"
+                            "? xCryptoSign 1 \"<CFE><A>1</A></CFE>\" \"CFE\"\n"
+                            "k = rsaReadPrivateKeyInfo \"" +
+                            pki->company_key.string() + "\"\n";
+  std::ofstream(dir / "ok.kex") << loads;
+  std::ofstream(dir / "fails.kex") << loads << "noSuchProcedure\n";
+  for (int run = 0; run < 20; ++run) {
+    for (const auto& [script, status] : {std::pair{"ok.kex", 0}, std::pair{"fails.kex", 1}}) {
+      SCOPED_TRACE(std::string(script) + " run " + std::to_string(run));
+      // A timeout far beyond the run's need, so that a hang fails the test
+      // instead of holding it.
+      const int got =
+          test::runCommand("cd '" + dir.path().string() + "' && timeout 120 '" +
+                           KEX_CLI_PATH "' run " + script + " >/dev/null 2>err.txt </dev/null");
+      ASSERT_EQ(got, status) << test::readFile(dir / "err.txt");
+    }
+  }
 }
 
 TEST_F(CertificateTest, MakeCertDerivesCerAndPemFromTheContainer) {

@@ -17,9 +17,14 @@ namespace {
 
 using namespace kex::literals;
 
+// Never destroyed: a static's destructor would run after OpenSSL's exit
+// clean-up; the certificate is closed at exit ahead of it instead.
 std::unique_ptr<xCryptoUtils>& currentSlot() {
-  static std::unique_ptr<xCryptoUtils> current;
-  return current;
+  static auto* const current = [] {
+    releaseBeforeOpenSslExit([] { (void)xCrypClose(); });
+    return new std::unique_ptr<xCryptoUtils>;
+  }();
+  return *current;
 }
 
 std::string failWith(std::string text) {

@@ -11,6 +11,7 @@
 
 #include "base/latin1.h"
 #include "cfe/pki/crypto_error.h"
+#include "platform/core_dumps.h"
 
 namespace kex::cfe {
 namespace {
@@ -47,6 +48,8 @@ std::optional<KeyContainer> readKeyContainer(const std::filesystem::path& file,
     recordFailure("cannot read the key container " + file.string());
     return std::nullopt;
   }
+  // The password, and the key once read, are in this process's memory.
+  platform::keepSecretsOutOfCoreDumps();
   std::string password = latin1ToUtf8(latin1_password);
   KeyContainer out;
   bool ok = parseContainer(p12.get(), password, out);
@@ -66,6 +69,7 @@ PkeyPtr readPrivateKeyFile(const std::filesystem::path& file,
                            std::optional<std::string_view> latin1_password) {
   BioPtr bio = openFile(file);
   if (!bio) return nullptr;
+  platform::keepSecretsOutOfCoreDumps();
   std::string password = latin1_password ? latin1ToUtf8(*latin1_password) : std::string();
   // Without a password an encrypted key must fail rather than ask on the
   // terminal: the empty passphrase is given.

@@ -1,7 +1,9 @@
 // Keys read from files: the PKCS#12 container (private key and
 // certificate) the company's certificate comes in, and private and public
 // key files. Passwords are Latin-1 texts; their UTF-8 copies are wiped after
-// use. Failures are recorded for lastError() (crypto_error.h).
+// use. A process that reads a private key dumps no core from then on
+// (platform/core_dumps.h). Failures are recorded for lastError()
+// (crypto_error.h).
 #pragma once
 
 #include <filesystem>

@@ -9,6 +9,7 @@
 
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/crypto_error.h"
+#include "platform/core_dumps.h"
 
 namespace kex::cfe {
 namespace {
@@ -20,9 +21,14 @@ struct HeldKey {
   PkeyPtr key;
   PkeyCtxPtr sign;
 };
+// Never destroyed: a static's destructor would run after OpenSSL's exit
+// clean-up; the keys are released at exit ahead of it instead.
 std::map<long, HeldKey>& heldKeys() {
-  static std::map<long, HeldKey> keys;
-  return keys;
+  static auto* const keys = [] {
+    releaseBeforeOpenSslExit(releaseAllPrivateKeys);
+    return new std::map<long, HeldKey>;
+  }();
+  return *keys;
 }
 
 constexpr std::string_view kHandlePrefix = "KEXKEY:";
@@ -41,6 +47,7 @@ long handleNumber(std::string_view key_string) {
 std::string holdPrivateKey(PkeyPtr key) {
   static long next = 0;
   if (!key) return {};
+  platform::keepSecretsOutOfCoreDumps();
   heldKeys()[++next] = HeldKey{std::move(key), nullptr};
   return std::string(kHandlePrefix) + std::to_string(next);
 }

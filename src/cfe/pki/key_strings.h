@@ -14,7 +14,8 @@
 
 namespace kex::cfe {
 
-// Private keys: a handle to the key kept in memory ("" for no key).
+// Private keys: a handle to the key kept in memory ("" for no key). From
+// the first key held on, the process dumps no core (platform/core_dumps.h).
 std::string holdPrivateKey(PkeyPtr key);
 // The key behind a private key string; nullptr for an unknown handle.
 EVP_PKEY* heldPrivateKey(std::string_view key_string);

@@ -1,5 +1,9 @@
 #include "cfe/pki/openssl_handles.h"
 
+#include <openssl/crypto.h>
+
+#include <cstdlib>
+
 #include "cfe/pki/crypto_error.h"
 
 namespace kex::cfe {
@@ -14,6 +18,11 @@ BioPtr openFile(const std::filesystem::path& file) {
   BioPtr bio(BIO_new_file(file.c_str(), "rb"));
   if (!bio) recordFailure("cannot open " + file.string());
   return bio;
+}
+
+void releaseBeforeOpenSslExit(void (*release)()) {
+  OPENSSL_init_crypto(0, nullptr);
+  std::atexit(release);
 }
 
 }  // namespace kex::cfe

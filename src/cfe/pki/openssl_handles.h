@@ -1,6 +1,7 @@
 // Owners of OpenSSL's objects (certificates, keys, key contexts, BIOs), so
-// that every way out of a function frees what it made, and the two BIO
-// helpers the certificate and key readers share.
+// that every way out of a function frees what it made, the two BIO helpers
+// the certificate and key readers share, and the release at exit of what
+// this process holds for its whole life.
 #pragma once
 
 #include <openssl/bio.h>
@@ -35,5 +36,15 @@ std::string bioText(BIO* bio);
 // A file opened for reading; none, with the failure recorded, when it
 // cannot be opened.
 BioPtr openFile(const std::filesystem::path& file);
+
+// Runs `release` at exit ahead of OpenSSL's own clean-up, for an object
+// that holds OpenSSL's resources until the process ends (the current
+// certificate, the held private keys): freed after that clean-up, a key
+// takes a lock OpenSSL has already freed, and the process aborts or waits
+// for ever instead of exiting with its status. Exit handlers run in the
+// reverse order of their registration; OpenSSL registers its clean-up when
+// it is first initialised, so initialising it here, before `release` is
+// registered, puts `release` first.
+void releaseBeforeOpenSslExit(void (*release)());
 
 }  // namespace kex::cfe
