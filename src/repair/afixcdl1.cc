@@ -10,6 +10,7 @@
 #include "base/latin1.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
+#include "repair/repair_list.h"
 #include "repair/statements.h"
 #include "runtime/cancel_poll.h"
 #include "runtime/date_text.h"
@@ -50,58 +51,13 @@ void declareWorkTable() {
   });
 }
 
-// The n-th file of the list (from 1) in the output folder: malos5.xls,
-// malos5-2.xls, ...
-std::string listFileName(const RunOptions& options, std::size_t n) {
-  std::string name(kRepairFile);
-  if (n > 1) {
-    const std::filesystem::path file(kRepairFile);
-    name = file.stem().string() + "-" + std::to_string(n) + file.extension().string();
-  }
-  return options.output_folder.empty() ? name : options.output_folder + "/" + name;
-}
-
-// Removes the list's files from the n-th on, as far as they go.
-void removeListFiles(const RunOptions& options, std::size_t from) {
-  std::error_code ignored;
-  for (std::size_t n = from;
-       std::filesystem::remove(worktable::exportPath(listFileName(options, n), ""), ignored); ++n) {
-  }
-}
-
-// Exports the list of repaired lines in repair order, each file with its
-// heading row: the first lines a sheet holds (16,383) to malos5.xls, the next to
-// malos5-2.xls, and so on. Files beyond these, left by a longer list of an
-// earlier run, are removed: they would read as part of this one. When a
-// file cannot be written, those written so far go too, since the run will
-// commit nothing. Returns the names written.
-std::vector<std::string> exportRepairList(const RunOptions& options) {
-  const std::size_t rows = worktable::WorkSession::global().requireTable().rowCount();
-  const std::size_t rows_per_file = *worktable::sheetDataRows(kRepairFormat);
-  const std::size_t files = std::max<std::size_t>(1, (rows + rows_per_file - 1) / rows_per_file);
-  std::vector<std::string> written;
-  try {
-    for (std::size_t n = 1; n <= files; ++n) {
-      const std::string name = listFileName(options, n);
-      withErrorHandler([&] {
-        worktable::exportWorkTableRows(name, kRepairFormat, (n - 1) * rows_per_file, rows_per_file);
-      });
-      written.push_back(name);
-    }
-  } catch (...) {
-    if (!written.empty()) removeListFiles(options, 1);
-    throw;
-  }
-  removeListFiles(options, files + 1);
-  return written;
-}
-
 // One run: the document scan with its line loop, then the count, the
 // export and the closing of the list. The statements are declared on first
 // use and found again on the connection by a later run.
 class LogDateRepair {
  public:
-  LogDateRepair(int connection, const RunOptions& options) : conn_(connection), options_(options) {}
+  LogDateRepair(int connection, const RunOptions& options, RepairList& list)
+      : conn_(connection), options_(options), list_(list) {}
 
   long run() {
     const Date start = repairStartDate();
@@ -113,7 +69,7 @@ class LogDateRepair {
       std::string message = "Malos: " + padLeft(std::to_string(count_), 8);
       if (options_.dry_run) message += "\n" + std::string(kDryRunNotice);
       finalMessage(Value(message));
-      files = exportRepairList(options_);
+      files = list_.write();
     }
     if (files.size() > 1) {
       showStatus(Value("Lista en " + std::to_string(files.size()) + " archivos: " + files.front() +
@@ -291,6 +247,7 @@ class LogDateRepair {
 
   const int conn_;
   const RunOptions& options_;
+  RepairList& list_;
   long count_ = 0;
   bool cancelled_ = false;
   bool progress_shown_ = false;
@@ -345,10 +302,6 @@ bool typeQualifies(std::string_view type) {
 
 Date repairStartDate() { return dateFromText("DMY", "01/07/25"); }
 
-long runLogDateRepair(const RunOptions& options) {
-  return LogDateRepair(data::defaultHandle(), options).run();
-}
-
 long afixCdl1(const RunOptions& options) {
   // The settings first: a settings file that is refused stops the run
   // before anything depends on it.
@@ -357,9 +310,11 @@ long afixCdl1(const RunOptions& options) {
   // Once per process: a caller of the suite has connected already, and then
   // this finds the connection made.
   data::connectDefaultStore();
+  RepairList list(options);
   long count = 0;
   try {
-    count = runLogDateRepair(options);
+    count = LogDateRepair(data::defaultHandle(), options, list).run();
+    if (options.before_commit) options.before_commit();
   } catch (...) {
     // Nothing of a run that did not reach its end is committed, whatever
     // stopped it: a fatal database stop (which has ended the layer
@@ -367,24 +322,22 @@ long afixCdl1(const RunOptions& options) {
     // written (so that a later run finds those repairs again), or any other
     // failure. The layer is ended here, so that the changes cannot stay
     // pending for a later EP0 of the process to half-commit; the
-    // half-filled list goes too.
+    // half-filled list goes too, and the list's files, never placed, with
+    // `list`.
     data::endDataAccess();
     worktable::WorkSession::global().use();
     throw;
   }
   if (options.dry_run) {
-    // Everything rolled back: the database is as before the run.
+    // Everything rolled back: the database is as before the run, and the
+    // list shows what the run would have repaired.
     data::endDataAccess();
-    return count;
-  }
-  try {
+  } else {
+    // A commit that fails throws kex::FatalStop, and the list, which would
+    // name repairs that never happened, is never placed.
     data::endOfRun();
-  } catch (const FatalStop&) {
-    // The commit failed and nothing was kept: the list just written would
-    // name repairs that never happened.
-    removeListFiles(options, 1);
-    throw;
   }
+  list.place();
   return count;
 }
 

@@ -17,10 +17,12 @@
 //
 // A fatal database error stops the program (kex::FatalStop) before the
 // message, the export and the commit: nothing of the run is kept; so does a
-// table of the run that is missing. When the commit itself fails, the list
-// just written is removed with it.
+// table of the run that is missing. The list's files are written under
+// temporary names and placed only after the commit (RepairList): a run
+// that stops before it, or whose commit fails, leaves no list of its own.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -68,14 +70,13 @@ struct RunOptions {
   // The folder malos5.xls is written to, a suite path in Latin-1; empty:
   // the working folder.
   std::string output_folder;
+  // Runs after the list is written and before the commit (tests stop the
+  // run there).
+  std::function<void()> before_commit;
 };
 
 // The second line of the final message of a trial run.
 inline constexpr std::string_view kDryRunNotice = "Prueba: no se guard\xF3 ning\xFAn cambio.";
-
-// The run itself (steps after start-up and before EP0), on the default data
-// store, which must be connected. Returns the number of repaired lines.
-long runLogDateRepair(const RunOptions& options = {});
 
 // The procedure as the program and the suite's other programs call it: the
 // environment settings, the connection to the default data store (made once

@@ -171,14 +171,15 @@ LogDates fixtureAfterFullRun(Backend backend) {
   return out;
 }
 
-RunResult runRepair(const RepairDatabase& db, ui::Ui& ui, const std::function<void()>& afterwards) {
+RunResult runRepair(const RepairDatabase& db, ui::Ui& ui, const std::function<void()>& afterwards,
+                    const repair::RunOptions& options) {
   RunResult result;
   Config::global().set("DefaultDataSource", db.connectionString());
   const auto previous_dir = std::filesystem::current_path();
   std::filesystem::current_path(db.folder());
   auto previous_ui = ui::install(std::make_unique<ForwardUi>(ui));
   try {
-    result.count = repair::afixCdl1();
+    result.count = repair::afixCdl1(options);
   } catch (const FatalStop& stop) {
     result.fatal = stop.what();
   } catch (const ReportedError& e) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "odbc_session.h"
+#include "repair/afixcdl1.h"
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
 
@@ -109,6 +110,7 @@ struct RunResult {
 // returned or stopped, before that reset: what a caller of the procedure
 // might still do in the same process.
 RunResult runRepair(const RepairDatabase& db, ui::Ui& ui,
-                    const std::function<void()>& afterwards = {});
+                    const std::function<void()>& afterwards = {},
+                    const repair::RunOptions& options = {});
 
 }  // namespace kex::test

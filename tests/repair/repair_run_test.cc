@@ -3,9 +3,11 @@
 // PostgreSQL (db); REPAIR_BACKEND_POSTGRES picks the second.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -391,6 +393,40 @@ TEST(RepairRun, ListThatCannotBeWrittenCommitsNothing) {
   EXPECT_EQ(db.logDates(), fixtureBefore(kBackend));
   EXPECT_TRUE(std::filesystem::is_directory(db.folder() / "malos5.xls"));
   EXPECT_FALSE(worktable::WorkSession::global().isOpen());
+}
+
+// A run killed after its list is written and before its commit keeps
+// nothing: no change, and the earlier run's list (three files here) as it
+// was, since the new one is not placed before the commit. The next run
+// clears what the killed one left and places its own list whole: the
+// earlier run's further files go.
+TEST(RepairRun, KilledBeforeTheCommitLeavesNoListOfItsOwn) {
+  REQUIRE_BACKEND();
+  RepairDatabase db(kBackend);
+  const std::vector<std::string> earlier = {"malos5.xls", "malos5-2.xls", "malos5-3.xls"};
+  for (const std::string& name : earlier) std::ofstream(db.folder() / name) << "earlier run";
+  repair::RunOptions killed;
+  killed.before_commit = [] { ::kill(::getpid(), SIGKILL); };
+  EXPECT_EXIT(
+      {
+        HookUi ui;
+        runRepair(db, ui, {}, killed);
+        std::_Exit(0);
+      },
+      testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(db.logDates(), fixtureBefore(kBackend));
+  for (const std::string& name : earlier) EXPECT_EQ(readFile(db.folder() / name), "earlier run");
+
+  HookUi ui;
+  ASSERT_EQ(runRepair(db, ui).count, kFixtureRepairs);
+  EXPECT_EQ(db.logDates(), fixtureAfterFullRun(kBackend));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(db.folder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("malos5") != std::string::npos) left.push_back(name);
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"malos5.xls"});
+  EXPECT_NE(readFile(db.folder() / "malos5.xls"), "earlier run");
 }
 
 #ifdef REPAIR_BACKEND_POSTGRES
