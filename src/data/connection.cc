@@ -2,6 +2,7 @@
 
 #include <odbcinst.h>
 
+#include <climits>
 #include <vector>
 
 #include "base/latin1.h"
@@ -60,16 +61,35 @@ Connection::~Connection() {
   }
 }
 
-std::optional<Diagnostic> firstDiagnostic(SQLSMALLINT type, SQLHANDLE handle) {
+namespace {
+
+// Record `number` of a handle's diagnostics; none past the last one.
+std::optional<Diagnostic> diagnosticRecord(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number) {
   SQLCHAR state[8] = {};
   SQLCHAR text[1024] = {};
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
-  const SQLRETURN rc = SQLGetDiagRec(type, handle, 1, state, &native, text,
+  const SQLRETURN rc = SQLGetDiagRec(type, handle, number, state, &native, text,
                                      static_cast<SQLSMALLINT>(sizeof text), &length);
   if (!SQL_SUCCEEDED(rc)) return std::nullopt;
   return Diagnostic{scrubSecrets(reinterpret_cast<const char*>(text)),
                     reinterpret_cast<const char*>(state), native};
+}
+
+}  // namespace
+
+std::optional<Diagnostic> firstDiagnostic(SQLSMALLINT type, SQLHANDLE handle) {
+  return diagnosticRecord(type, handle, 1);
+}
+
+std::vector<Diagnostic> allDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+  std::vector<Diagnostic> records;
+  for (SQLSMALLINT n = 1; n < SHRT_MAX; ++n) {
+    std::optional<Diagnostic> record = diagnosticRecord(type, handle, n);
+    if (!record) break;
+    records.push_back(std::move(*record));
+  }
+  return records;
 }
 
 void Connection::Odbc::recordError(Connection& connection, SQLSMALLINT type, SQLHANDLE handle) {

@@ -1,5 +1,8 @@
 #include "data/direct_statement.h"
 
+#include <algorithm>
+
+#include "base/latin1.h"
 #include "data/odbc.h"
 
 namespace kex::data {
@@ -88,8 +91,23 @@ int DirectStatement::execDirect(std::string_view sql) {
 }
 
 int DirectStatement::prepare(std::string_view sql) {
+  if (connection_.dbms() == Dbms::kSqlite && compileOnSqlite(sql) != kRcOk) return kRcError;
   std::string text(sql);
-  return SQL_SUCCEEDED(SQLPrepare(handle_->stmt, sqlText(text), SQL_NTS)) ? kRcOk : kRcError;
+  if (!SQL_SUCCEEDED(SQLPrepare(handle_->stmt, sqlText(text), SQL_NTS))) return kRcError;
+  SQLSMALLINT columns = 0;
+  return SQL_SUCCEEDED(SQLNumResultCols(handle_->stmt, &columns)) ? kRcOk : kRcError;
+}
+
+// EXPLAIN compiles the statement and lists its program instead of running
+// it; a text that is an EXPLAIN already is compiled as it is.
+int DirectStatement::compileOnSqlite(std::string_view sql) {
+  const std::size_t start = std::min(sql.find_first_not_of(" \t\r\n"), sql.size());
+  const bool explain = upper(sql.substr(start, 7)) == "EXPLAIN";
+  std::string check = explain ? std::string(sql) : "EXPLAIN " + std::string(sql);
+  const SQLRETURN rc = SQLExecDirect(handle_->stmt, sqlText(check), SQL_NTS);
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) return kRcError;
+  SQLFreeStmt(handle_->stmt, SQL_CLOSE);
+  return kRcOk;
 }
 
 int DirectStatement::execute() { return returnCode(SQLExecute(handle_->stmt)); }
@@ -144,8 +162,8 @@ int DirectStatement::moreResults() { return returnCode(SQLMoreResults(handle_->s
 
 void DirectStatement::closeResult() { SQLFreeStmt(handle_->stmt, SQL_CLOSE); }
 
-std::optional<Diagnostic> DirectStatement::diagnostic() const {
-  return firstDiagnostic(SQL_HANDLE_STMT, handle_->stmt);
+std::vector<Diagnostic> DirectStatement::diagnostics() const {
+  return allDiagnostics(SQL_HANDLE_STMT, handle_->stmt);
 }
 
 }  // namespace kex::data

@@ -13,11 +13,11 @@
 //     std::optional<std::string> codigo;      // none for a null
 //     while (s.fetch() == kRcOk) s.getText(1, codigo);
 //   }
-//   // after a kRcError: s.diagnostic() tells the driver's reason
+//   // after a kRcError: s.diagnostics() tell the driver's reasons
 //
 // Every call returns a layer return code (kRcOk, kRcNoData, kRcError) and
-// records nothing on the connection: a failure's reason is the statement's
-// own diagnostic, read right after the call that failed.
+// records nothing on the connection: a failure's reasons are the
+// statement's own diagnostic records, read right after the call that failed.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/connection.h"
 #include "data/types.h"
@@ -70,7 +71,13 @@ class DirectStatement {
   // Runs the text as written: kRcOk, kRcNoData (the driver's "no data", as
   // for a write that touched no row) or kRcError.
   int execDirect(std::string_view sql);
-  // Prepares the text for execute(), which runs it as often as called.
+  // Prepares the text for execute(), which runs it as often as called. The
+  // driver describes its result right away, so that a text the system
+  // cannot prepare fails here rather than at its first execute: psqlODBC
+  // parses and describes it on the server (without running it), and
+  // SQLite's driver, which compiles only texts that begin with SELECT when
+  // they are prepared, gets it compiled under EXPLAIN first (which runs
+  // nothing either).
   int prepare(std::string_view sql);
   int execute();
 
@@ -88,11 +95,14 @@ class DirectStatement {
   // Closes the open result, if any; a prepared text stays prepared.
   void closeResult();
 
-  // The driver's first diagnostic record of the last call, passwords
-  // removed; none when the driver has none.
-  std::optional<Diagnostic> diagnostic() const;
+  // The driver's diagnostic records of the last call, every one, passwords
+  // removed; empty when the driver has none.
+  std::vector<Diagnostic> diagnostics() const;
 
  private:
+  // SQLite: the text compiled (not run) under EXPLAIN on this statement.
+  int compileOnSqlite(std::string_view sql);
+
   struct Handle;
   Connection& connection_;
   std::unique_ptr<Handle> handle_;

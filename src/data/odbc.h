@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/connection.h"
 
@@ -27,6 +28,9 @@ inline SQLCHAR* sqlText(const std::string& s) {
 // The first diagnostic record of a handle, passwords removed from its
 // message; none when the driver has none.
 std::optional<Diagnostic> firstDiagnostic(SQLSMALLINT handle_type, SQLHANDLE handle);
+// Every diagnostic record of a handle, in the driver's order, passwords
+// removed; empty when the driver has none.
+std::vector<Diagnostic> allDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle);
 
 struct Connection::Odbc {
   SQLHDBC dbc = SQL_NULL_HDBC;

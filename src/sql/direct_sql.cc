@@ -4,8 +4,10 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "data/connection_string.h"
+#include "runtime/failure_report.h"
 #include "runtime/ui.h"
 #include "sql/result_table.h"
+#include "sql/statement_failure.h"
 #include "sql/table_name.h"
 #include "worktable/work_session.h"
 
@@ -26,6 +28,18 @@ std::string connectionString() {
   if (!user.empty()) cs = data::appendAttribute(cs, "UID", user);
   if (!password.empty()) cs = data::appendAttribute(cs, "PWD", password);
   return cs;
+}
+
+// The data source as a reason names it: the name of SqlDataSource, or of a
+// connection string its data source, database or server (never a pair that
+// holds the password).
+std::string sourceLabel() {
+  const std::string source = Config::global().getOr("SqlDataSource", "");
+  if (!data::isConnectionString(source)) return data::scrubSecrets(source);
+  for (const char* keyword : {"DSN", "Database", "Server"})
+    if (std::optional<std::string> value = data::connectionStringValue(source, keyword))
+      return data::scrubSecrets(*value);
+  return "SqlDataSource";
 }
 
 // The driver's text for the user: its message, or why nothing was tried.
@@ -50,14 +64,18 @@ int DirectSql::connect() {
   releasePrepared();
   connection_ = std::make_unique<data::Connection>();
   const std::string cs = connectionString();
+  source_ = sourceLabel();
   auto attempt = [&] { return !cs.empty() && connection_->connect(cs) == data::kRcOk; };
   bool ok = attempt();
   if (!ok) {
     // The second attempt shows the driver's messages; the first one none.
     ok = attempt();
-    if (!ok)
-      ui::current().message(ui::MessageBox{failureText(*connection_, !cs.empty()), "KEX",
-                                           ui::Icon::kStop, ui::Buttons::kOk, 1});
+    if (!ok) {
+      const std::string text = failureText(*connection_, !cs.empty());
+      ui::current().message(ui::MessageBox{text, "KEX", ui::Icon::kStop, ui::Buttons::kOk, 1});
+      keepLastError(cs.empty() ? "xconnect: " + text
+                               : "xconnect: origen de datos \"" + source_ + "\": " + text);
+    }
   }
   handle_ = ok ? ++connects_ : -1;
   return handle_;
@@ -78,57 +96,85 @@ void DirectSql::reset() {
 
 void DirectSql::releasePrepared() { prepared_.reset(); }
 
-int DirectSql::prepare(std::string_view sql) {
-  if (!connected()) return -1;
-  releasePrepared();
-  prepared_ = std::make_unique<data::DirectStatement>(*connection_);
-  if (prepared_->allocate() != data::kRcOk) {
-    releasePrepared();
-    return -1;
-  }
-  if (prepared_->prepare(sql) != data::kRcOk) {
-    releasePrepared();
-    return -1;
-  }
-  return 1;
+Status DirectSql::usable() const {
+  if (connected()) return Status();
+  if (source_.empty()) return Status(FailureKind::kNotFound, std::string("no hay conexión SQL"_l1));
+  return Status(FailureKind::kNotFound,
+                std::string("no hay conexión SQL con el origen de datos \""_l1) + source_ + "\"");
 }
 
-int DirectSql::run(data::DirectStatement& statement, bool prepared) {
+Status DirectSql::fromSource(const Status& status) const {
+  return status.within("origen de datos \"" + source_ + "\"");
+}
+
+Status DirectSql::failure(const data::DirectStatement& statement, std::string_view what) const {
+  return fromSource(statementFailure(statement, what));
+}
+
+Status DirectSql::prepare(std::string_view sql) {
+  releasePrepared();
+  if (Status status = usable(); !status.ok()) return status;
+  auto statement = std::make_unique<data::DirectStatement>(*connection_);
+  if (statement->allocate() != data::kRcOk)
+    return failure(*statement, "no se pudo crear la instrucción"_l1);
+  if (statement->prepare(sql) != data::kRcOk)
+    return failure(*statement, "no se pudo preparar la instrucción"_l1);
+  prepared_ = std::move(statement);
+  return Status();
+}
+
+Result<int> DirectSql::run(data::DirectStatement& statement) {
   int result_sets = 0;
   std::unique_ptr<worktable::WorkTable> first;
-  try {
-    for (;;) {
-      if (!resultColumns(statement).empty()) {
-        auto table = readResult(statement);
-        if (!first) first = std::move(table);
-        ++result_sets;
-      }
-      const int more = statement.moreResults();
-      if (more == data::kRcNoData) break;
-      if (more != data::kRcOk) return -1;
+  for (;;) {
+    int columns = 0;
+    if (statement.columnCount(columns) != data::kRcOk)
+      return failure(statement, "no se pudieron contar las columnas del resultado");
+    if (columns > 0) {
+      Result<std::unique_ptr<worktable::WorkTable>> table = readResult(statement);
+      if (!table) return fromSource(table.status());
+      if (!first) first = std::move(*table);
+      ++result_sets;
     }
-  } catch (const Error&) {
-    if (prepared) statement.closeResult();
-    return -1;
+    const int more = statement.moreResults();
+    if (more == data::kRcNoData) break;
+    if (more != data::kRcOk) return failure(statement, "no se pudo leer el resultado");
   }
-  if (prepared) statement.closeResult();
   if (first) worktable::WorkSession::global().adopt(std::move(first));
   return std::max(result_sets, 1);
 }
 
-int DirectSql::execute(std::string_view sql) {
-  if (!connected()) return -1;
+Result<int> DirectSql::execute(std::string_view sql) {
+  if (Status status = usable(); !status.ok()) return status;
   if (trim(sql).empty()) {
-    if (!prepared_) return -1;
-    if (prepared_->execute() == data::kRcError) {
-      prepared_->closeResult();
-      return -1;
-    }
-    return run(*prepared_, true);
+    if (!prepared_)
+      return Status(FailureKind::kNotFound,
+                    std::string("no hay instrucción preparada (prepareSQL)"_l1));
+    // The result is closed after, so that the statement can run again.
+    Result<int> result_sets = prepared_->execute() == data::kRcError
+                                  ? Result<int>(failure(*prepared_, "la instrucción falló"_l1))
+                                  : run(*prepared_);
+    prepared_->closeResult();
+    return result_sets;
   }
   data::DirectStatement statement(*connection_);
-  if (statement.allocate() != data::kRcOk) return -1;
-  return statement.execDirect(sql) == data::kRcError ? -1 : run(statement, false);
+  if (statement.allocate() != data::kRcOk)
+    return failure(statement, "no se pudo crear la instrucción"_l1);
+  // kRcNoData: a write that touched no row, which is a success.
+  if (statement.execDirect(sql) == data::kRcError)
+    return failure(statement, "la instrucción falló"_l1);
+  return run(statement);
+}
+
+Status DirectSql::send(std::string_view sql, std::string_view what) {
+  data::DirectStatement statement(*connection_);
+  if (statement.allocate() != data::kRcOk) return failure(statement, what);
+  int rc = statement.execDirect(sql);
+  while (rc != data::kRcError) {
+    rc = statement.moreResults();
+    if (rc == data::kRcNoData) return Status();
+  }
+  return failure(statement, what);
 }
 
 std::string DirectSql::adapted(std::string_view sql) const {
@@ -144,45 +190,47 @@ std::string DirectSql::adapted(std::string_view sql) const {
   return std::string(sql);
 }
 
-void DirectSql::beginWork(bool read_committed) {
-  if (!connected()) return;
+Status DirectSql::beginWork(bool read_committed) {
+  if (Status status = usable(); !status.ok()) return status;
   const std::string begin = adapted("begin work");
   const std::string level =
       adapted(read_committed ? "set transaction isolation level read committed"
                              : "set transaction isolation level read uncommitted");
+  constexpr std::string_view kNotBegun = "no se inició la transacción"_l1;
+  constexpr std::string_view kNoLevel = "no se fijó el nivel de aislamiento de la transacción"_l1;
   if (connection_->dbms() == data::Dbms::kPostgres) {
     // psqlODBC puts a savepoint before every statement inside a transaction
     // (its statement-level rollback), and PostgreSQL refuses an isolation
     // level inside a savepoint: the two go in one batch, in their order.
-    connection_->execDirect(begin + "; " + level);
-    return;
+    return send(begin + "; " + level, kNotBegun);
   }
-  connection_->execDirect(begin);
-  if (!level.empty()) connection_->execDirect(level);
+  if (Status begun = send(begin, kNotBegun); !begun.ok()) return begun;
+  return level.empty() ? Status() : send(level, kNoLevel);
 }
 
-void DirectSql::commitWork() {
-  if (connected()) connection_->execDirect(adapted("commit work"));
+Status DirectSql::commitWork() {
+  if (Status status = usable(); !status.ok()) return status;
+  const Status committed = send(adapted("commit work"), "no se confirmó la transacción"_l1);
+  if (committed.ok() || connection_->dbms() != data::Dbms::kSqlite) return committed;
+  // PostgreSQL ends a transaction whose commit failed (a deferred
+  // constraint, a serialization failure) by rolling it back; SQLite keeps it
+  // open, holding the write lock, and a later commit would store it after
+  // all. The suite has no rollback, so it is rolled back here: the failed
+  // commit leaves nothing of the transaction on either system, and no other
+  // writer waits on it. A ROLLBACK that fails finds no transaction to end.
+  if (connection_->execDirect("ROLLBACK") != data::kRcOk) return committed;
+  return Status(committed.kind(),
+                committed.reason() + std::string(" (la transacción se deshizo)"_l1));
 }
 
-std::unique_ptr<worktable::WorkTable> DirectSql::query(std::string_view sql, std::string* error) {
-  auto report = [&](std::string text) {
-    if (error) *error = std::move(text);
-    return nullptr;
-  };
-  if (!connected()) return report(std::string("No hay conexión SQL."_l1));
+Result<std::unique_ptr<worktable::WorkTable>> DirectSql::query(std::string_view sql) {
+  if (Status status = usable(); !status.ok()) return status;
   data::DirectStatement statement(*connection_);
-  if (statement.allocate() != data::kRcOk) return report(std::string("No hay conexión SQL."_l1));
-  std::unique_ptr<worktable::WorkTable> table;
-  if (statement.execDirect(sql) != data::kRcOk) {
-    if (error) *error = statementError(statement);
-  } else {
-    try {
-      table = readResult(statement);
-    } catch (const Error& e) {
-      if (error) *error = e.what();
-    }
-  }
+  if (statement.allocate() != data::kRcOk)
+    return failure(statement, "no se pudo crear la instrucción"_l1);
+  if (statement.execDirect(sql) != data::kRcOk) return failure(statement, "la consulta falló");
+  Result<std::unique_ptr<worktable::WorkTable>> table = readResult(statement);
+  if (!table) return fromSource(table.status());
   return table;
 }
 
@@ -203,9 +251,31 @@ std::optional<std::string> DirectSql::tableReference(std::string_view name) cons
 int xconnect() { return DirectSql::global().connect(); }
 void xdisconn() { DirectSql::global().disconnect(); }
 bool isdbf() { return DirectSql::global().localTables(); }
-int prepareSQL(std::string_view sql) { return DirectSql::global().prepare(sql); }
-int execSQL(std::string_view sql) { return DirectSql::global().execute(sql); }
-void beginWork(bool read_committed) { DirectSql::global().beginWork(read_committed); }
-void commitWork() { DirectSql::global().commitWork(); }
+
+int prepareSQL(std::string_view sql) {
+  const Status prepared = DirectSql::global().prepare(sql);
+  if (prepared.ok()) return 1;
+  reportFailure(prepared.within("prepareSQL"));
+  return -1;
+}
+
+int execSQL(std::string_view sql) {
+  const Result<int> result_sets = DirectSql::global().execute(sql);
+  if (result_sets) return *result_sets;
+  reportFailure(result_sets.status().within("execSQL"));
+  return -1;
+}
+
+bool beginWork(bool read_committed) {
+  const Status begun = DirectSql::global().beginWork(read_committed);
+  reportFailure(begun.within("beginWork"));
+  return begun.ok();
+}
+
+bool commitWork() {
+  const Status committed = DirectSql::global().commitWork();
+  reportFailure(committed.within("commitWork"));
+  return committed.ok();
+}
 
 }  // namespace kex::sql

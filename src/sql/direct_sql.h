@@ -16,7 +16,7 @@
 //       kex::worktable::exportWorkTable(...);   // micursor holds the rows
 //     beginWork();                              // begin + read uncommitted
 //     execSQL("update clientes set activo = 1");
-//     commitWork();
+//     if (!commitWork()) ...;                   // xLastError() tells why
 //   }
 #pragma once
 
@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "data/connection.h"
 #include "data/direct_statement.h"
 #include "worktable/work_table.h"
@@ -51,23 +52,25 @@ class DirectSql {
   int handle() const { return handle_; }
   bool connected() const { return connection_ && connection_->connected(); }
 
-  // prepareSQL: prepares the text for a later execute(""); 1 on success,
-  // negative on failure.
-  int prepare(std::string_view sql);
+  // prepareSQL: prepares the text for a later execute(""). A text the
+  // system cannot prepare fails here, with the driver's reasons.
+  [[nodiscard]] Status prepare(std::string_view sql);
   // execSQL: runs the text, or with an empty text the statement last
   // prepared. The first result set, when there is one, replaces the work
-  // table. The number of result sets (1 for a statement without one), or
-  // negative on failure (the work table then stays as it was).
-  int execute(std::string_view sql);
+  // table. The number of result sets (1 for a statement without one, as a
+  // write that touched no row), or the failure (the work table then stays
+  // as it was).
+  [[nodiscard]] Result<int> execute(std::string_view sql);
   // beginWork: "begin work", then the isolation level (read uncommitted, or
   // read committed when asked), in that order.
-  void beginWork(bool read_committed);
-  // commitWork: "commit work".
-  void commitWork();
+  [[nodiscard]] Status beginWork(bool read_committed);
+  // commitWork: "commit work". When the commit fails the transaction is
+  // over all the same, as the system ended it or as this layer ends it
+  // (see the source): nothing of it is kept.
+  [[nodiscard]] Status commitWork();
 
-  // Runs a query and returns its first result set as a table of its own;
-  // null on failure, with the driver's text in `error` when given.
-  std::unique_ptr<worktable::WorkTable> query(std::string_view sql, std::string* error = nullptr);
+  // Runs a query and returns its first result set as a table of its own.
+  [[nodiscard]] Result<std::unique_ptr<worktable::WorkTable>> query(std::string_view sql);
   // A table name checked and quoted for this connection's system (see
   // table_name.h); none when it is no identifier.
   std::optional<std::string> tableReference(std::string_view name) const;
@@ -80,26 +83,36 @@ class DirectSql {
   void reset();
 
  private:
+  // Success while connected, else why not.
+  Status usable() const;
+  // A statement's failure, the data source named.
+  Status failure(const data::DirectStatement& statement, std::string_view what) const;
+  Status fromSource(const Status& status) const;
   // Reads the result sets of a statement that has run; the first one
-  // becomes the work table. A prepared statement's result is closed after,
-  // so that it can run again.
-  int run(data::DirectStatement& statement, bool prepared);
+  // becomes the work table.
+  Result<int> run(data::DirectStatement& statement);
+  // Runs a statement of the layer's own (no result wanted), every result
+  // of a batch checked.
+  Status send(std::string_view sql, std::string_view what);
   void releasePrepared();
 
   std::unique_ptr<data::Connection> connection_;
   std::unique_ptr<data::DirectStatement> prepared_;
+  std::string source_;  // the data source as reasons name it: never a password
   int handle_ = 0;
   int connects_ = 0;
   bool attempted_ = false;
 };
 
-// The procedures with the suite's names, on DirectSql::global().
+// The procedures with the suite's names, on DirectSql::global(). A failure
+// gives the suite's failure value (-1, false) and its reason goes on the
+// status line and stays as the last error (xLastError).
 int xconnect();
 void xdisconn();
 bool isdbf();
 int prepareSQL(std::string_view sql);
 int execSQL(std::string_view sql);
-void beginWork(bool read_committed = false);
-void commitWork();
+bool beginWork(bool read_committed = false);
+bool commitWork();
 
 }  // namespace kex::sql

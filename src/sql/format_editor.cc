@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "platform/suite_path.h"
+#include "runtime/failure_report.h"
 #include "runtime/ui.h"
 #include "runtime/value_text.h"
 #include "sql/direct_sql.h"
@@ -37,8 +38,10 @@ std::unique_ptr<worktable::WorkTable> fetchItems(std::string_view table,
   if (!items) {
     ui::current().message(ui::MessageBox{std::string("No se pudo traer la información"_l1),
                                          "xEditFmt", ui::Icon::kStop, ui::Buttons::kOk, 1});
+    keepLastError(items.status().within("xEditFmt").reason());
+    return nullptr;
   }
-  return items;
+  return std::move(*items);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "sql/statement_failure.h"
 
 namespace kex::sql {
 namespace {
@@ -72,16 +73,7 @@ ColumnSpec workColumnOf(const data::ColumnDescription& column) {
   return text(size == 0 ? 0 : std::max<std::size_t>(size, 8));
 }
 
-[[noreturn]] void fail(const DirectStatement& statement, std::string_view what) {
-  throw Error(ErrorKind::kIo, std::string(what) + ": " + statementError(statement));
-}
-
-// The cell as text; none for null.
-std::optional<std::string> cellText(DirectStatement& statement, int column) {
-  std::optional<std::string> value;
-  if (statement.getText(column, value) == kRcError) fail(statement, "No se pudo leer el resultado");
-  return value;
-}
+constexpr std::string_view kUnreadable = "no se pudo leer el resultado";
 
 Date dateOf(std::string_view text) {
   // ODBC's canonical form: yyyy-mm-dd
@@ -131,21 +123,16 @@ void setCell(WorkTable& table, std::size_t row, std::size_t column, const std::s
 
 }  // namespace
 
-std::string statementError(const DirectStatement& statement) {
-  const std::optional<data::Diagnostic> d = statement.diagnostic();
-  if (!d) return "no information";
-  return d->state + ": " + d->message;
-}
-
-std::vector<ColumnSpec> resultColumns(DirectStatement& statement) {
+Result<std::vector<ColumnSpec>> resultColumns(DirectStatement& statement) {
   int count = 0;
-  if (statement.columnCount(count) != kRcOk) fail(statement, "Sin columnas");
+  if (statement.columnCount(count) != kRcOk)
+    return statementFailure(statement, "no se pudieron contar las columnas del resultado");
   std::vector<ColumnSpec> columns;
   std::set<std::string> seen;
   for (int i = 1; i <= count; ++i) {
     data::ColumnDescription column;
     if (statement.describeColumn(i, column) != kRcOk)
-      fail(statement, "No se pudo describir la columna " + std::to_string(i));
+      return statementFailure(statement, "no se pudo describir la columna " + std::to_string(i));
     ColumnSpec work_column = workColumnOf(column);
     work_column.name = fitName(column.name, static_cast<std::size_t>(i), seen);
     columns.push_back(std::move(work_column));
@@ -153,16 +140,20 @@ std::vector<ColumnSpec> resultColumns(DirectStatement& statement) {
   return columns;
 }
 
-std::unique_ptr<WorkTable> readResult(DirectStatement& statement) {
-  auto table = std::make_unique<WorkTable>(resultColumns(statement));
+Result<std::unique_ptr<WorkTable>> readResult(DirectStatement& statement) {
+  Result<std::vector<ColumnSpec>> columns = resultColumns(statement);
+  if (!columns) return columns.status();
+  auto table = std::make_unique<WorkTable>(std::move(*columns));
   for (;;) {
     const int rc = statement.fetch();
     if (rc == data::kRcNoData) break;
-    if (rc != kRcOk) fail(statement, "No se pudo leer el resultado");
+    if (rc != kRcOk) return statementFailure(statement, kUnreadable);
     const std::size_t row = table->append();
     for (std::size_t c = 0; c < table->columnCount(); ++c) {
-      if (const auto text = cellText(statement, static_cast<int>(c + 1)))
-        setCell(*table, row, c, *text);
+      std::optional<std::string> text;
+      if (statement.getText(static_cast<int>(c + 1), text) == kRcError)
+        return statementFailure(statement, kUnreadable);
+      if (text) setCell(*table, row, c, *text);
     }
   }
   table->goTop();

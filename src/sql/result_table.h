@@ -21,22 +21,21 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "data/direct_statement.h"
 #include "worktable/work_table.h"
 
 namespace kex::sql {
 
 // The columns of the statement's current result set; empty when it has none.
-// Throws kex::Error(kIo) with the driver's text when a column cannot be
-// described.
-std::vector<worktable::ColumnSpec> resultColumns(data::DirectStatement& statement);
+// A column the driver cannot describe fails with the driver's diagnostics.
+[[nodiscard]] Result<std::vector<worktable::ColumnSpec>> resultColumns(
+    data::DirectStatement& statement);
 
 // Reads every row of the current result set into a new table of those
-// columns. Throws kex::Error(kIo) with the driver's text on a fetch error.
-std::unique_ptr<worktable::WorkTable> readResult(data::DirectStatement& statement);
-
-// The first diagnostic of the statement's last call, as "STATE: message"
-// with passwords removed; "no information" when the driver has none.
-std::string statementError(const data::DirectStatement& statement);
+// columns; a fetch or a value the driver cannot give fails with its
+// diagnostics.
+[[nodiscard]] Result<std::unique_ptr<worktable::WorkTable>> readResult(
+    data::DirectStatement& statement);
 
 }  // namespace kex::sql

@@ -34,14 +34,15 @@ KEX_PROCEDURE(execSQL, "[sql C] -> N",
 }
 
 KEX_PROCEDURE(beginWork, "[readCommitted X] -> L",
-              "Begins a transaction, read uncommitted (read committed when the flag is given).") {
-  sql::beginWork(!args[0].empty());
-  return Value(true);
+              "Begins a transaction, read uncommitted (read committed when the flag is given); "
+              "false when the system refused.") {
+  return Value(sql::beginWork(!args[0].empty()));
 }
 
-KEX_PROCEDURE(commitWork, "-> L", "Commits the direct SQL connection's transaction.") {
-  sql::commitWork();
-  return Value(true);
+KEX_PROCEDURE(commitWork, "-> L",
+              "Commits the direct SQL connection's transaction; false when the commit failed "
+              "(the transaction is then over, nothing of it kept).") {
+  return Value(sql::commitWork());
 }
 
 KEX_PROCEDURE(xbrowse, "table C -> L", "Shows a whole table in a browse window.") {

@@ -8,6 +8,7 @@
 #include "base/latin1.h"
 #include "platform/suite_path.h"
 #include "runtime/date_text.h"
+#include "runtime/failure_report.h"
 #include "runtime/value_text.h"
 #include "sql/direct_sql.h"
 #include "worktable/table_binding.h"
@@ -101,9 +102,12 @@ void xbrowse(std::string_view name) {
   if (!reference)
     throw Error(ErrorKind::kArgument, "xbrowse: \"" + title + "\" no es un nombre de tabla");
   auto table = DirectSql::global().query("select * from " + *reference);
-  if (!table) return;
+  if (!table) {
+    reportFailure(table.status().within("xbrowse"));  // nothing to show
+    return;
+  }
   // The changes stay in this result and go with it.
-  ui::current().browse(editableBrowse(title, *table));
+  ui::current().browse(editableBrowse(title, **table));
 }
 
 }  // namespace kex::sql

@@ -158,15 +158,43 @@ TEST_F(DirectStatementTest, APreparedTextRunsAsOftenAsCalled) {
   }
 }
 
+TEST_F(DirectStatementTest, ATextTheSystemCannotPrepareFailsAtPrepareAndNothingRunsThere) {
+  setupSql("CREATE TABLE marcas (n integer)");
+  for (const char* bad : {"selec bad", "select * from no_such_table",
+                          "insert into no_such_table values (1)", "explain selec bad"}) {
+    SCOPED_TRACE(bad);
+    DirectStatement s(connection_);
+    ASSERT_EQ(s.allocate(), kRcOk);
+    EXPECT_EQ(s.prepare(bad), kRcError);
+    const std::vector<Diagnostic> d = s.diagnostics();
+    ASSERT_FALSE(d.empty());
+    EXPECT_FALSE(d[0].state.empty());
+  }
+  // Preparing runs nothing: neither the write, nor the new table, nor the
+  // check that compiled them.
+  for (const char* good : {"insert into marcas values (7)", "create table nueva (n integer)",
+                           "delete from marcas", "  explain select n from marcas"}) {
+    SCOPED_TRACE(good);
+    DirectStatement s(connection_);
+    ASSERT_EQ(s.allocate(), kRcOk);
+    EXPECT_EQ(s.prepare(good), kRcOk);
+  }
+  EXPECT_EQ(rows(run("select count(*) from marcas")),
+            (std::vector<std::vector<std::string>>{{"0"}}));
+  DirectStatement probe(connection_);
+  ASSERT_EQ(probe.allocate(), kRcOk);
+  EXPECT_EQ(probe.execDirect("select * from nueva"), kRcError);
+}
+
 TEST_F(DirectStatementTest, AFailureCarriesTheDriversDiagnosticAndLeavesTheConnectionAlone) {
   setupSql("CREATE TABLE t (n integer)");
   DirectStatement s(connection_);
   ASSERT_EQ(s.allocate(), kRcOk);
   EXPECT_EQ(s.execDirect("select * from no_such_table"), kRcError);
-  const std::optional<Diagnostic> d = s.diagnostic();
-  ASSERT_TRUE(d.has_value());
-  EXPECT_EQ(d->state, kPostgres ? "42P01" : "HY000");
-  EXPECT_NE(d->message.find("no_such_table"), std::string::npos) << d->message;
+  const std::vector<Diagnostic> d = s.diagnostics();
+  ASSERT_FALSE(d.empty());
+  EXPECT_EQ(d[0].state, kPostgres ? "42P01" : "HY000");
+  EXPECT_NE(d[0].message.find("no_such_table"), std::string::npos) << d[0].message;
   EXPECT_TRUE(connection_.firstError().message.empty());
 
   // A write that touches no row is the driver's "no data", not a failure.

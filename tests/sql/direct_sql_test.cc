@@ -7,7 +7,9 @@
 #include "base/config.h"
 #include "base/error.h"
 #include "base/latin1.h"
+#include "data/connection_string.h"
 #include "database/db_fixture.h"
+#include "runtime/failure_report.h"
 #include "runtime/value_text.h"
 #include "sql/table_browse.h"
 #include "sql/table_name.h"
@@ -48,6 +50,7 @@ class DirectSqlTest : public kex::test::DataStoreTest {
     ui::install(std::move(reading));
     DirectSql::global().reset();
     WorkSession::global().use();
+    forgetLastFailure();
     saved_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(files_.path());
   }
@@ -92,8 +95,13 @@ TEST_F(DirectSqlTest, IsdbfTurnsFalseAtTheFirstConnectEvenWhenItFails) {
   const ui::MessageBox& box = reading_->messages()[0].box;
   EXPECT_NE(box.text.find("Data source name not found"), std::string::npos) << box.text;
   EXPECT_EQ(box.text.find("Direct-Pw-4711"), std::string::npos);
+  EXPECT_EQ(lastFailure(), "xconnect: origen de datos \"KexNoSuchSource\": " + box.text);
   EXPECT_EQ(execSQL("select 1"), -1);
+  EXPECT_EQ(lastFailure(),
+            "execSQL: no hay conexi\xf3n SQL con el origen de datos \"KexNoSuchSource\"");
   EXPECT_EQ(prepareSQL("select 1"), -1);
+  EXPECT_EQ(callProcedure("commitWork"), Value(false));
+  EXPECT_EQ(lastFailure().rfind("commitWork: no hay conexi\xf3n SQL", 0), 0u) << lastFailure();
   xdisconn();
   EXPECT_FALSE(isdbf());
 
@@ -159,22 +167,114 @@ TEST_F(DirectSqlTest, APreparedStatementRunsAsOftenAsCalled) {
   EXPECT_EQ(execSQL(""), 1);
   // SQLite gives an expression's column no type: it comes as text.
   EXPECT_EQ(valueText(WorkSession::global().table()->value(0, 0), ValueTextForm::kPrinted), "2");
-  // A bad text fails at prepare, or at the latest when it runs (psqlODBC
-  // prepares on the server only then).
-  if (prepareSQL("select from where") > 0) {
-    EXPECT_LT(execSQL(""), 0);
+}
+
+TEST_F(DirectSqlTest, AFailedStatementGivesItsFailureValueAndTheDriversReasonAtOnce) {
+  setupSql("CREATE TABLE marcas (n INTEGER)");
+  connectDirect();
+  // The data source as the reason names it: the database, not the
+  // connection string with its password.
+  const std::string source =
+      "origen de datos \"" + *data::connectionStringValue(connectionString(), "Database") + "\"";
+  const std::optional<std::string> password =
+      data::connectionStringValue(connectionString(), "PWD");
+  struct Case {
+    const char* procedure;
+    const char* sql;
+    std::string driver_text;  // a piece of the driver's message
+  };
+  const std::vector<Case> cases = {
+      {"execSQL", "select * from no_such_table",
+       postgres() ? "[42P01] ERROR: relation \"no_such_table\" does not exist"
+                  : "[HY000] [SQLite]no such table: no_such_table"},
+      {"prepareSQL", "selec bad",
+       postgres() ? "[42601] ERROR: syntax error at or near \"selec\""
+                  : "[HY000] [SQLite]near \"selec\": syntax error"},
+      {"prepareSQL", "insert into marcas values (1, 2)",
+       postgres() ? "[42601] ERROR: INSERT has more expressions than target columns"
+                  : "[HY000] [SQLite]table marcas has 1 columns but 2 values were supplied"},
+      {"execSQL", "insert into marcas values ('x'",
+       postgres() ? "[42601] ERROR: syntax error at end of input" : "[HY000] [SQLite]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::size_t shown = reading_->statuses().size();
+    EXPECT_EQ(callProcedure(c.procedure, {Value(c.sql)}), Value(-1));
+    const std::string& reason = lastFailure();
+    EXPECT_EQ(reason.rfind(std::string(c.procedure) + ": " + source + ": ", 0), 0u) << reason;
+    EXPECT_NE(reason.find(c.driver_text), std::string::npos) << reason;
+    if (password) {
+      EXPECT_EQ(reason.find(*password), std::string::npos);
+    }
+    ASSERT_EQ(reading_->statuses().size(), shown + 1);
+    EXPECT_EQ(reading_->statuses().back(), reason);
   }
+  // The failed prepare left nothing to run, and nothing ran.
+  EXPECT_EQ(execSQL(""), -1);
+  EXPECT_EQ(lastFailure(), "execSQL: no hay instrucci\xf3n preparada (prepareSQL)");
+  EXPECT_EQ(scalar("select count(*) from marcas"), "0");
+}
+
+TEST_F(DirectSqlTest, AWriteThatTouchesNoRowSucceeds) {
+  setupSql("CREATE TABLE marcas (n INTEGER)");
+  connectDirect();
+  forgetLastFailure();
+  for (const char* sql : {"delete from marcas", "update marcas set n = 1 where n = 2"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(callProcedure("execSQL", {Value(sql)}), Value(1));
+    ASSERT_EQ(prepareSQL(sql), 1);
+    EXPECT_EQ(execSQL(""), 1);
+    EXPECT_EQ(execSQL(""), 1);
+  }
+  callProcedure("beginWork");
+  EXPECT_EQ(execSQL("delete from marcas"), 1);
+  EXPECT_EQ(callProcedure("commitWork"), Value(true));
+  EXPECT_EQ(lastFailure(), "");
+  EXPECT_TRUE(reading_->statuses().empty());
 }
 
 TEST_F(DirectSqlTest, BeginWorkOpensATransactionThatCommitWorkEnds) {
   setupSql("CREATE TABLE pagos (n INTEGER)");
   connectDirect();
   kex::test::RawOdbc other(connectionString());
-  callProcedure("beginWork");
+  EXPECT_EQ(callProcedure("beginWork"), Value(true));
   EXPECT_EQ(execSQL("insert into pagos values (1)"), 1);
   EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM pagos"), "0");
-  callProcedure("commitWork");
+  EXPECT_EQ(callProcedure("commitWork"), Value(true));
   EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM pagos"), "1");
+}
+
+TEST_F(DirectSqlTest, AFailingCommitGivesFalseWithItsReasonAndLeavesNoTransaction) {
+  // The child row's parent is checked only at the commit.
+  setupSql("CREATE TABLE padres (id INTEGER PRIMARY KEY)");
+  setupSql(
+      "CREATE TABLE hijos (padre INTEGER REFERENCES padres (id) DEFERRABLE INITIALLY DEFERRED)");
+  connectDirect();
+  if (!postgres()) {
+    ASSERT_EQ(execSQL("pragma foreign_keys = on"), 1);
+  }
+  kex::test::RawOdbc other(connectionString());
+  ASSERT_TRUE(beginWork());
+  ASSERT_EQ(execSQL("insert into hijos values (9)"), 1);
+  EXPECT_EQ(callProcedure("commitWork"), Value(false));
+  const std::string reason = lastFailure();
+  EXPECT_EQ(reason.rfind("commitWork: origen de datos", 0), 0u) << reason;
+  EXPECT_NE(reason.find("no se confirm\xf3 la transacci\xf3n: "), std::string::npos) << reason;
+  EXPECT_NE(reason.find(postgres() ? "[23503] ERROR: insert or update on table \"hijos\""
+                                   : "FOREIGN KEY constraint failed"),
+            std::string::npos)
+      << reason;
+  EXPECT_EQ(reading_->statuses().back(), reason);
+
+  // Nothing of it was kept, no lock is held, and the next transaction is a
+  // transaction of its own that commits.
+  EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM hijos"), "0");
+  EXPECT_EQ(other.exec("INSERT INTO padres VALUES (5)"), "");
+  ASSERT_TRUE(beginWork()) << lastFailure();
+  EXPECT_EQ(execSQL("insert into hijos values (5)"), 1);
+  EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM hijos"), "0");
+  EXPECT_TRUE(commitWork()) << lastFailure();
+  EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM hijos"), "1");
 }
 
 #ifdef KEX_TEST_BACKEND_POSTGRES
@@ -193,6 +293,22 @@ TEST_F(DirectSqlTest, BeginWorkSetsTheIsolationLevelInsideTheTransaction) {
   EXPECT_EQ(scalar("show transaction_isolation"), "read committed");
   commitWork();
   EXPECT_EQ(scalar("show transaction_isolation"), "serializable");
+}
+#else
+TEST_F(DirectSqlTest, BeginWorkOnABusyDatabaseGivesFalseWithItsReason) {
+  setupSql("CREATE TABLE pagos (n INTEGER)");
+  connectDirect();
+  kex::test::RawOdbc other(connectionString());
+  ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), "");  // the other one holds the write lock
+  EXPECT_EQ(callProcedure("beginWork"), Value(false));
+  EXPECT_NE(lastFailure().find("beginWork: origen de datos"), std::string::npos) << lastFailure();
+  EXPECT_NE(
+      lastFailure().find("no se inici\xf3 la transacci\xf3n: [HY000] [SQLite]database is locked"),
+      std::string::npos)
+      << lastFailure();
+  ASSERT_EQ(other.exec("ROLLBACK"), "");
+  EXPECT_TRUE(beginWork()) << lastFailure();
+  EXPECT_TRUE(commitWork()) << lastFailure();
 }
 #endif
 
@@ -218,9 +334,12 @@ TEST_F(DirectSqlTest, XbrowseShowsOnlyTablesNamedByAnIdentifier) {
   }
   EXPECT_EQ(reading_->browses().size(), shown);
   EXPECT_EQ(execSQL("select count(*) from clientes"), 1);  // still there
-  // A table that does not exist shows nothing and reports nothing.
+  // A table that does not exist shows nothing; the status line says why.
   xbrowse("no_such_table");
   EXPECT_EQ(reading_->browses().size(), shown);
+  EXPECT_EQ(lastFailure().rfind("xbrowse: origen de datos", 0), 0u) << lastFailure();
+  EXPECT_NE(lastFailure().find("no_such_table"), std::string::npos) << lastFailure();
+  EXPECT_EQ(reading_->statuses().back(), lastFailure());
 }
 
 TEST_F(DirectSqlTest, XbrowseWithLocalTablesOpensTheTableFile) {
