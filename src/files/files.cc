@@ -55,15 +55,20 @@ int xrename(std::string_view name) {
   return fs::exists(fs::symlink_status(*to, ec)) ? 1 : 0;
 }
 
-bool ChkParms(std::string& name) {
+Result<fs::path> checkRtfName(std::string& name, RtfExtensionCase extension_case) {
   if (name.find_first_of("/\\") == std::string::npos) {
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
     if (!ec) name = utf8ToLatin1(here.string()) + "/" + name;
   }
   const std::string_view text = trimRight(name);
-  if (text.size() < 4 || text.substr(text.size() - 4) != ".rtf") return false;
-  return kex::existingSuiteFile(text).ok();
+  const std::string extension(text.substr(text.size() < 4 ? 0 : text.size() - 4));
+  const bool is_rtf = extension_case == RtfExtensionCase::kAnyCase ? lower(extension) == ".rtf"
+                                                                   : extension == ".rtf";
+  if (!is_rtf) return {FailureKind::kInvalid, std::string(text) + ": no es un documento .rtf"};
+  return kex::existingSuiteFile(text);
 }
+
+bool ChkParms(std::string& name) { return checkRtfName(name, RtfExtensionCase::kExact).ok(); }
 
 }  // namespace kex::util

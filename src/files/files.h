@@ -11,8 +11,11 @@
 // path is followed (platform/whole_file.h tells how and where not).
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "base/status.h"
 
 namespace kex::util {
 
@@ -39,5 +42,14 @@ int xrename(std::string_view name);
 // name without any folder separator is first made absolute with the working
 // folder, and `name` is updated to it.
 bool ChkParms(std::string& name);
+
+// How checkRtfName compares the extension: exactly ".rtf" (ChkParms), or
+// in any letter case (a name compared in lower case, as xrtf2pdf does).
+enum class RtfExtensionCase { kExact, kAnyCase };
+// ChkParms with the path of the file on the disk, or why the name is
+// refused (not an RTF name, no such file, not a regular file). `name` is
+// completed the same way.
+[[nodiscard]] Result<std::filesystem::path> checkRtfName(std::string& name,
+                                                         RtfExtensionCase extension_case);
 
 }  // namespace kex::util

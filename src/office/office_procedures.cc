@@ -6,6 +6,7 @@
 #include "office/print_output.h"
 #include "office/questions.h"
 #include "office/rtf_to_pdf.h"
+#include "runtime/failure_report.h"
 #include "runtime/registry.h"
 #include "runtime/value_text.h"
 
@@ -33,7 +34,10 @@ KEX_PROCEDURE(xxprint, "value X -> L",
 KEX_PROCEDURE(xrtf2pdf, "rtf X -> C",
               "Converts an existing \".rtf\" file to a PDF in the temporary folder with the word "
               "processor; the PDF's path, or \"\".") {
-  if (!args[0].isText()) return Value(std::string());
+  if (!args[0].isText()) {
+    kex::reportFailure("xrtf2pdf: el nombre del documento no es un texto");
+    return Value(std::string());
+  }
   return Value(util::xrtf2pdf(args[0].text()));
 }
 

@@ -2,16 +2,19 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "base/config.h"
 #include "base/latin1.h"
+#include "base/status.h"
 #include "files/commands.h"
 #include "files/files.h"
 #include "platform/process.h"
 #include "platform/temp_folder.h"
-#include "runtime/status_line.h"
+#include "runtime/failure_report.h"
 
 namespace kex::util {
 namespace fs = std::filesystem;
@@ -19,8 +22,6 @@ using namespace kex::literals;
 namespace {
 
 constexpr int kDefaultTimeoutSeconds = 120;
-
-void status(const std::string& text) { showStatus(Value(text)); }
 
 int timeoutSeconds() {
   const std::string text = Config::global().getOr("WordProcessorTimeout", "");
@@ -31,87 +32,179 @@ int timeoutSeconds() {
   return seconds;
 }
 
-// A fresh private folder in the temporary folder, removed at the end.
+// A fresh private folder in the temporary folder, removed at the end with
+// all the word processor left in it.
 class WorkFolder {
  public:
-  WorkFolder() : path_(platform::makePrivateFolder("kex-rtf2pdf-").path) {}
+  explicit WorkFolder(platform::MadeFolder made) : made_(std::move(made)) {}
   ~WorkFolder() {
     std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
+    if (made_.made()) fs::remove_all(made_.path, ec);
   }
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
-  const fs::path& path() const { return path_; }
+  const platform::MadeFolder& made() const { return made_; }
+  const fs::path& path() const { return made_.path; }
 
  private:
-  fs::path path_;
+  platform::MadeFolder made_;
 };
 
-}  // namespace
+// $TMPDIR set to a folder while this lives (the word processor, which
+// inherits it, writes its lu*.tmp files there), and put back afterwards.
+// The process has one thread, and nothing else runs while the word
+// processor is waited for.
+class TemporaryFolderForChildren {
+ public:
+  explicit TemporaryFolderForChildren(const fs::path& folder) {
+    if (const char* was = std::getenv("TMPDIR")) was_ = was;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderForChildren() {
+    if (was_) {
+      ::setenv("TMPDIR", was_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  TemporaryFolderForChildren(const TemporaryFolderForChildren&) = delete;
+  TemporaryFolderForChildren& operator=(const TemporaryFolderForChildren&) = delete;
 
-std::string xrtf2pdf(std::string_view name_text) {
+ private:
+  std::optional<std::string> was_;
+};
+
+// The word processor's command: the setting WordProcessor, else soffice,
+// with its program found on PATH.
+Result<std::vector<std::string>> wordProcessor() {
+  std::string command = Config::global().getOr("WordProcessor", "");
+  if (trim(command).empty()) command = "soffice";
+  auto words = splitCommandLine(command);
+  if (!words || words->empty()) {
+    return {FailureKind::kInvalid,
+            "La orden del procesador de textos (WordProcessor) no se entiende: " + command};
+  }
+  const auto program = platform::findProgram((*words)[0]);
+  if (!program) {
+    return {FailureKind::kNotFound,
+            std::string("No se encontró el procesador de textos (LibreOffice) para convertir a "
+                        "PDF: "_l1) +
+                utf8ToLatin1((*words)[0])};
+  }
+  (*words)[0] = program->string();
+  return std::move(*words);
+}
+
+// Why the word processor's run gave no PDF; success when it ended well.
+Status runOutcome(const platform::ProgramResult& result, const std::string& program,
+                  const std::string& file_name, int seconds) {
+  using Outcome = platform::ProgramResult::Outcome;
+  const std::string who = utf8ToLatin1(program);
+  switch (result.outcome) {
+    case Outcome::kNotStarted:
+      return {FailureKind::kIo, "No se pudo iniciar el procesador de textos (LibreOffice) " + who +
+                                    ": " + result.reason};
+    case Outcome::kLost:
+      return {FailureKind::kIo,
+              std::string("Se perdió el procesador de textos "_l1) + who + ": " + result.reason};
+    case Outcome::kTimedOut:
+      return {FailureKind::kTimeout, std::string("El procesador de textos no terminó la conversión "
+                                                 "de "_l1) +
+                                         file_name + " a PDF en " + std::to_string(seconds) +
+                                         " segundos"};
+    case Outcome::kSignaled:
+      return {FailureKind::kIo, "El procesador de textos no pudo convertir " + file_name +
+                                    std::string(" a PDF: terminó por la señal "_l1) +
+                                    std::to_string(result.code)};
+    case Outcome::kExited:
+      if (result.code == 127) {
+        return {FailureKind::kNotFound,
+                "No se pudo iniciar el procesador de textos (LibreOffice) " + who +
+                    std::string(": terminó con el código 127"_l1)};
+      }
+      if (result.code != 0) {
+        return {FailureKind::kInvalid, "El procesador de textos no pudo convertir " + file_name +
+                                           std::string(" a PDF: terminó con el código "_l1) +
+                                           std::to_string(result.code)};
+      }
+      return {};
+    case Outcome::kStarted:
+      break;
+  }
+  return {};
+}
+
+// The conversion itself: the PDF's path, or why there is none.
+Result<std::string> convert(std::string_view name_text) {
+  // The name is compared in lower case (its extension) but opened as given,
+  // matched on the disk without regard to case: "Carta.RTF" is converted.
   std::string name(trim(name_text));
-  if (!ChkParms(name)) return {};
-  const std::size_t slash = name.find_last_of("/\\");
-  const std::string file_name = name.substr(slash == std::string::npos ? 0 : slash + 1);
+  Result<fs::path> checked = checkRtfName(name, RtfExtensionCase::kAnyCase);
+  if (!checked) return checked.status();
+  const std::string named = std::string(trimRight(name));
+  const std::size_t slash = named.find_last_of("/\\");
+  const std::string file_name = named.substr(slash == std::string::npos ? 0 : slash + 1);
   const fs::path pdf = platform::tempFolder() /
                        latin1ToUtf8(lower(file_name.substr(0, file_name.size() - 4)) + ".pdf");
-  const fs::path rtf = fs::absolute(latin1ToUtf8(name));
+  const fs::path rtf = fs::absolute(*checked);
   std::error_code ec;
   fs::remove(pdf, ec);  // no PDF of an earlier conversion stays behind
 
-  std::string command = Config::global().getOr("WordProcessor", "");
-  if (trim(command).empty()) command = "soffice";
-  const auto words = splitCommandLine(command);
-  const auto program = words && !words->empty() ? platform::findProgram((*words)[0]) : std::nullopt;
-  if (!program) {
-    status(std::string(
-        "No se encontró el procesador de textos (LibreOffice) para convertir a PDF"_l1));
-    return {};
+  Result<std::vector<std::string>> command = wordProcessor();
+  if (!command) return command.status();
+  const WorkFolder work(platform::makePrivateFolder("kex-rtf2pdf-"));
+  if (!work.made().made()) {
+    return {FailureKind::kIo, "No se pudo crear la carpeta de trabajo para convertir a PDF en " +
+                                  utf8ToLatin1(platform::tempFolder().string()) + ": " +
+                                  work.made().reason};
   }
-  WorkFolder work;
-  if (work.path().empty()) {
-    status("No se pudo crear la carpeta de trabajo para convertir a PDF");
-    return {};
+  const fs::path temporary = work.path() / "tmp";
+  fs::create_directory(temporary, ec);
+  if (ec) {
+    return {FailureKind::kIo,
+            "No se pudo crear " + utf8ToLatin1(temporary.string()) + ": " + ec.message()};
   }
   // The word processor and all it starts run in a group of their own,
-  // which is ended at the time-out.
+  // which is ended at the time-out, with a profile and a temporary folder
+  // of their own inside the work folder.
   platform::ProgramStart start;
-  start.args = *words;
+  start.args = *command;
   start.own_group = true;
   start.streams = platform::Streams::kNull;
-  start.args[0] = program->string();
   start.args.push_back("-env:UserInstallation=file://" + (work.path() / "profile").string());
   start.args.insert(start.args.end(),
                     {"--headless", "--norestore", "--nologo", "--convert-to", "pdf", "--outdir",
                      (work.path() / "out").string(), rtf.string()});
   const int seconds = timeoutSeconds();
   start.timeout = std::chrono::seconds(seconds);
-  const platform::ProgramResult result = platform::runProgram(start);
-  if (!result.wasStarted() || result.exitedWith(127)) {
-    status("No se pudo iniciar el procesador de textos (LibreOffice)");
-    return {};
-  }
-  if (result.outcome == platform::ProgramResult::Outcome::kTimedOut) {
-    status(std::string("El procesador de textos no terminó la conversión a PDF en "_l1) +
-           std::to_string(seconds) + " segundos");
-    return {};
-  }
-  if (!result.exitedWith(0)) {
-    status("El procesador de textos no pudo convertir " + file_name + " a PDF");
-    return {};
-  }
+  const platform::ProgramResult result = [&] {
+    const TemporaryFolderForChildren children_tmp(temporary);
+    return platform::runProgram(start);
+  }();
+  if (Status s = runOutcome(result, start.args[0], file_name, seconds); !s.ok()) return s;
+
   const fs::path written = work.path() / "out" / rtf.filename().replace_extension(".pdf");
   if (!fs::is_regular_file(written, ec) || fs::file_size(written, ec) == 0) {
-    status("El procesador de textos no pudo convertir " + file_name + " a PDF");
-    return {};
+    return {FailureKind::kInvalid, "El procesador de textos no pudo convertir " + file_name +
+                                       std::string(" a PDF: no escribió el PDF"_l1)};
   }
   fs::rename(written, pdf, ec);
   if (ec) {
-    status("No se pudo escribir " + utf8ToLatin1(pdf.string()));
-    return {};
+    return {FailureKind::kIo,
+            "No se pudo escribir " + utf8ToLatin1(pdf.string()) + ": " + ec.message()};
   }
   return utf8ToLatin1(pdf.string());
+}
+
+}  // namespace
+
+std::string xrtf2pdf(std::string_view name) {
+  Result<std::string> pdf = convert(name);
+  if (!pdf) {
+    reportFailure(pdf.status());
+    return {};
+  }
+  return std::move(*pdf);
 }
 
 }  // namespace kex::util

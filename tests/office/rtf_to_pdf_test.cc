@@ -14,6 +14,7 @@
 
 #include "base/config.h"
 #include "base/latin1.h"
+#include "runtime/failure_report.h"
 #include "support/clock_started_by.h"
 #include "support/fake_programs.h"
 #include "support/procedure_call.h"
@@ -75,6 +76,8 @@ class RtfToPdfTest : public ::testing::Test {
   std::unique_ptr<ui::Ui> before_;
 };
 
+// The name is compared in lower case but opened as it is on the disk:
+// "Carta Año.RTF" is converted to "carta año.pdf".
 TEST_F(RtfToPdfTest, WritesThePdfInTheTemporaryFolderInLowerCase) {
   std::string out;
   if (test::runCommand("command -v soffice >/dev/null && command -v pdftotext >/dev/null && "
@@ -82,13 +85,13 @@ TEST_F(RtfToPdfTest, WritesThePdfInTheTemporaryFolderInLowerCase) {
     if (std::getenv("KEX_REQUIRE_READERS")) FAIL() << "LibreOffice Writer or pdftotext missing";
     GTEST_SKIP() << "LibreOffice Writer or pdftotext missing (scripts/install-deps.sh)";
   }
-  write("Carta Año.rtf", kLetter);
+  write("Carta Año.RTF", kLetter);
   const fs::path pdf = dir_ / "tmp" / "carta año.pdf";
   std::ofstream(pdf) << "old";
   // A bare name is taken in the working folder.
   const fs::path here = fs::current_path();
   fs::current_path(dir_.path());
-  const Value result = callProcedure("xrtf2pdf", {std::string(" Carta Año.rtf "_l1)});
+  const Value result = callProcedure("xrtf2pdf", {std::string(" Carta Año.RTF "_l1)});
   fs::current_path(here);
   EXPECT_EQ(result.text(), utf8ToLatin1(pdf.string())) << statuses();
   ASSERT_EQ(test::runCommand("pdftotext '" + pdf.string() + "' -", &out), 0);
@@ -97,14 +100,23 @@ TEST_F(RtfToPdfTest, WritesThePdfInTheTemporaryFolderInLowerCase) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "tmp"), fs::directory_iterator()), 1);
 }
 
-TEST_F(RtfToPdfTest, NamesThatFailTheCheckStartNothing) {
+TEST_F(RtfToPdfTest, NamesThatFailTheCheckStartNothingAndSayWhy) {
   standIn("touch '" + (dir_ / "started").string() + "'");
   write("carta.doc", kLetter);
-  write("CARTA.RTF", kLetter);
-  const Value cases[] = {Value((dir_ / "carta.doc").string()), Value((dir_ / "CARTA.RTF").string()),
-                         Value((dir_ / "none.rtf").string()), Value(12.0)};
-  for (const Value& name : cases) {
-    EXPECT_EQ(callProcedure("xrtf2pdf", {name}), Value(std::string()));
+  fs::create_directory(dir_ / "carpeta.rtf");
+  const struct {
+    Value name;
+    std::string reason;
+  } cases[] = {
+      {Value((dir_ / "carta.doc").string()), "no es un documento .rtf"},
+      {Value((dir_ / "none.rtf").string()), "none.rtf"},
+      {Value((dir_ / "carpeta.rtf").string()), "carpeta.rtf"},
+      {Value(12.0), "texto"},
+  };
+  for (const auto& c : cases) {
+    forgetLastFailure();
+    EXPECT_EQ(callProcedure("xrtf2pdf", {c.name}), Value(std::string()));
+    EXPECT_NE(lastFailure().find(c.reason), std::string::npos) << lastFailure();
   }
   EXPECT_FALSE(fs::exists(dir_ / "started"));
 }
@@ -124,7 +136,10 @@ TEST_F(RtfToPdfTest, AWordProcessorThatCannotStartGivesTheEmptyText) {
   EXPECT_EQ(office.streams, platform::Streams::kNull);
   EXPECT_TRUE(office.timeout.has_value());
   ASSERT_FALSE(shown_->statuses().empty());
-  EXPECT_EQ(shown_->statuses().back(), "No se pudo iniciar el procesador de textos (LibreOffice)");
+  EXPECT_EQ(
+      shown_->statuses().back(),
+      "No se pudo iniciar el procesador de textos (LibreOffice) /bin/true: Permission denied");
+  EXPECT_EQ(lastFailure(), shown_->statuses().back());
 }
 
 TEST_F(RtfToPdfTest, AMissingFailingOrHangingWordProcessorGivesTheEmptyText) {
@@ -140,18 +155,23 @@ TEST_F(RtfToPdfTest, AMissingFailingOrHangingWordProcessorGivesTheEmptyText) {
   standIn("exit 3");
   EXPECT_EQ(xrtf2pdf(rtf), "");
   EXPECT_NE(statuses().find("no pudo convertir carta.rtf"), std::string::npos) << statuses();
+  EXPECT_NE(lastFailure().find("3"), std::string::npos) << lastFailure();
 
   // A hang: the script and the child it started are ended at the time-out,
   // which falls once the script has named them both.
   const fs::path pids = dir_ / "pids";
-  standIn("sleep 300 & echo $$ $! > '" + pids.string() + ".part' && mv '" + pids.string() +
-          ".part' '" + pids.string() + "'; wait");
+  // It leaves its temporary files where $TMPDIR tells, as the word
+  // processor's lu*.tmp; none may stay in ours.
+  standIn("touch \"$TMPDIR/lu1234.tmp\"; sleep 300 & echo $$ $! > '" + pids.string() +
+          ".part' && mv '" + pids.string() + ".part' '" + pids.string() + "'; wait");
   Config::global().set("WordProcessorTimeout", "1");
   {
     const test::ClockStartedBy clock(pids);
     EXPECT_EQ(xrtf2pdf(rtf), "");
   }
   EXPECT_NE(statuses().find("no termin"), std::string::npos) << statuses();
+  EXPECT_NE(lastFailure().find("no termin"), std::string::npos) << lastFailure();
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "the word processor's files go with its folder";
   std::ifstream in(pids);
   pid_t shell = 0, child = 0;
   ASSERT_TRUE(in >> shell >> child);
