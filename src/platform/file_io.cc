@@ -124,24 +124,6 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
   return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
 
-// Removes the temporaries of `target` that a writer killed before its
-// rename left behind: a regular file of this user with the name pattern
-// that no one holds locked (a live writer keeps its temporary locked).
-void removeStaleTemporaries(const std::filesystem::path& target) {
-  const std::string prefix = temporaryPrefix(target);
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folderOf(target), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() != prefix.size() + kTemporarySuffix || name.rfind(prefix, 0) != 0) continue;
-    FileHandle fd(::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-      continue;
-    }
-    if (tryLockExclusive(fd.get())) ::unlink(entry.path().c_str());
-  }
-}
-
 // The mode the new file gets: that of the file it replaces (a file kept
 // private stays private), else the usual 0666 less the umask.
 mode_t modeFor(const std::filesystem::path& target) {
@@ -161,6 +143,24 @@ std::string randomSuffix() {
 }
 
 }  // namespace
+
+void removeStaleTemporaries(const std::filesystem::path& target) {
+  const std::string prefix = temporaryPrefix(target);
+  std::error_code ec;  // a folder that cannot be listed (to its end) has no more to remove
+  for (std::filesystem::directory_iterator it(folderOf(target), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::filesystem::path& entry = it->path();
+    const std::string name = entry.filename().string();
+    if (name.size() != prefix.size() + kTemporarySuffix || name.rfind(prefix, 0) != 0) continue;
+    FileHandle fd(::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+      continue;
+    }
+    // A live writer keeps its temporary locked.
+    if (tryLockExclusive(fd.get())) ::unlink(entry.c_str());
+  }
+}
 
 TempFile::TempFile(const std::filesystem::path& target) : target_(target) {
   removeStaleTemporaries(target);

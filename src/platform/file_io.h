@@ -73,6 +73,13 @@ void unlock(int fd);
 // table lock, so that a writer does not replace a table under its user.
 void ensureNotInUse(const std::filesystem::path& path);
 
+// Removes the hidden temporaries (".<name>.XXXXXX") that a writer of
+// `target` killed before its rename left in the target's folder: regular
+// files of this user with that name pattern that no live writer holds
+// locked. Every TempFile for the target runs it first; a write that does
+// not go through a TempFile runs it itself.
+void removeStaleTemporaries(const std::filesystem::path& target);
+
 class TempFile {
  public:
   explicit TempFile(const std::filesystem::path& target);

@@ -18,4 +18,13 @@ platform::FileWrite FakeFiles::write(const std::filesystem::path& path, std::str
   return platform::systemWholeFiles().write(path, bytes);
 }
 
+platform::FileWrite FakeFiles::copy(const std::filesystem::path& from,
+                                    const std::filesystem::path& to) {
+  reads_.push_back(from);
+  if (read_failure_) return platform::FileWrite::failed(*read_failure_);
+  writes_.push_back(to);
+  if (write_failure_) return platform::FileWrite::failed(*write_failure_);
+  return platform::systemWholeFiles().copy(from, to);
+}
+
 }  // namespace kex::test

@@ -1,6 +1,7 @@
 // Whole files for tests: reads and writes go to the real files, unless the
 // test told the fake to refuse them; then the file is not touched and the
-// caller gets the failure given. It keeps the paths it was asked for and is
+// caller gets the failure given. It keeps the paths it was asked for (a
+// copy is a read of its source and a write of its destination) and is
 // installed while it lives.
 //
 //   test::FakeFiles files;
@@ -27,6 +28,8 @@ class FakeFiles final : public platform::WholeFiles {
 
   platform::FileRead read(const std::filesystem::path& path) override;
   platform::FileWrite write(const std::filesystem::path& path, std::string_view bytes) override;
+  platform::FileWrite copy(const std::filesystem::path& from,
+                           const std::filesystem::path& to) override;
 
   // Every read (write) from now on fails with `failure`.
   void refuseReads(platform::FileFailure failure) { read_failure_ = std::move(failure); }
