@@ -10,7 +10,9 @@
 
 #include "base/latin1.h"
 #include "platform/clock.h"
+#include "platform/file_messages.h"
 #include "platform/suite_path.h"
+#include "runtime/failure_report.h"
 
 namespace kex::util {
 namespace {
@@ -77,36 +79,48 @@ std::array<Value, kDirColumns> dirRow(const DirEntry& entry) {
   return row;
 }
 
-std::vector<DirEntry> listFiles(std::string_view pattern) {
+Result<std::vector<DirEntry>> listFiles(std::string_view pattern) {
   std::vector<DirEntry> entries;
   std::string text(trim(pattern));
   const std::size_t cut = text.find_last_of("/\\");
   std::string file_pattern = cut == std::string::npos ? text : text.substr(cut + 1);
-  std::optional<fs::path> folder = fs::path(".");
-  if (cut != std::string::npos) {
-    folder = kex::suitePath(text.substr(0, cut + 1));
-    if (cut == 0) folder = fs::path("/");
-  } else if (text.size() >= 2 && text[1] == ':') {
+  std::string folder_name = cut == std::string::npos ? "" : text.substr(0, cut + 1);
+  if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') {
     // "c:*.dbf": the drive's folder.
-    folder = kex::suitePath(text.substr(0, 2) + "/");
+    folder_name = text.substr(0, 2) + "/";
     file_pattern = text.substr(2);
   }
-  if (!folder || file_pattern.empty()) return entries;
+  if (file_pattern.empty()) return entries;
+  fs::path folder = ".";
+  if (cut == 0) {
+    folder = "/";
+  } else if (!folder_name.empty()) {
+    auto found = kex::diskPath(folder_name);
+    if (!found) return found.status();
+    folder = std::move(found).value();
+  }
   std::error_code ec;
-  for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
+  fs::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
     const std::string name = utf8ToLatin1(it->path().filename().string());
     if (!matchesPattern(name, file_pattern)) continue;
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec)) continue;
     if (auto entry = dirEntry(it->path())) entries.push_back(std::move(*entry));
   }
+  if (ec) return Status(FailureKind::kIo, platform::msg::cannot("listar", folder, ec.value()));
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return upper(a.name) < upper(b.name); });
   return entries;
 }
 
 int xadir(std::string_view pattern, GridObject& grid) {
-  const std::vector<DirEntry> entries = listFiles(pattern);
+  const Result<std::vector<DirEntry>> listed = listFiles(pattern);
+  if (!listed) {
+    reportFailure(listed.status());
+    return 0;
+  }
+  const std::vector<DirEntry>& entries = *listed;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::array<Value, kDirColumns> row = dirRow(entries[i]);
     grid.assign(Value(static_cast<double>(i + 1)), std::span(row).first(kDirTime));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/date.h"
+#include "base/status.h"
 #include "base/value.h"
 #include "values/value_grid.h"
 
@@ -49,12 +50,15 @@ std::optional<DirEntry> dirEntry(const std::filesystem::path& path);
 
 // The files (not folders) that match a pattern whose last part may hold "*"
 // and "?" ("c:\datos\*.dbf", "cli??.txt"), sorted by name; the folder part
-// names the folder as suite paths do, the working folder when there is none.
-std::vector<DirEntry> listFiles(std::string_view pattern);
+// names the folder as suite paths do (found without regard to case), the
+// working folder when there is none. Fails for a folder that cannot be
+// found or listed.
+Result<std::vector<DirEntry>> listFiles(std::string_view pattern);
 
 // Lists the pattern into the grid: entry n goes into row n as name, size,
 // date and time (through assign, so a grid with fewer columns keeps the first
-// ones); returns the number of entries, 0 when none (the grid untouched).
+// ones); returns the number of entries, 0 when none (the grid untouched) or
+// when the folder cannot be listed (its reason reported).
 int xadir(std::string_view pattern, GridObject& grid);
 
 }  // namespace kex::util

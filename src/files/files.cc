@@ -5,37 +5,80 @@
 #include <optional>
 
 #include "base/latin1.h"
+#include "base/status.h"
+#include "platform/file_io.h"
+#include "platform/file_messages.h"
 #include "platform/suite_path.h"
 #include "platform/whole_file.h"
+#include "runtime/failure_report.h"
 
 namespace kex::util {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> pathOf(std::string_view name) { return kex::suitePath(name); }
+Status statusOf(const platform::FileWrite& written) {
+  if (written.ok()) return {};
+  return Status(FailureKind::kIo, written.failure->reason);
+}
+
+Status writeText(std::string_view name, std::string_view text) {
+  const auto path = kex::diskPath(name);
+  if (!path) return path.status();
+  return statusOf(platform::writeWholeFile(*path, text));
+}
+
+Result<std::string> readText(std::string_view name) {
+  const auto path = kex::existingSuiteFile(name);
+  if (!path) return path.status();
+  platform::FileRead in = platform::readWholeFile(*path);
+  if (!in.ok()) return Status(FailureKind::kIo, in.failure.reason);
+  return std::move(*in.bytes);
+}
+
+Status copyFile(std::string_view source, std::string_view destination) {
+  const auto from = kex::existingSuiteFile(source);
+  if (!from) return from.status();
+  const auto to = kex::diskPath(destination);
+  if (!to) return to.status();
+  return statusOf(platform::copyWholeFile(*from, *to));
+}
+
+// The backup's name is made from the file's name on the disk, so that an
+// older backup is found whatever the case the caller wrote.
+Status renameToBackup(std::string_view name) {
+  const auto from = kex::diskPath(name);
+  if (!from) return from.status();
+  const auto to = kex::diskPath(utf8ToLatin1(backupName(from->string())));
+  if (!to) return to.status();
+  if (::rename(from->c_str(), to->c_str()) != 0) {
+    return Status(FailureKind::kIo, platform::errnoError("renombrar", *from).what());
+  }
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(*to, ec))) {
+    return Status(FailureKind::kIo, platform::msg::fileMissing(*to));
+  }
+  return {};
+}
 
 }  // namespace
 
 int WriteFileFromString(std::string_view name, std::string_view text) {
-  const auto path = pathOf(name);
-  if (!path || !platform::writeWholeFile(*path, text).ok()) return 0;
-  return static_cast<int>(text.size());
+  const Status written = writeText(name, text);
+  reportFailure(written);
+  return written.ok() ? static_cast<int>(text.size()) : 0;
 }
 
 std::string ReadStringfromFile(std::string_view name) {
-  const auto path = pathOf(name);
-  if (!path) return {};
-  return platform::readWholeFile(*path).bytes.value_or(std::string());
+  Result<std::string> text = readText(name);
+  reportFailure(text.status());
+  return text ? std::move(text).value() : std::string();
 }
 
 int copyfile(std::string_view source, std::string_view destination) {
-  const auto from = pathOf(source);
-  const auto to = pathOf(destination);
-  if (!from || !to) return 1;
-  const platform::FileRead in = platform::readWholeFile(*from);
-  if (!in.ok()) return 1;
-  return platform::writeWholeFile(*to, *in.bytes).ok() ? 0 : 1;
+  const Status copied = copyFile(source, destination);
+  reportFailure(copied);
+  return copied.ok() ? 0 : 1;
 }
 
 std::string backupName(std::string_view name) {
@@ -47,12 +90,9 @@ std::string backupName(std::string_view name) {
 }
 
 int xrename(std::string_view name) {
-  const auto from = pathOf(name);
-  const auto to = pathOf(backupName(trim(name)));
-  if (!from || !to) return 0;
-  if (::rename(from->c_str(), to->c_str()) != 0) return 0;
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(*to, ec)) ? 1 : 0;
+  const Status renamed = renameToBackup(name);
+  reportFailure(renamed);
+  return renamed.ok() ? 1 : 0;
 }
 
 Result<fs::path> checkRtfName(std::string& name, RtfExtensionCase extension_case) {

@@ -2,13 +2,16 @@
 // rename and the check of an RTF document's path.
 //
 // The routines take file names as the suite writes them (Latin-1, "\" or "/"
-// between folders, drive letters through DRIVE_X; see platform/suite_path.h)
-// and report through their results only. The library's own callers read and
-// write whole files by path with platform/whole_file.h, which these use.
+// between folders, drive letters through DRIVE_X), found on the disk without
+// regard to letter case (platform/suite_path.h). A failure gives the
+// routine's failure value and puts its reason on the status line, kept for
+// xLastError. The library's own callers read, write and copy whole files by
+// path with platform/whole_file.h, which these use.
 //
-// A file is never written in place: a write that fails leaves the old file
-// whole, a replaced file keeps its permissions and a symbolic link at the
-// path is followed (platform/whole_file.h tells how and where not).
+// A write that fails leaves the old content; a replaced file keeps its
+// owner, mode and hard links, and a symbolic link at the path is followed
+// (platform/whole_file.h tells how). A read takes only a regular file: a
+// pipe, a device or a folder is refused at once.
 #pragma once
 
 #include <filesystem>
@@ -27,15 +30,17 @@ int WriteFileFromString(std::string_view name, std::string_view text);
 std::string ReadStringfromFile(std::string_view name);
 
 // Copies a file over the destination (an existing one is replaced, as
-// above); 0 on success, 1 on any failure.
+// above), through a small buffer whatever its size; 0 on success, 1 on any
+// failure.
 int copyfile(std::string_view source, std::string_view destination);
 
 // The name the file gets from xrename: the extension after the last "." of
 // the file name replaced by ".bak", or ".bak" added to a name without one
 // (a "." in a folder name does not count).
 std::string backupName(std::string_view name);
-// Renames the file to its backupName(), replacing an older backup of that
-// name; 1 when the rename worked and the new file exists, else 0.
+// Renames the file to its backupName() (made from the name on the disk),
+// replacing an older backup of that name; 1 when the rename worked and the
+// new file exists, else 0.
 int xrename(std::string_view name);
 
 // True when the name ends in ".rtf" (in lower case) and the file exists. A

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <regex>
 
+#include "base/config.h"
 #include "base/latin1.h"
 #include "files/commands.h"
 #include "files/dir_listing.h"
@@ -23,6 +24,7 @@
 #include "files/temp_files.h"
 #include "office/print_output.h"
 #include "platform/clock.h"
+#include "runtime/failure_report.h"
 #include "support/fake_clock.h"
 #include "support/fake_programs.h"
 #include "support/procedure_call.h"
@@ -56,16 +58,34 @@ void writeText(const fs::path& path, const std::string& bytes) {
 
 std::string name(const fs::path& path) { return utf8ToLatin1(path.string()); }
 
-// Runs each test in its own working folder (ChkParms and bare names use it).
+long entriesIn(const fs::path& folder) {
+  return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+}
+
+// Runs each test in its own working folder (ChkParms and bare names use it),
+// with a scripted user interface that keeps what reached the status line.
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_cwd_ = fs::current_path();
     fs::current_path(dir_.path());
+    auto scripted = std::make_unique<ui::ScriptedUi>();
+    ui_ = scripted.get();
+    previous_ui_ = ui::install(std::move(scripted));
+    forgetLastFailure();
   }
-  void TearDown() override { fs::current_path(saved_cwd_); }
+  void TearDown() override {
+    ui::install(std::move(previous_ui_));
+    Config::global().clear();
+    fs::current_path(saved_cwd_);
+  }
+  ui::ScriptedUi& ui() { return *ui_; }
   TempDir dir_;
   fs::path saved_cwd_;
+
+ private:
+  ui::ScriptedUi* ui_ = nullptr;
+  std::unique_ptr<ui::Ui> previous_ui_;
 };
 
 TEST_F(FilesTest, WholeFileRoundTripsEveryByte) {
@@ -90,6 +110,71 @@ TEST_F(FilesTest, UnreadableOrUnwritableNamesGiveTheEmptyResult) {
   EXPECT_EQ(WriteFileFromString(name(dir_ / "no-folder" / "x.txt"), "abc"), 0);
   EXPECT_EQ(WriteFileFromString(name(dir_.path()), "abc"), 0);
   EXPECT_EQ(WriteFileFromString("Q:\\x.txt", "abc"), 0);  // a drive without DRIVE_Q
+}
+
+// Files copied from Windows keep whatever case they had; the suite's names
+// find them for reading, writing, copying, listing, renaming and running.
+TEST_F(FilesTest, SuiteNamesFindFilesWithoutRegardToCase) {
+  fs::create_directories(dir_ / "sub" / "BIN");
+  writeText(dir_ / "sub" / "NOTAS.TXT", "nota");
+  writeText(dir_ / "sub" / "CLIENTES.dbf", "tabla");
+  writeText(dir_ / "sub" / "BIN" / "Salir.sh", "#!/bin/sh\nexit 7\n");
+  fs::permissions(dir_ / "sub" / "BIN" / "Salir.sh", fs::perms::owner_all);
+  Config::global().set("DRIVE_D", dir_.path().string());
+
+  EXPECT_EQ(ReadStringfromFile("D:\\SUB\\notas.txt"), "nota");
+  EXPECT_EQ(WriteFileFromString("d:\\sub\\Notas.Txt", "nueva"), 5);
+  EXPECT_EQ(readFile(dir_ / "sub" / "NOTAS.TXT"), "nueva");
+  EXPECT_EQ(copyfile("D:\\SUB\\NOTAS.txt", "d:\\Sub\\copia.txt"), 0);
+  EXPECT_EQ(readFile(dir_ / "sub" / "copia.txt"), "nueva");
+  auto grid = makeArray(1, 1);
+  EXPECT_EQ(xadir("D:\\SUB\\*.TXT", *grid), 2);
+  EXPECT_EQ(grid->get(2, 1), Value("NOTAS.TXT"));
+  // The backup's name keeps the case of the file on the disk.
+  EXPECT_EQ(xrename("d:\\SUB\\clientes.DBF"), 1);
+  EXPECT_EQ(readFile(dir_ / "sub" / "CLIENTES.bak"), "tabla");
+  EXPECT_EQ(xrun("D:\\sub\\bin\\salir.sh"), 7);
+  EXPECT_EQ(entriesIn(dir_ / "sub"), 4);  // BIN, NOTAS.TXT, copia.txt, CLIENTES.bak
+  EXPECT_TRUE(ui().statuses().empty());
+}
+
+// Each failure gives the routine's failure value and its reason on the
+// status line, kept for xLastError; a success reports nothing.
+TEST_F(FilesTest, EveryFailureReportsItsReason) {
+  ASSERT_EQ(mkfifo((dir_ / "tubo").c_str(), 0600), 0);
+  writeText(dir_ / "a.txt", "AAA");
+  const struct {
+    const char* call;
+    Value result, failed;
+    std::string reason;
+  } cases[] = {
+      {"leer un archivo que falta", ReadStringfromFile("falta.txt"), Value(""),
+       "No existe el archivo falta.txt"},
+      {"leer una tuberia", ReadStringfromFile("tubo"), Value(""), "No es un archivo: tubo"},
+      {"escribir en una carpeta que falta", WriteFileFromString("no\\x.txt", "abc"), Value(0),
+       "No existe el archivo no/x.txt"},
+      {"escribir en una unidad sin definir", WriteFileFromString("Q:\\x.txt", "abc"), Value(0),
+       "La unidad Q: no est\xe1 definida (DRIVE_Q) para el archivo Q:\\x.txt"},
+      {"copiar lo que falta", copyfile("falta.txt", "b.txt"), Value(1),
+       "No existe el archivo falta.txt"},
+      {"copiar a una carpeta que falta", copyfile("a.txt", "no\\b.txt"), Value(1),
+       "No existe el archivo no/b.txt"},
+      {"renombrar lo que falta", xrename("falta.dbf"), Value(0), "No existe el archivo falta.dbf"},
+      {"listar una carpeta que falta", xadir("no\\*.dbf", *makeArray(1, 1)), Value(0),
+       "No se pudo listar no/: no existe el archivo o la carpeta"},
+      {"una orden con comillas abiertas", xrun("touch \"abierta"), Value(-1),
+       "La orden deja abiertas unas comillas: touch \"abierta"},
+      {"abrir lo que falta", xShellOpen("falta.pdf"), Value(0), "No existe el archivo falta.pdf"},
+  };
+  ASSERT_EQ(ui().statuses().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].call);
+    EXPECT_EQ(cases[i].result, cases[i].failed);
+    EXPECT_EQ(ui().statuses()[i], cases[i].reason);
+  }
+  EXPECT_EQ(lastFailure(), cases[std::size(cases) - 1].reason);
+  EXPECT_EQ(ReadStringfromFile("a.txt"), "AAA");
+  EXPECT_EQ(ui().statuses().size(), std::size(cases));
 }
 
 TEST_F(FilesTest, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
@@ -357,14 +442,11 @@ TEST_F(FilesTest, XrunGivesMinusOneWhenTheProgramCannotStart) {
 }
 
 TEST_F(FilesTest, XShellOpenHandsAnExistingFileToTheDesktopsOpener) {
-  auto scripted = std::make_unique<ui::ScriptedUi>();
-  ui::ScriptedUi& shown = *scripted;
-  auto before = ui::install(std::move(scripted));
   writeText(dir_ / "informe.pdf", "%PDF");
   EXPECT_EQ(xShellOpen("informe.pdf"), 1);
+  EXPECT_EQ(xShellOpen("INFORME.PDF"), 1);  // the name on the disk goes to the opener
   EXPECT_EQ(xShellOpen("falta.pdf"), 0);
-  EXPECT_EQ(shown.opened(), std::vector<std::string>{"informe.pdf"});
-  ui::install(std::move(before));
+  EXPECT_EQ(ui().opened(), (std::vector<std::string>{"informe.pdf", "informe.pdf"}));
 }
 
 TEST(PrintOutputTest, OutputfileSetsNameAndFormat) {
