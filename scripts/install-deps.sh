@@ -13,6 +13,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 packages=(
   # build
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
+  # the manual pages, made from the programs' --help
+  help2man
   libgtest-dev libgmock-dev libbenchmark-dev
   # data access: unixODBC, the SQLite and PostgreSQL drivers, a PostgreSQL 15 server
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc sqlite3 postgresql-15

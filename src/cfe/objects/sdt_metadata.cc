@@ -37,12 +37,22 @@ std::unique_ptr<ObjectIndex>& indexSlot() {
   return index;
 }
 
+// Beside libkex, as the build leaves it; else in the data folder of the
+// installed layout (share/korvane from lib/); else in the working folder.
 std::filesystem::path besideLibrary() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&sdtDataPath), &info) != 0 && info.dli_fname != nullptr) {
     std::error_code ec;
     auto lib = std::filesystem::canonical(info.dli_fname, ec);
-    if (!ec) return lib.parent_path() / "_sdtdata.dbf";
+    if (!ec) {
+      const std::filesystem::path beside = lib.parent_path() / "_sdtdata.dbf";
+      const std::filesystem::path installed =
+          (lib.parent_path() / KEX_DATA_FROM_LIB / "_sdtdata.dbf").lexically_normal();
+      if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec)) {
+        return installed;
+      }
+      return beside;
+    }
   }
   return "_sdtdata.dbf";
 }
