@@ -1,5 +1,7 @@
 #include "data/connection_string.h"
 
+#include <string.h>
+
 #include <vector>
 
 #include "base/latin1.h"
@@ -164,6 +166,11 @@ std::string appendAttribute(std::string cs, std::string_view keyword, std::strin
   }
   cs += ';';
   return cs;
+}
+
+void wipeSecret(std::string& text) {
+  ::explicit_bzero(text.data(), text.size());
+  text.clear();
 }
 
 void registerSecret(std::string_view secret) {

@@ -48,6 +48,10 @@ std::string forPsqlOdbc(std::string_view connection_string);
 // unreadable while hiding nothing a driver ever echoes.
 void registerSecret(std::string_view secret);
 
+// Overwrites the text's bytes before it is emptied, so that a password it
+// held does not stay behind in freed memory.
+void wipeSecret(std::string& text);
+
 // The text with the values of PWD=, Password= (any case) and every
 // registered secret replaced by "***".
 std::string scrubSecrets(std::string_view text);

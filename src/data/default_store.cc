@@ -60,8 +60,11 @@ std::string connectionStringOf(const DataStoreSettings& s) {
     if (!cs.empty() && cs.back() != ';') cs += ';';
     cs += extra;
   }
-  if (!s.user.empty()) cs = appendAttribute(cs, "UID", s.user);
-  if (!s.password.empty()) cs = appendAttribute(cs, "PWD", s.password);
+  // Moved, not copied, and room made first: each copy or regrowth of a
+  // text that holds the password would leave one more in freed memory.
+  cs.reserve(cs.size() + s.user.size() + s.password.size() + 16);
+  if (!s.user.empty()) cs = appendAttribute(std::move(cs), "UID", s.user);
+  if (!s.password.empty()) cs = appendAttribute(std::move(cs), "PWD", s.password);
   return cs;
 }
 
@@ -69,7 +72,7 @@ void connectDefaultStore() {
   if (connectTried()) return;
   connectTried() = true;
 
-  const DataStoreSettings settings = defaultStoreSettings();
+  DataStoreSettings settings = defaultStoreSettings();
   if (settings.data_source.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(kEmbeddedDatabase, ec)) {
@@ -80,16 +83,22 @@ void connectDefaultStore() {
     }
   }
   registerSecret(settings.password);
-  if (auto pwd = connectionStringValue(settings.data_source, "PWD")) registerSecret(*pwd);
-  if (auto pwd = connectionStringValue(settings.data_source, "Password")) registerSecret(*pwd);
+  for (const char* keyword : {"PWD", "Password"}) {
+    if (auto pwd = connectionStringValue(settings.data_source, keyword)) {
+      registerSecret(*pwd);
+      wipeSecret(*pwd);
+    }
+  }
   // A password among the driver's libpq options (Pqopt) is not masked in
   // messages, but it too stays out of core dumps.
   if (carriesPassword(settings.data_source)) platform::keepSecretsOutOfCoreDumps();
-  const std::string cs = connectionStringOf(settings);
+  std::string cs = connectionStringOf(settings);
+  wipeSecret(settings.password);
 
   const int handle = addConnection();
   Connection* c = connection(handle);
   lockRetry(handle, [&] { return c->connect(cs); });
+  wipeSecret(cs);  // the driver keeps its own copy
   setDefaultHandle(handle);
   setConnected(true);
   lockRetry(handle, [&] { return c->runConnectStatement(kNoWaitStatement); });
