@@ -17,7 +17,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${KEX_JOBS:-$(nproc)}
-export KEX_SHARED=${KEX_SHARED:-$(cd "$root/.." && pwd)/shared}
+# The shared folder lies beside the main clone (also for a worktree of it).
+main_clone=$(cd "$(git -C "$root" rev-parse --path-format=absolute --git-common-dir)/.." && pwd)
+export KEX_SHARED=${KEX_SHARED:-$(cd "$main_clone/.." && pwd)/shared}
 export QT_QPA_PLATFORM=offscreen
 export CCACHE_BASEDIR=${TMPDIR:-/tmp}
 
@@ -39,6 +41,17 @@ cd "$tree"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" >/dev/null
 
+# failing_tests LOG: the names of the tests that failed in a ctest log.
+failing_tests() { grep -E '^\s+[0-9]+ - ' "$1" | sed -E 's/^\s+[0-9]+ - //; s/ \(.*//' | sort; }
+
+# The tests that fail without any fault (a missing service, say) catch
+# nothing: a fault counts as caught only by a test that passed here.
+ctest --preset release -j "$jobs" >"$work/baseline.log" 2>&1 || true
+failing_tests "$work/baseline.log" >"$work/baseline.failed"
+if [ -s "$work/baseline.failed" ]; then
+  echo "failing before any fault (not counted): $(paste -sd, "$work/baseline.failed")"
+fi
+
 caught=0 missed=0 stale=0 broken=0
 for patch in "${patches[@]}"; do
   name=$(basename "$patch" .patch)
@@ -50,14 +63,17 @@ for patch in "${patches[@]}"; do
   if ! cmake --build --preset release -j "$jobs" >"$work/build.log" 2>&1; then
     echo "broken  $name"
     broken=$((broken + 1))
-  elif ctest --preset release -j "$jobs" >"$work/test.log" 2>&1; then
-    echo "MISSED  $name"
-    missed=$((missed + 1))
   else
-    failed=$(grep -E '^\s+[0-9]+ - ' "$work/test.log" | sed -E 's/^\s+[0-9]+ - //; s/ \(.*//' |
-      head -3 | paste -sd, -)
-    echo "caught  $name  ($failed)"
-    caught=$((caught + 1))
+    ctest --preset release -j "$jobs" >"$work/test.log" 2>&1 || true
+    failed=$(failing_tests "$work/test.log" | comm -23 - "$work/baseline.failed" | head -3 |
+      paste -sd, -)
+    if [ -z "$failed" ]; then
+      echo "MISSED  $name"
+      missed=$((missed + 1))
+    else
+      echo "caught  $name  ($failed)"
+      caught=$((caught + 1))
+    fi
   fi
   git checkout -q -- . && git clean -qfd src
 done
