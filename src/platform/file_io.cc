@@ -183,7 +183,10 @@ TempFile::TempFile(const std::filesystem::path& target) : target_(target) {
   }
   if (fd < 0) throwErrno("crear un archivo temporal para", target);
   fd_ = FileHandle(fd);
-  tryLockExclusive(fd);
+  // A file just made, open nowhere else: its lock is never refused. (A file
+  // system without locks leaves it unlocked, and a writer of the same name
+  // at the same moment would take it for a killed writer's.)
+  (void)tryLockExclusive(fd);
   ::fchmod(fd, mode);
 }
 

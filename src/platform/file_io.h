@@ -61,13 +61,13 @@ class FileHandle {
 // throws kIo naming `path` otherwise.
 void writeAll(int fd, std::string_view bytes, long long offset, const std::filesystem::path& path);
 // Reads exactly `n` bytes at `offset`; false at a short read.
-bool readAt(int fd, char* dst, std::size_t n, long long offset);
+[[nodiscard]] bool readAt(int fd, char* dst, std::size_t n, long long offset);
 
 // Table locks on an open descriptor (flock: per open file, so two opens of
 // one file conflict also inside one process). false when another open holds
 // a conflicting lock.
-bool tryLockShared(int fd);
-bool tryLockExclusive(int fd);
+[[nodiscard]] bool tryLockShared(int fd);
+[[nodiscard]] bool tryLockExclusive(int fd);
 void unlock(int fd);
 // Throws kFileInUse when another open of an existing file at `path` holds a
 // table lock, so that a writer does not replace a table under its user.

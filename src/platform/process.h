@@ -100,6 +100,6 @@ inline ProgramResult runProgram(const ProgramStart& start) { return programRunne
 // in a folder of PATH, as the runner searches it (an empty entry is the
 // working folder; without PATH, the system's default path). None when there
 // is no such file.
-std::optional<std::filesystem::path> findProgram(std::string_view name);
+[[nodiscard]] std::optional<std::filesystem::path> findProgram(std::string_view name);
 
 }  // namespace kex::platform

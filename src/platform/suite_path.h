@@ -16,7 +16,7 @@ namespace kex {
 // The path a suite file name gives: "\" and "/" both separate folders; a
 // drive letter maps through DRIVE_<letter>. None for an empty name or an
 // unmapped drive (the file then counts as missing).
-std::optional<std::filesystem::path> suitePath(std::string_view latin1_name);
+[[nodiscard]] std::optional<std::filesystem::path> suitePath(std::string_view latin1_name);
 
 // The path a suite file name gives on this disk: as given when it exists,
 // else matched name by name without regard to letter case (Windows folders
@@ -25,11 +25,11 @@ std::optional<std::filesystem::path> suitePath(std::string_view latin1_name);
 // the rest stays as given (a file still to be written). Fails for an empty
 // name, an unmapped drive, or a name that two entries of a folder match.
 // Every routine that opens a suite file name goes through here.
-Result<std::filesystem::path> diskPath(std::string_view latin1_name);
+[[nodiscard]] Result<std::filesystem::path> diskPath(std::string_view latin1_name);
 
 // diskPath() of a name that must be an existing regular file (a link to one
 // counts). Fails, with the reason, for a missing file, a folder, a pipe, a
 // device or a socket (which a read would wait on or misread).
-Result<std::filesystem::path> existingSuiteFile(std::string_view latin1_name);
+[[nodiscard]] Result<std::filesystem::path> existingSuiteFile(std::string_view latin1_name);
 
 }  // namespace kex

@@ -8,9 +8,9 @@ namespace kex::ui {
 
 // The terminal's editor ($VISUAL, else $EDITOR, else vi) on the file,
 // waited for. False when it cannot start or cannot be waited for.
-bool editInTerminal(const std::string& path);
+[[nodiscard]] bool editInTerminal(const std::string& path);
 // The desktop's opener (xdg-open) on the file; true when it says it opened
 // the file.
-bool openWithDesktop(const std::string& path);
+[[nodiscard]] bool openWithDesktop(const std::string& path);
 
 }  // namespace kex::ui

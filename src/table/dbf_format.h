@@ -94,7 +94,7 @@ void encodeRecord(const Layout& layout, const std::vector<std::size_t>& sources,
                   const RowAccessor& row, char* record);
 // Fixed-point text right-aligned in `width`, rounded half away from zero
 // (2.5 gives 3, 0.125 with 2 decimals 0.13); false when it does not fit.
-bool formatNumber(double value, int width, int decimals, char* dst);
+[[nodiscard]] bool formatNumber(double value, int width, int decimals, char* dst);
 void encodeDate(Date d, char* dst);
 
 // Julian day number of 0001-01-01 (proleptic Gregorian), for T fields.

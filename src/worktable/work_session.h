@@ -104,8 +104,8 @@ class WorkSession {
   // structure_only an empty writable table of the same columns. False on
   // any failure, with the reason on the status line (loadFailed); on a
   // failure to open the file the work table stays as it was.
-  bool loadTable(const std::filesystem::path& file, std::string_view condition = {},
-                 bool structure_only = false);
+  [[nodiscard]] bool loadTable(const std::filesystem::path& file, std::string_view condition = {},
+                               bool structure_only = false);
 
   // The first column whose name contains the pattern (any case), or "".
   std::string findAttribute(std::string_view pattern) const;
