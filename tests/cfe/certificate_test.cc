@@ -11,6 +11,7 @@
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/key_strings.h"
 #include "platform/core_dumps.h"
+#include "runtime/failure_report.h"
 #include "runtime/scripted_fixture.h"
 #include "support/fake_clock.h"
 #include "support/procedure_call.h"
@@ -201,6 +202,119 @@ TEST_F(CertificateTest, AScriptEndingWithACertificateLoadedExitsWithItsStatus) {
       ASSERT_EQ(got, status) << test::readFile(dir / "err.txt");
     }
   }
+}
+
+// Suite paths keep their letter case on Linux: a certificate pair in
+// Certs/Empresa.* loads by the name as it is and by the name in another
+// case; the messages show the name as given.
+TEST_F(CertificateTest, APathIsOpenedAsGivenOrFoundWithoutRegardToCase) {
+  const test::TempDir dir;
+  std::filesystem::create_directory(dir / "Certs");
+  std::filesystem::copy_file(pem(pki->company), dir / "Certs" / "Empresa.pem");
+  std::filesystem::copy_file(pki->company.string() + ".pfx", dir / "Certs" / "Empresa.pfx");
+  const std::string as_is = (dir / "Certs" / "Empresa.pem").string();
+  const std::string folded = (dir / "certs" / "empresa.pem").string();
+  for (const std::string& path : {as_is, folded, "  " + as_is + " "}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(xCrypCreate(path, TestPki::kPassword),
+              test::mustRun("openssl x509 -in " + pem(pki->company) + " -outform DER | base64 -w0"))
+        << (shown().empty() ? "" : shown().back());
+    // The base name is kept in lower case, for comparing only.
+    EXPECT_EQ(currentCertificate()->_base, lower(dir.path().string()) + "/certs/empresa");
+    xCrypClose();
+    xCryptoUtils probe;
+    EXPECT_EQ(probe.FindCertificate(trim(path), TestPki::kPassword), TestPki::kRuc);
+  }
+  EXPECT_TRUE(shown().empty()) << shown().front();
+
+  // Without the container the message names it as the certificate was named.
+  std::filesystem::remove(dir / "Certs" / "Empresa.pfx");
+  EXPECT_EQ(xCrypCreate(as_is, TestPki::kPassword), "");
+  const std::string pfx = (dir / "Certs" / "Empresa.pfx").string();
+  EXPECT_EQ(shown().back(), "No se encuentra Archivo de Clave Privada '" + pfx + "'");
+  const std::string missing = (dir / "Certs" / "Otra.pem").string();
+  EXPECT_EQ(xCrypCreate(missing, TestPki::kPassword), "");
+  EXPECT_EQ(shown().back(), "No pudo leerse el Archivo de Certificado '" + missing + "'");
+}
+
+// The message box keeps the suite's words; the last error adds why, and
+// never the password.
+TEST_F(CertificateTest, AFailedLoadKeepsItsCauseAsTheLastError) {
+  forgetLastFailure();
+  EXPECT_EQ(xCrypCreate(pem(pki->company), "secreto-equivocado"), "");
+  const std::string wrong = lastFailure();
+  EXPECT_TRUE(wrong.starts_with(std::string("No es v\xE1lida la contrase\xF1") + "a: ")) << wrong;
+  EXPECT_NE(wrong.find(pki->company.string() + ".pfx"), std::string::npos) << wrong;
+  EXPECT_EQ(wrong.find("secreto"), std::string::npos) << wrong;
+  EXPECT_EQ(wrong.find(xencripta("secreto-equivocado")), std::string::npos) << wrong;
+  EXPECT_EQ(test::callProcedure("xLastError", {}).text(), wrong);
+
+  const std::string missing = (pki->folder / "nada.pem").string();
+  EXPECT_EQ(xCrypCreate(missing, TestPki::kPassword), "");
+  EXPECT_EQ(lastFailure(), "No pudo leerse el Archivo de Certificado '" + missing +
+                               "': No existe el archivo " + missing);
+  // Shown in their boxes, not again on the status line.
+  EXPECT_TRUE(ui().statuses().empty());
+}
+
+// The key readers give "" as before, with the reason on the status line and
+// as the last error; pkiGetLastError says the same.
+TEST_F(CertificateTest, KeyReadersReportWhyTheyGaveNothing) {
+  const std::filesystem::path not_a_key = pki->folder / "password.txt";
+  const struct {
+    const char* procedure;
+    std::vector<Value> args;
+    std::string names;
+  } cases[] = {
+      {"rsaReadPublicKey", {Value("/nada/clave.pem")}, "/nada/clave.pem"},
+      {"rsaReadPrivateKeyInfo", {Value(not_a_key.string())}, not_a_key.string()},
+      {"rsaReadPrivateKey",
+       {Value(pki->company_pubkey.string()), Value("x")},
+       pki->company_pubkey.string()},
+      {"rsaGetPublicKeyFromCert", {Value(not_a_key.string())}, not_a_key.string()},
+      {"rsaGetPublicKeyFromCert", {Value(pki->folder.string())}, pki->folder.string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.procedure + (" " + c.names));
+    forgetLastFailure();
+    const std::size_t before = ui().statuses().size();
+    EXPECT_EQ(test::callProcedure(c.procedure, c.args).text(), "");
+    ASSERT_EQ(ui().statuses().size(), before + 1);
+    EXPECT_EQ(ui().statuses().back(), lastFailure());
+    EXPECT_NE(lastFailure().find(c.names), std::string::npos) << lastFailure();
+    EXPECT_EQ(test::callProcedure("pkiGetLastError", {}).text(), lastFailure());
+  }
+}
+
+TEST_F(CertificateTest, MakeCertWritesBesideAContainerFoundWithoutRegardToCase) {
+  const test::TempDir dir;
+  std::filesystem::create_directory(dir / "Certs");
+  std::filesystem::copy_file(pki->company.string() + ".pfx", dir / "Certs" / "Empresa.PFX");
+  const std::string password = utf8ToLatin1(latin1ToUtf8(xencripta(TestPki::kPassword)));
+  EXPECT_EQ(xmakecert((dir / "certs" / "Empresa.PFX").string(), password), 1);
+  // Beside it, named by its base name in lower case.
+  EXPECT_EQ(test::readFile(dir / "Certs" / "empresa.pem"), test::readFile(pem(pki->company)));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Certs" / "empresa.cer"));
+  // Given without ".pfx" and in capitals, the files of that name are the
+  // ones replaced, in whatever case they have.
+  std::filesystem::remove(dir / "Certs" / "empresa.pem");
+  std::ofstream(dir / "Certs" / "Empresa.Pem") << "viejo";
+  EXPECT_EQ(xmakecert((dir / "CERTS" / "EMPRESA").string(), password), 1);
+  EXPECT_EQ(test::readFile(dir / "Certs" / "Empresa.Pem"), test::readFile(pem(pki->company)));
+  EXPECT_FALSE(std::filesystem::exists(dir / "Certs" / "empresa.pem"));
+  EXPECT_TRUE(ui().statuses().empty());
+
+  // Each failure gives its number as before, with its reason.
+  const std::string missing = (dir / "Certs" / "Otra").string();
+  EXPECT_EQ(xmakecert(missing, password), -1);
+  EXPECT_EQ(lastFailure(), "No existe el archivo " + missing + ".pfx");
+  EXPECT_EQ(xmakecert((dir / "Certs" / "Empresa").string(), "secreto"), 0);
+  EXPECT_NE(lastFailure().find("No se pudo abrir el contenedor de claves " +
+                               (dir / "Certs" / "Empresa.PFX").string()),
+            std::string::npos)
+      << lastFailure();
+  EXPECT_EQ(lastFailure().find("secreto"), std::string::npos);
+  EXPECT_EQ(ui().statuses().size(), 2u);
 }
 
 TEST_F(CertificateTest, MakeCertDerivesCerAndPemFromTheContainer) {

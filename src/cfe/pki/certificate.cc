@@ -3,11 +3,15 @@
 #include <openssl/crypto.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "base/latin1.h"
+#include "cfe/pki/crypto_error.h"
 #include "cfe/pki/key_files.h"
 #include "cfe/pki/x509_certificate.h"
+#include "platform/file_io.h"
 #include "platform/suite_path.h"
+#include "runtime/failure_report.h"
 #include "runtime/ui.h"
 #include "texts/date_functions.h"
 #include "texts/scrambler.h"
@@ -27,8 +31,11 @@ std::unique_ptr<xCryptoUtils>& currentSlot() {
   return *current;
 }
 
-std::string failWith(std::string text) {
-  ui::current().message({std::move(text), "KEX", ui::Icon::kExclamation, ui::Buttons::kOk});
+// Shows the message in a box and keeps it, with the cause behind it when
+// there is one, as the last error.
+std::string failWith(std::string text, const Status& cause = {}) {
+  ui::current().message({text, "KEX", ui::Icon::kExclamation, ui::Buttons::kOk});
+  keepLastError(cause.ok() ? text : text + ": " + cause.reason());
   return {};
 }
 
@@ -36,8 +43,12 @@ bool endsWithPem(std::string_view path) {
   return path.size() >= 3 && lower(path.substr(path.size() - 3)) == "pem";
 }
 
-std::filesystem::path fileOf(std::string_view suite_name) {
-  return suitePath(suite_name).value_or(std::filesystem::path());
+// The folder part of a suite file name ("" or up to its last "\" or "/")
+// and the name after it.
+std::pair<std::string_view, std::string_view> splitFolder(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\/");
+  if (cut == std::string_view::npos) return {{}, name};
+  return {name.substr(0, cut + 1), name.substr(cut + 1)};
 }
 
 }  // namespace
@@ -50,10 +61,12 @@ xCryptoUtils::~xCryptoUtils() {
 std::string nowIsoText() { return isoDateString(); }
 
 std::string xCryptoUtils::FindCertificate(std::string_view path, std::string_view password) {
-  const X509Ptr cert = readCertificate(fileOf(path));
+  Result<X509Ptr> read = readCertificateFile(path);
+  const X509Ptr cert = read ? std::move(read).value() : nullptr;
   const std::string base64 = cert ? certificateBase64(cert.get()) : std::string();
   if (base64.empty()) {
-    return failWith("No pudo leerse el Archivo de Certificado '" + std::string(path) + "'");
+    return failWith("No pudo leerse el Archivo de Certificado '" + std::string(path) + "'",
+                    read.status());
   }
   const std::string serial = serialDecimal(cert.get());
   if (serial.empty()) {
@@ -74,17 +87,26 @@ std::string xCryptoUtils::FindCertificate(std::string_view path, std::string_vie
     return failWith(std::string("Este Certificado caducó en "_l1) + not_after);
   }
 
+  // The base name in lower case serves to compare certificates and, for an
+  // empty password, as the container's password; the files themselves are
+  // opened by the names as given, found without regard to case.
   _base = endsWithPem(path) ? lower(path.substr(0, path.size() - 4)) : lower(trim(path));
   _tit = password.empty() ? _base : xencripta(password);
+  Status no_container(FailureKind::kNotFound,
+                      "el nombre del certificado no termina en pem: no tiene archivo .pfx");
+  Result<KeyContainer> container = no_container;
   if (endsWithPem(path)) {
-    privkfile = _base + ".pfx";
-    if (!existingSuiteFile(privkfile)) {
-      return failWith("No se encuentra Archivo de Clave Privada '" + privkfile + "'");
+    privkfile = std::string(path.substr(0, path.size() - 4)) + ".pfx";
+    const Result<std::filesystem::path> file = existingSuiteFile(privkfile);
+    if (!file) {
+      return failWith("No se encuentra Archivo de Clave Privada '" + privkfile + "'",
+                      file.status());
     }
+    container = readKeyContainer(*file, _tit);
   }
-  std::optional<KeyContainer> container;
-  if (!privkfile.empty()) container = readKeyContainer(fileOf(privkfile), _tit);
-  if (!container || !container->key) return failWith(std::string("No es válida la contraseña"_l1));
+  if (!container) {
+    return failWith(std::string("No es válida la contraseña"_l1), container.status());
+  }
 
   releasePrivateKey(privatekey);
   privatekey = holdPrivateKey(std::move(container->key));
@@ -94,7 +116,8 @@ std::string xCryptoUtils::FindCertificate(std::string_view path, std::string_vie
   x509certificate = base64;
   const std::size_t ruc = subject.find("=RUC");
   _rut = ruc == std::string::npos ? "RUC" : subject.substr(ruc + 1, 15);
-  publickey = publicKeyString(X509_get0_pubkey(cert.get()));
+  const Result<std::string> public_key = publicKeyString(X509_get0_pubkey(cert.get()));
+  publickey = public_key ? *public_key : std::string();
   return _rut;
 }
 
@@ -107,7 +130,9 @@ std::string certificateBase(std::string_view path) {
 }
 
 std::string xCrypCreate(std::string_view path_in, std::string_view password_in) {
-  const std::string path = lower(trim(path_in));
+  // Trimmed, not lower-cased: the base names are compared in lower case,
+  // the files opened by the names as given.
+  const std::string path(trim(path_in));
   const std::string password(trim(password_in));
   auto& current = currentSlot();
   std::string ruc;
@@ -144,16 +169,38 @@ bool certificateStillValid() {
 }
 
 int xmakecert(std::string_view path_in, std::string_view password) {
-  std::string base = lower(trim(path_in));
-  if (base.ends_with(".pfx")) base.resize(base.size() - 4);
-  if (!existingSuiteFile(base + ".pfx")) return -1;
+  std::string given(trim(path_in));
+  if (lower(given).ends_with(".pfx")) given.resize(given.size() - 4);
+  const Result<std::filesystem::path> pfx = existingSuiteFile(given + ".pfx");
+  if (!pfx) {
+    reportFailure(recorded(pfx.status()));
+    return -1;
+  }
+  const Status made = writeCertificateFiles(*pfx, given, password);
+  reportFailure(made);
+  return made.ok() ? 1 : 0;
+}
+
+Status writeCertificateFiles(const std::filesystem::path& pfx, std::string_view base,
+                             std::string_view password) {
   // The container opens with the password as given (not scrambled).
-  const std::optional<KeyContainer> container = readKeyContainer(fileOf(base + ".pfx"), password);
-  if (!container || !container->cert) return 0;
-  const auto cer = suitePath(base + ".cer");
-  const auto pem = suitePath(base + ".pem");
-  if (!cer || !pem || !writeDer(container->cert.get(), *cer)) return 0;
-  return derFileToPem(*cer, *pem) ? 1 : 0;
+  const Result<KeyContainer> container = readKeyContainer(pfx, password);
+  if (!container) return container.status();
+  if (!container->cert) {
+    return recorded(
+        Status(FailureKind::kInvalid,
+               "El contenedor de claves " + platform::displayName(pfx) + " no tiene certificado"));
+  }
+  // Beside the container, named by its base name in lower case; a file of
+  // that name in another case is the one replaced.
+  const auto [folder, name] = splitFolder(base);
+  const std::string lower_base = std::string(folder) + lower(name);
+  const Result<std::filesystem::path> cer = diskPath(lower_base + ".cer");
+  const Result<std::filesystem::path> pem = diskPath(lower_base + ".pem");
+  if (!cer) return recorded(cer.status());
+  if (!pem) return recorded(pem.status());
+  if (Status der = writeDer(container->cert.get(), *cer); !der.ok()) return der;
+  return derFileToPem(*cer, *pem);
 }
 
 }  // namespace kex::cfe

@@ -5,13 +5,18 @@
 //
 // Texts are Latin-1, except `issuername`, which holds UTF-8 bytes as the
 // signatures carry it. Every failure shows its message in a box titled
-// "KEX" and leaves no current certificate; nothing here throws.
+// "KEX", keeps it with its cause as the last error (xLastError) and leaves
+// no current certificate; nothing here throws. The files are opened by
+// their names as given, found without regard to case
+// (platform/suite_path.h); names are lower-cased only to be compared.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "cfe/pki/key_strings.h"
 
 namespace kex::cfe {
@@ -65,8 +70,14 @@ bool certificateStillValid();
 
 // Derives "<base>.cer" (DER) and "<base>.pem" (PEM) from "<base>.pfx";
 // -1 when the container does not exist, 0 when it cannot be opened or a
-// file cannot be written, 1 when both files were written.
+// file cannot be written (the reason reported), 1 when both files were
+// written. The container is found without regard to case; the two files
+// are written beside it, named by its base name in lower case.
 int xmakecert(std::string_view path, std::string_view password);
+// xmakecert's work on a container found at `pfx`, `base` the suite name it
+// was given by without ".pfx".
+[[nodiscard]] Status writeCertificateFiles(const std::filesystem::path& pfx, std::string_view base,
+                                           std::string_view password);
 
 // The current local time as the certificate checks compare it.
 std::string nowIsoText();

@@ -36,8 +36,8 @@ EVP_PKEY_CTX* contextFor(EVP_PKEY* key, PkeyCtxPtr& made) {
 
 int keySize(EVP_PKEY* key) { return key ? EVP_PKEY_get_size(key) : 0; }
 
-std::string signSha1(EVP_PKEY* key, std::string_view message) {
-  if (!key) return {};
+Result<std::string> signSha1(EVP_PKEY* key, std::string_view message) {
+  if (!key) return recorded(Status(FailureKind::kNotFound, "No hay clave privada para firmar"));
   const std::string digest = sha1(message);
   PkeyCtxPtr made;
   EVP_PKEY_CTX* ctx = contextFor(key, made);
@@ -46,38 +46,37 @@ std::string signSha1(EVP_PKEY* key, std::string_view message) {
   std::string out(n, '\0');
   if (!ctx || EVP_PKEY_sign(ctx, reinterpret_cast<unsigned char*>(out.data()), &n, in,
                             digest.size()) != 1) {
-    recordFailure("cannot sign");
-    return {};
+    return pkiFailure(FailureKind::kInvalid, "No se pudo firmar con la clave privada");
   }
   out.resize(n);
   return out;
 }
 
-std::string encryptPkcs1(EVP_PKEY* key, std::string_view data) {
-  if (!key) return {};
+Result<std::string> encryptPkcs1(EVP_PKEY* key, std::string_view data) {
+  if (!key) return recorded(Status(FailureKind::kNotFound, "No hay clave para cifrar"));
   PkeyCtxPtr ctx(EVP_PKEY_CTX_new(key, nullptr));
   std::size_t n = 0;
   const auto* in = reinterpret_cast<const unsigned char*>(data.data());
   if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
       EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
       EVP_PKEY_encrypt(ctx.get(), nullptr, &n, in, data.size()) != 1) {
-    recordFailure("cannot encrypt");
-    return {};
+    return pkiFailure(FailureKind::kInvalid, "No se pudo cifrar con la clave RSA");
   }
   std::string out(n, '\0');
   if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &n, in,
                        data.size()) != 1) {
-    recordFailure("cannot encrypt");
-    return {};
+    return pkiFailure(FailureKind::kInvalid, "No se pudo cifrar con la clave RSA");
   }
   out.resize(n);
   return out;
 }
 
-std::string tripleDesCbc(std::string_view key24, std::string_view iv8, std::string_view data) {
+Result<std::string> tripleDesCbc(std::string_view key24, std::string_view iv8,
+                                 std::string_view data) {
   if (key24.size() != 24 || iv8.size() != 8 || data.size() % 8 != 0) {
-    recordError("triple DES needs a 24-byte key, an 8-byte IV and whole blocks");
-    return {};
+    return recorded(Status(FailureKind::kInvalid,
+                           "El cifrado triple DES necesita una clave de 24 bytes, un vector de "
+                           "8 y bloques enteros de 8"));
   }
   struct CipherFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -95,8 +94,7 @@ std::string tripleDesCbc(std::string_view key24, std::string_view iv8, std::stri
       EVP_EncryptUpdate(ctx.get(), o, &n, reinterpret_cast<const unsigned char*>(data.data()),
                         static_cast<int>(data.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), o + n, &tail) != 1) {
-    recordFailure("cannot encrypt with triple DES");
-    return {};
+    return pkiFailure(FailureKind::kInvalid, "No se pudo cifrar con triple DES");
   }
   out.resize(static_cast<std::size_t>(n + tail));
   return out;

@@ -33,4 +33,14 @@ void recordFailure(std::string what) {
 
 void recordError(std::string text) { lastErrorSlot() = std::move(text); }
 
+Status pkiFailure(FailureKind kind, std::string what) {
+  recordFailure(std::move(what));
+  return Status(kind, lastErrorSlot());
+}
+
+Status recorded(Status failure) {
+  recordError(failure.reason());
+  return failure;
+}
+
 }  // namespace kex::cfe

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/status.h"
+
 namespace kex::cfe {
 
 // The last failure recorded here, at most 511 characters (empty when none
@@ -19,5 +21,12 @@ std::string errorText(unsigned long code);
 void recordFailure(std::string what);
 // Records a failure found by our own checks, as written.
 void recordError(std::string text);
+
+// recordFailure() of `what`, given back as a failure of that kind with the
+// reason recorded (our words in Spanish, then OpenSSL's own).
+Status pkiFailure(FailureKind kind, std::string what);
+// Records a failure found outside OpenSSL (a missing file) and gives it
+// back as it is.
+Status recorded(Status failure);
 
 }  // namespace kex::cfe

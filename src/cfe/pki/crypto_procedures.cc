@@ -16,6 +16,7 @@
 #include "cfe/pki/x509_certificate.h"
 #include "cfe/pki/xml_signing.h"
 #include "platform/suite_path.h"
+#include "runtime/failure_report.h"
 #include "runtime/registry.h"
 #include "runtime/ui.h"
 
@@ -27,13 +28,52 @@ int intArg(const Value& v) {
   return n > -2147483648.0 && n < 2147483648.0 ? static_cast<int>(n) : 0;
 }
 
-std::filesystem::path fileArg(const Value& v) {
-  return suitePath(v.text()).value_or(std::filesystem::path());
+// A file argument, found as a suite file name; the failure recorded for
+// pkiGetLastError too.
+Result<std::filesystem::path> fileArg(const Value& v) {
+  Result<std::filesystem::path> file = existingSuiteFile(v.text());
+  if (!file) return recorded(file.status());
+  return file;
 }
 
-X509Ptr certificateArg(const Value& v) {
-  const auto path = suitePath(v.text());
-  return path ? readCertificate(*path) : nullptr;
+Result<PkeyPtr> privateKeyArg(const Value& path, std::optional<std::string_view> password) {
+  const Result<std::filesystem::path> file = fileArg(path);
+  if (!file) return file.status();
+  return readPrivateKeyFile(*file, password);
+}
+
+Result<PkeyPtr> publicKeyArg(const Value& path) {
+  const Result<std::filesystem::path> file = fileArg(path);
+  if (!file) return file.status();
+  return readPublicKeyFile(*file);
+}
+
+// The text, or "" with the reason reported.
+Value textOr(Result<std::string> text) {
+  if (!text) {
+    reportFailure(text.status());
+    return Value(std::string());
+  }
+  return Value(std::move(text).value());
+}
+
+// The key string of a private key, held; "" with the reason reported.
+Value heldKeyOr(Result<PkeyPtr> key) {
+  if (!key) return textOr(key.status());
+  return Value(holdPrivateKey(std::move(key).value()));
+}
+
+// The key string (PEM) of a public key; "" with the reason reported.
+Value publicKeyOr(const Result<PkeyPtr>& key) {
+  if (!key) return textOr(key.status());
+  return textOr(publicKeyString(key->get()));
+}
+
+Result<PkeyPtr> certificateKey(const Result<X509Ptr>& cert) {
+  if (!cert) return cert.status();
+  PkeyPtr key(X509_get_pubkey(cert->get()));
+  if (!key) return pkiFailure(FailureKind::kInvalid, "No se pudo leer la clave del certificado");
+  return key;
 }
 
 }  // namespace
@@ -57,31 +97,32 @@ KEX_PROCEDURE(xmakecert, "container C, password C -> N",
 // Keys. A private key comes back as a handle to the key held in memory.
 KEX_PROCEDURE(rsaReadPrivateKey, "path C, password C -> C",
               "Reads a password-protected private key file; its key string, or \"\".") {
-  return Value(holdPrivateKey(readPrivateKeyFile(fileArg(args[0]), args[1].text())));
+  return heldKeyOr(privateKeyArg(args[0], args[1].text()));
 }
 KEX_PROCEDURE(rsaReadPrivateKeyInfo, "path C -> C",
               "Reads an unprotected private key file; its key string, or \"\".") {
-  return Value(holdPrivateKey(readPrivateKeyFile(fileArg(args[0]), std::nullopt)));
+  return heldKeyOr(privateKeyArg(args[0], std::nullopt));
 }
 KEX_PROCEDURE(rsaReadPublicKey, "path C -> C",
               "Reads a public key file; its key string (PEM), or \"\".") {
-  const PkeyPtr key = readPublicKeyFile(fileArg(args[0]));
-  return Value(publicKeyString(key.get()));
+  return publicKeyOr(publicKeyArg(args[0]));
 }
 KEX_PROCEDURE(rsaGetPublicKeyFromCert, "path C -> C",
               "The public key of a certificate file as a key string, or \"\".") {
-  const X509Ptr cert = certificateArg(args[0]);
-  return Value(cert ? publicKeyString(X509_get0_pubkey(cert.get())) : std::string());
+  return publicKeyOr(certificateKey(readCertificateFile(args[0].text())));
 }
 KEX_PROCEDURE(GetRSAKeyValueFromCert, "path C -> C",
               "The public key of a certificate file as an XML RSAKeyValue, or \"\".") {
-  const X509Ptr cert = certificateArg(args[0]);
-  if (!cert) {
-    ui::current().message({"Cannot read certificate file '" + args[0].text() + "'", "KEX",
-                           ui::Icon::kExclamation, ui::Buttons::kOk});
+  const Result<PkeyPtr> key = certificateKey(readCertificateFile(args[0].text()));
+  if (!key) {
+    // The message box says what the suite has always said; the last error
+    // keeps why as well.
+    const std::string shown = "Cannot read certificate file '" + args[0].text() + "'";
+    ui::current().message({shown, "KEX", ui::Icon::kExclamation, ui::Buttons::kOk});
+    keepLastError(shown + ": " + key.reason());
     return Value(std::string());
   }
-  return Value(rsaKeyValueXml(X509_get0_pubkey(cert.get())));
+  return textOr(rsaKeyValueXml(key->get()));
 }
 KEX_PROCEDURE(pkiGetLastError, "-> C", "The text of the last failure of the PKI operations.") {
   return Value(lastError());

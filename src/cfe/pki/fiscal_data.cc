@@ -9,11 +9,12 @@
 #include "base/value.h"
 #include "cfe/pki/ciphers.h"
 #include "cfe/pki/codecs.h"
+#include "cfe/pki/crypto_error.h"
 #include "cfe/pki/x509_certificate.h"
 #include "cfe/pki/xml_signing.h"
 #include "platform/suite_path.h"
 #include "platform/whole_file.h"
-#include "runtime/status_line.h"
+#include "runtime/failure_report.h"
 #include "texts/xml_scanners.h"
 
 namespace kex::cfe {
@@ -21,20 +22,18 @@ namespace {
 
 constexpr std::string_view kRecipient = "CERT_DGI_EFACTURA";
 
-// A secret of so many bytes from a setting of hexadecimal digits, or none
-// after saying on the status line what is wrong (never the value).
-std::optional<std::string> hexSetting(std::string_view key, std::size_t bytes) {
+// A secret of so many bytes from a setting of hexadecimal digits, or what
+// is wrong with it (never the value).
+Result<std::string> hexSetting(std::string_view key, std::size_t bytes) {
   const std::optional<std::string> text = Config::global().get(key);
   if (!text || text->empty()) {
-    showStatus(Value("xtriple: falta la clave " + std::string(key)));
-    return std::nullopt;
+    return Status(FailureKind::kNotFound, "falta la clave " + std::string(key));
   }
   const bool hex = text->size() == 2 * bytes &&
                    text->find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
   if (!hex) {
-    showStatus(Value("xtriple: la clave " + std::string(key) + " no tiene " +
-                     std::to_string(2 * bytes) + " cifras hexadecimales"));
-    return std::nullopt;
+    return Status(FailureKind::kInvalid, "la clave " + std::string(key) + " no tiene " +
+                                             std::to_string(2 * bytes) + " cifras hexadecimales");
   }
   return bytesFromHex(*text);
 }
@@ -67,30 +66,42 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
-std::string xtriple(std::string_view xml) {
-  const std::string element = util::gettoken(xml, "Compl_Fiscal_Data", 1);
-  if (element.empty()) return std::string(xml);
-  const std::optional<std::string> key_bytes = hexSetting(kFiscalDataKeySetting, 24);
-  const std::optional<std::string> iv_bytes =
-      key_bytes ? hexSetting(kFiscalDataIvSetting, 8) : std::nullopt;
-  if (!key_bytes || !iv_bytes) return std::string(xml);
-  const Wiped key{*key_bytes};
-  const Wiped iv{*iv_bytes};
+namespace {
+
+// The EncryptedData block of the fiscal complement element.
+Result<std::string> encryptedFiscalData(const std::string& element) {
+  Result<std::string> key_setting = hexSetting(kFiscalDataKeySetting, 24);
+  if (!key_setting) return key_setting.status();
+  const Wiped key{std::move(key_setting).value()};
+  Result<std::string> iv_setting = hexSetting(kFiscalDataIvSetting, 8);
+  if (!iv_setting) return iv_setting.status();
+  const Wiped iv{std::move(iv_setting).value()};
 
   std::string padded = element;
   padded.append((8 - padded.size() % 8) % 8, ' ');
-  const std::string data_cipher = base64FromBytes(tripleDesCbc(key.bytes, iv.bytes, padded));
+  const Result<std::string> data_cipher = tripleDesCbc(key.bytes, iv.bytes, padded);
+  if (!data_cipher) return data_cipher.status();
 
-  const auto cert_path = suitePath(kAuthorityCertificate);
-  const X509Ptr cert = cert_path ? readCertificate(*cert_path) : nullptr;
-  if (!cert || data_cipher.empty()) return std::string(xml);
+  const Result<X509Ptr> cert = readCertificateFile(kAuthorityCertificate);
+  if (!cert) return cert.status();
   const Wiped wrapped{iv.bytes + key.bytes};
-  const std::string key_cipher = encryptPkcs1(X509_get0_pubkey(cert.get()), wrapped.bytes);
-  if (key_cipher.empty()) return std::string(xml);
+  const Result<std::string> key_cipher = encryptPkcs1(X509_get0_pubkey(cert->get()), wrapped.bytes);
+  if (!key_cipher) return key_cipher.status();
+  return encryptedBlock(base64FromBytes(*key_cipher), base64FromBytes(*data_cipher));
+}
 
+}  // namespace
+
+std::string xtriple(std::string_view xml) {
+  const std::string element = util::gettoken(xml, "Compl_Fiscal_Data", 1);
+  if (element.empty()) return std::string(xml);
+  const Result<std::string> block = encryptedFiscalData(element);
+  if (!block) {
+    reportFailure(block.status().within("xtriple"));
+    return std::string(xml);
+  }
   std::string out(xml);
-  const std::size_t at = out.find("<Compl_Fiscal_Data");
-  out.replace(at, element.size(), encryptedBlock(base64FromBytes(key_cipher), data_cipher));
+  out.replace(out.find("<Compl_Fiscal_Data"), element.size(), *block);
   return out;
 }
 
@@ -117,10 +128,17 @@ std::string adendaPath(std::string_view path) {
 }
 
 void xAdenda(std::string_view path, std::string_view observations, std::string_view notes) {
-  const auto input = suitePath(path);
-  if (!input) return;
+  // The procedure has no result: a failure is said on the status line.
+  const Result<std::filesystem::path> input = existingSuiteFile(path);
+  if (!input) {
+    reportFailure(input.status().within("xAdenda"));
+    return;
+  }
   const platform::FileRead in = platform::readWholeFile(*input);
-  if (!in.ok()) return;
+  if (!in.ok()) {
+    reportFailure("xAdenda: " + in.failure.reason);
+    return;
+  }
   const std::string& text = *in.bytes;
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -142,8 +160,14 @@ void xAdenda(std::string_view path, std::string_view observations, std::string_v
   out += "</CFE_Adenda>\n";
   out += "</EnvioCFE_entreEmpresas>";
 
-  // The procedure has no result: a failed write goes unsaid.
-  if (const auto output = suitePath(adendaPath(path))) (void)platform::writeWholeFile(*output, out);
+  const Result<std::filesystem::path> output = diskPath(adendaPath(path));
+  if (!output) {
+    reportFailure(output.status().within("xAdenda"));
+    return;
+  }
+  if (const platform::FileWrite write = platform::writeWholeFile(*output, out); !write.ok()) {
+    reportFailure("xAdenda: " + write.failure->reason);
+  }
 }
 
 std::string xGetDigest(std::string_view xml) { return firstValue(xml, "DigestValue"); }

@@ -18,13 +18,14 @@ inline constexpr std::string_view kAuthorityCertificate = "dgiprueba.pem";
 
 // The text with its first Compl_Fiscal_Data element replaced by its
 // EncryptedData block; the text unchanged when it has none, when a setting
-// is missing or malformed (said on the status line) or when the key cannot
-// be wrapped.
+// is missing or malformed or when the key cannot be wrapped (each said on
+// the status line and kept as the last error).
 std::string xtriple(std::string_view xml);
 
 // Writes the inter-company envelope of the envelope file at `path` (its
 // first CFE and an addendum of observations and notes) beside it; nothing
-// when the file does not exist.
+// but the reason on the status line when the file does not exist or the
+// output cannot be written.
 void xAdenda(std::string_view path, std::string_view observations, std::string_view notes);
 // Where xAdenda writes for an input path.
 std::string adendaPath(std::string_view path);

@@ -12,9 +12,12 @@
 #include "base/latin1.h"
 #include "cfe/pki/crypto_error.h"
 #include "platform/core_dumps.h"
+#include "platform/file_io.h"
 
 namespace kex::cfe {
 namespace {
+
+using namespace kex::literals;
 
 OSSL_PROVIDER* loadLegacyProvider() {
   // The default provider must stay available beside the legacy one.
@@ -36,17 +39,17 @@ bool parseContainer(PKCS12* p12, const std::string& utf8_password, KeyContainer&
 
 }  // namespace
 
-std::optional<KeyContainer> readKeyContainer(const std::filesystem::path& file,
-                                             std::string_view latin1_password) {
-  BioPtr bio = openFile(file);
-  if (!bio) return std::nullopt;
+Result<KeyContainer> readKeyContainer(const std::filesystem::path& file,
+                                      std::string_view latin1_password) {
+  Result<BioPtr> bio = openFile(file);
+  if (!bio) return bio.status();
   struct P12Free {
     void operator()(PKCS12* p) const { PKCS12_free(p); }
   };
-  std::unique_ptr<PKCS12, P12Free> p12(d2i_PKCS12_bio(bio.get(), nullptr));
+  std::unique_ptr<PKCS12, P12Free> p12(d2i_PKCS12_bio(bio->get(), nullptr));
   if (!p12) {
-    recordFailure("cannot read the key container " + file.string());
-    return std::nullopt;
+    return pkiFailure(FailureKind::kInvalid,
+                      "No es un contenedor de claves PKCS#12: " + platform::displayName(file));
   }
   // The password, and the key once read, are in this process's memory.
   platform::keepSecretsOutOfCoreDumps();
@@ -59,41 +62,50 @@ std::optional<KeyContainer> readKeyContainer(const std::filesystem::path& file,
   }
   OPENSSL_cleanse(password.data(), password.size());
   if (!ok) {
-    recordFailure("cannot open the key container " + file.string());
-    return std::nullopt;
+    // A wrong password shows as a failed integrity check (the MAC).
+    return pkiFailure(FailureKind::kSecurity,
+                      "No se pudo abrir el contenedor de claves " + platform::displayName(file));
   }
   return out;
 }
 
-PkeyPtr readPrivateKeyFile(const std::filesystem::path& file,
-                           std::optional<std::string_view> latin1_password) {
-  BioPtr bio = openFile(file);
-  if (!bio) return nullptr;
+Result<PkeyPtr> readPrivateKeyFile(const std::filesystem::path& file,
+                                   std::optional<std::string_view> latin1_password) {
+  Result<BioPtr> opened = openFile(file);
+  if (!opened) return opened.status();
+  BIO* bio = opened->get();
   platform::keepSecretsOutOfCoreDumps();
   std::string password = latin1_password ? latin1ToUtf8(*latin1_password) : std::string();
   // Without a password an encrypted key must fail rather than ask on the
   // terminal: the empty passphrase is given.
-  PkeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, password.data()));
+  PkeyPtr key(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, password.data()));
   if (!key) {
     ERR_clear_error();
-    BIO_reset(bio.get());
-    key.reset(d2i_PrivateKey_bio(bio.get(), nullptr));
+    BIO_reset(bio);
+    key.reset(d2i_PrivateKey_bio(bio, nullptr));
   }
   OPENSSL_cleanse(password.data(), password.size());
-  if (!key) recordFailure("cannot read the private key " + file.string());
+  if (!key) {
+    return pkiFailure(FailureKind::kSecurity,
+                      "No se pudo leer la clave privada " + platform::displayName(file));
+  }
   return key;
 }
 
-PkeyPtr readPublicKeyFile(const std::filesystem::path& file) {
-  BioPtr bio = openFile(file);
-  if (!bio) return nullptr;
-  PkeyPtr key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+Result<PkeyPtr> readPublicKeyFile(const std::filesystem::path& file) {
+  Result<BioPtr> opened = openFile(file);
+  if (!opened) return opened.status();
+  BIO* bio = opened->get();
+  PkeyPtr key(PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr));
   if (!key) {
     ERR_clear_error();
-    BIO_reset(bio.get());
-    key.reset(d2i_PUBKEY_bio(bio.get(), nullptr));
+    BIO_reset(bio);
+    key.reset(d2i_PUBKEY_bio(bio, nullptr));
   }
-  if (!key) recordFailure("cannot read the public key " + file.string());
+  if (!key) {
+    return pkiFailure(FailureKind::kInvalid, std::string("No se pudo leer la clave pública "_l1) +
+                                                 platform::displayName(file));
+  }
   return key;
 }
 

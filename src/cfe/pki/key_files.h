@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/status.h"
 #include "cfe/pki/openssl_handles.h"
 
 namespace kex::cfe {
@@ -22,14 +23,16 @@ struct KeyContainer {
   PkeyPtr key;
   X509Ptr cert;
 };
-std::optional<KeyContainer> readKeyContainer(const std::filesystem::path& file,
-                                             std::string_view latin1_password);
+// A container that opens but holds no key is a failure too. No reason
+// names the password.
+[[nodiscard]] Result<KeyContainer> readKeyContainer(const std::filesystem::path& file,
+                                                    std::string_view latin1_password);
 
 // A private key file (PEM or DER; PKCS#8 or the traditional RSA form),
 // protected by the Latin-1 password, or unprotected when `password` is
 // none; a public key file (PEM or DER, SubjectPublicKeyInfo).
-PkeyPtr readPrivateKeyFile(const std::filesystem::path& file,
-                           std::optional<std::string_view> latin1_password);
-PkeyPtr readPublicKeyFile(const std::filesystem::path& file);
+[[nodiscard]] Result<PkeyPtr> readPrivateKeyFile(const std::filesystem::path& file,
+                                                 std::optional<std::string_view> latin1_password);
+[[nodiscard]] Result<PkeyPtr> readPublicKeyFile(const std::filesystem::path& file);
 
 }  // namespace kex::cfe

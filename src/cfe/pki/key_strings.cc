@@ -7,12 +7,15 @@
 #include <map>
 #include <utility>
 
+#include "base/latin1.h"
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/crypto_error.h"
 #include "platform/core_dumps.h"
 
 namespace kex::cfe {
 namespace {
+
+using namespace kex::literals;
 
 // The private keys held for their key strings, wiped when released
 // (EVP_PKEY_free clears RSA key material), each with the signing context
@@ -68,31 +71,30 @@ PkeyCtxPtr* signingContextSlot(EVP_PKEY* key) {
   return nullptr;
 }
 
-std::string publicKeyString(EVP_PKEY* key) {
-  if (!key) return {};
+Result<std::string> publicKeyString(EVP_PKEY* key) {
+  if (!key) return recorded(Status(FailureKind::kNotFound, "No hay clave"));
   BioPtr bio(BIO_new(BIO_s_mem()));
   if (PEM_write_bio_PUBKEY(bio.get(), key) != 1) {
-    recordFailure("cannot write the public key");
-    return {};
+    return pkiFailure(FailureKind::kInvalid,
+                      std::string("No se pudo escribir la clave pública"_l1));
   }
   return bioText(bio.get());
 }
 
-PkeyPtr publicKeyFromString(std::string_view key_string) {
+Result<PkeyPtr> publicKeyFromString(std::string_view key_string) {
   BioPtr bio(BIO_new_mem_buf(key_string.data(), static_cast<int>(key_string.size())));
   PkeyPtr key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
-  if (!key) recordFailure("not a public key");
+  if (!key) return pkiFailure(FailureKind::kInvalid, std::string("No es una clave pública PEM"_l1));
   return key;
 }
 
-std::string rsaKeyValueXml(EVP_PKEY* key) {
+Result<std::string> rsaKeyValueXml(EVP_PKEY* key) {
   BIGNUM* n = nullptr;
   BIGNUM* e = nullptr;
   if (!key || EVP_PKEY_get_bn_param(key, "n", &n) != 1 ||
       EVP_PKEY_get_bn_param(key, "e", &e) != 1) {
     BN_free(n);
-    recordFailure("not an RSA key");
-    return {};
+    return pkiFailure(FailureKind::kInvalid, "No es una clave RSA");
   }
   const auto b64 = [](const BIGNUM* bn) {
     std::string bytes(static_cast<std::size_t>(BN_num_bytes(bn)), '\0');

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "cfe/pki/openssl_handles.h"
 
 namespace kex::cfe {
@@ -29,11 +30,11 @@ void releaseAllPrivateKeys();
 PkeyCtxPtr* signingContextSlot(EVP_PKEY* key);
 
 // Public keys: PEM text; and back.
-std::string publicKeyString(EVP_PKEY* key);
-PkeyPtr publicKeyFromString(std::string_view key_string);
+[[nodiscard]] Result<std::string> publicKeyString(EVP_PKEY* key);
+[[nodiscard]] Result<PkeyPtr> publicKeyFromString(std::string_view key_string);
 
 // The public key of an RSA key as an XML key value
 // (<RSAKeyValue><Modulus>..</Modulus><Exponent>..</Exponent></RSAKeyValue>).
-std::string rsaKeyValueXml(EVP_PKEY* key);
+[[nodiscard]] Result<std::string> rsaKeyValueXml(EVP_PKEY* key);
 
 }  // namespace kex::cfe

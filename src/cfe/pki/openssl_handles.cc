@@ -1,10 +1,13 @@
 #include "cfe/pki/openssl_handles.h"
 
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "cfe/pki/crypto_error.h"
+#include "platform/file_messages.h"
 
 namespace kex::cfe {
 
@@ -14,9 +17,14 @@ std::string bioText(BIO* bio) {
   return n > 0 ? std::string(data, static_cast<std::size_t>(n)) : std::string();
 }
 
-BioPtr openFile(const std::filesystem::path& file) {
+Result<BioPtr> openFile(const std::filesystem::path& file) {
+  errno = 0;
   BioPtr bio(BIO_new_file(file.c_str(), "rb"));
-  if (!bio) recordFailure("cannot open " + file.string());
+  if (!bio) {
+    const int error = errno;
+    ERR_clear_error();  // the system's reason says it better
+    return recorded(Status(FailureKind::kIo, platform::msg::cannot("abrir", file, error)));
+  }
   return bio;
 }
 

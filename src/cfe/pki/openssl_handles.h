@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "base/status.h"
+
 namespace kex::cfe {
 
 struct X509Free {
@@ -33,9 +35,9 @@ using BioPtr = std::unique_ptr<BIO, BioFree>;
 
 // The bytes written to a memory BIO so far.
 std::string bioText(BIO* bio);
-// A file opened for reading; none, with the failure recorded, when it
-// cannot be opened.
-BioPtr openFile(const std::filesystem::path& file);
+// A file opened for reading; the failure, recorded, when it cannot be
+// opened.
+[[nodiscard]] Result<BioPtr> openFile(const std::filesystem::path& file);
 
 // Runs `release` at exit ahead of OpenSSL's own clean-up, for an object
 // that holds OpenSSL's resources until the process ends (the current

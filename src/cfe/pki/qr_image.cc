@@ -15,6 +15,7 @@
 #include "platform/suite_path.h"
 #include "platform/temp_folder.h"
 #include "platform/whole_file.h"
+#include "runtime/failure_report.h"
 
 namespace kex::cfe {
 namespace {
@@ -181,19 +182,32 @@ std::optional<std::filesystem::path> QrImageGenerator::image(std::string_view te
 }
 
 int xQRBitMap(std::string_view text, std::string_view destination) {
-  const auto target = suitePath(destination);
-  if (!target) return 0;
-  bool written = false;
+  const Result<std::filesystem::path> target = diskPath(destination);
+  if (!target) {
+    reportFailure(target.status().within("xQRBitMap"));
+    return 0;
+  }
+  std::optional<std::string> why_not;
   {
     QrImageGenerator generator;
     if (const auto image = generator.image(text, 3, ImageType::kBmp)) {
       const platform::FileRead bmp = platform::readWholeFile(*image);
-      written = bmp.ok() && platform::writeWholeFile(*target, *bmp.bytes).ok();
+      if (!bmp.ok()) {
+        why_not = bmp.failure.reason;
+      } else if (const platform::FileWrite write = platform::writeWholeFile(*target, *bmp.bytes);
+                 !write.ok()) {
+        why_not = write.failure->reason;
+      }
+    } else {
+      why_not = "no se pudo hacer la imagen del texto";
     }
   }
-  // A file left from before does not count: only a new image is a success.
+  if (why_not) {
+    reportFailure("xQRBitMap: " + *why_not);
+    return 0;
+  }
   std::error_code ec;
-  return written && std::filesystem::is_regular_file(*target, ec) ? 1 : 0;
+  return std::filesystem::is_regular_file(*target, ec) ? 1 : 0;
 }
 
 std::string xGetHash(std::string_view xml, double, std::string_view, double) {

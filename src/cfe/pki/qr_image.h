@@ -33,7 +33,8 @@ class QrImageGenerator {
 };
 
 // The QR code of the text as a BMP image at the destination path (its
-// extension left as it is); 1 when the destination exists afterwards, else 0.
+// extension left as it is); 1 when the destination exists afterwards, else 0
+// with the reason reported.
 int xQRBitMap(std::string_view text, std::string_view destination);
 
 // The first DigestValue of a signed CFE or envelope; the type, series and

@@ -9,21 +9,33 @@
 
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/crypto_error.h"
+#include "platform/file_io.h"
+#include "platform/suite_path.h"
 #include "platform/whole_file.h"
 
 namespace kex::cfe {
 
-X509Ptr readCertificate(const std::filesystem::path& file) {
-  BioPtr bio = openFile(file);
-  if (!bio) return nullptr;
-  X509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+Result<X509Ptr> readCertificate(const std::filesystem::path& file) {
+  Result<BioPtr> opened = openFile(file);
+  if (!opened) return opened.status();
+  BIO* bio = opened->get();
+  X509Ptr cert(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
   if (!cert) {
     ERR_clear_error();
-    BIO_reset(bio.get());
-    cert.reset(d2i_X509_bio(bio.get(), nullptr));
+    BIO_reset(bio);
+    cert.reset(d2i_X509_bio(bio, nullptr));
   }
-  if (!cert) recordFailure("cannot read the certificate " + file.string());
+  if (!cert) {
+    return pkiFailure(FailureKind::kInvalid,
+                      "No es un certificado PEM ni DER: " + platform::displayName(file));
+  }
   return cert;
+}
+
+Result<X509Ptr> readCertificateFile(std::string_view suite_name) {
+  const Result<std::filesystem::path> file = existingSuiteFile(suite_name);
+  if (!file) return recorded(file.status());
+  return readCertificate(*file);
 }
 
 std::string certificateBase64(const X509* cert) {
@@ -64,34 +76,36 @@ std::string timeText(const ASN1_TIME* time) {
   return buffer;
 }
 
-bool writeDer(const X509* cert, const std::filesystem::path& file) {
-  unsigned char* der = nullptr;
-  const int n = i2d_X509(cert, &der);
-  if (n <= 0) {
-    recordFailure("cannot encode the certificate");
-    return false;
-  }
-  const bool ok =
-      platform::writeWholeFile(file, {reinterpret_cast<char*>(der), static_cast<std::size_t>(n)})
-          .ok();
-  OPENSSL_free(der);
-  if (!ok) recordFailure("cannot write " + file.string());
-  return ok;
+namespace {
+
+Status written(const platform::FileWrite& write) {
+  if (write.ok()) return {};
+  return recorded(Status(FailureKind::kIo, write.failure->reason));
 }
 
-bool derFileToPem(const std::filesystem::path& der, const std::filesystem::path& pem) {
-  BioPtr in = openFile(der);
-  if (!in) return false;
-  X509Ptr cert(d2i_X509_bio(in.get(), nullptr));
+}  // namespace
+
+Status writeDer(const X509* cert, const std::filesystem::path& file) {
+  unsigned char* der = nullptr;
+  const int n = i2d_X509(cert, &der);
+  if (n <= 0) return pkiFailure(FailureKind::kInvalid, "No se pudo codificar el certificado");
+  const platform::FileWrite write =
+      platform::writeWholeFile(file, {reinterpret_cast<char*>(der), static_cast<std::size_t>(n)});
+  OPENSSL_free(der);
+  return written(write);
+}
+
+Status derFileToPem(const std::filesystem::path& der, const std::filesystem::path& pem) {
+  Result<BioPtr> in = openFile(der);
+  if (!in) return in.status();
+  X509Ptr cert(d2i_X509_bio(in->get(), nullptr));
   if (!cert) {
-    recordFailure("not a DER certificate: " + der.string());
-    return false;
+    return pkiFailure(FailureKind::kInvalid,
+                      "No es un certificado DER: " + platform::displayName(der));
   }
   BioPtr out(BIO_new(BIO_s_mem()));
   PEM_write_bio_X509(out.get(), cert.get());  // 64-character Base64 lines
-  const bool ok = platform::writeWholeFile(pem, bioText(out.get())).ok();
-  if (!ok) recordFailure("cannot write " + pem.string());
-  return ok;
+  return written(platform::writeWholeFile(pem, bioText(out.get())));
 }
 
 }  // namespace kex::cfe

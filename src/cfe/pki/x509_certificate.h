@@ -6,13 +6,16 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "cfe/pki/openssl_handles.h"
 
 namespace kex::cfe {
 
-// A certificate file, PEM or DER; none when it cannot be read.
-X509Ptr readCertificate(const std::filesystem::path& file);
+// A certificate file, PEM or DER; the failure when it cannot be read.
+[[nodiscard]] Result<X509Ptr> readCertificate(const std::filesystem::path& file);
+// The same for a suite file name (found as platform/suite_path.h finds it).
+[[nodiscard]] Result<X509Ptr> readCertificateFile(std::string_view suite_name);
 // The certificate's DER in Base64, one line.
 std::string certificateBase64(const X509* cert);
 // The serial number in decimal digits.
@@ -24,8 +27,9 @@ std::string nameText(const X509_NAME* name);
 std::string timeText(const ASN1_TIME* time);
 
 // Writes the certificate as DER, and a DER file as PEM ("CERTIFICATE",
-// 64-character lines). False on failure (lastError() says why).
-bool writeDer(const X509* cert, const std::filesystem::path& file);
-bool derFileToPem(const std::filesystem::path& der, const std::filesystem::path& pem);
+// 64-character lines); the failure is recorded too.
+[[nodiscard]] Status writeDer(const X509* cert, const std::filesystem::path& file);
+[[nodiscard]] Status derFileToPem(const std::filesystem::path& der,
+                                  const std::filesystem::path& pem);
 
 }  // namespace kex::cfe

@@ -10,7 +10,9 @@
 #include "cfe/pki/certificate.h"
 #include "cfe/pki/ciphers.h"
 #include "cfe/pki/codecs.h"
+#include "cfe/pki/crypto_error.h"
 #include "cfe/pki/digest.h"
+#include "runtime/failure_report.h"
 #include "texts/xml_scanners.h"
 
 namespace kex::cfe {
@@ -43,9 +45,23 @@ std::string emptyElement(std::string_view name, std::initializer_list<Attribute>
   return startTag(name, attributes) + "</" + std::string(name) + ">";
 }
 
-std::string signatureValue(std::string_view signed_info) {
+constexpr const char* kNoCertificate = "No hay un certificado cargado para firmar";
+
+// The signature of the SignedInfo text in Base64, made with the current
+// certificate's key.
+Result<std::string> signatureValue(std::string_view signed_info) {
   const xCryptoUtils* cert = currentCertificate();
-  return base64FromBytes(signSha1(cert ? cert->privateKey() : nullptr, signed_info));
+  if (!cert) return recorded(Status(FailureKind::kNotFound, kNoCertificate));
+  const Result<std::string> signature = signSha1(cert->privateKey(), signed_info);
+  if (!signature) return signature.status();
+  return base64FromBytes(*signature);
+}
+
+// The text, or "" with the reason reported.
+std::string reported(Result<std::string> text) {
+  if (text) return std::move(text).value();
+  reportFailure(text.status());
+  return {};
 }
 
 // The SignedInfo of a CFE: its namespace declarations are the ones it holds
@@ -223,7 +239,9 @@ std::string cleanForSigning(std::string_view text) {
   return out;
 }
 
-std::string SignTag2(std::string_view element, std::string_view name) {
+namespace {
+
+Result<std::string> signedElement(std::string_view element, std::string_view name) {
   const std::size_t gt = element.find('>');
   if (gt == std::string_view::npos) return std::string(element);
   const std::string_view old_tag = element.substr(0, gt + 1);
@@ -240,7 +258,9 @@ std::string SignTag2(std::string_view element, std::string_view name) {
 
   const std::string digest = base64FromBytes(sha1(signed_element));
   const std::string signed_info = cfeSignedInfo(digest);
-  const std::string signature = cfeSignature(signed_info, signatureValue(signed_info));
+  const Result<std::string> value = signatureValue(signed_info);
+  if (!value) return value.status();
+  const std::string signature = cfeSignature(signed_info, *value);
 
   const std::string end_tag = "</" + std::string(name) + ">";
   const std::size_t end = signed_element.rfind(end_tag);
@@ -249,7 +269,7 @@ std::string SignTag2(std::string_view element, std::string_view name) {
   return signed_element;
 }
 
-std::string SignXML(std::string_view xml, std::string_view name, int include_cert) {
+Result<std::string> signedElements(std::string_view xml, std::string_view name, int include_cert) {
   const std::string text = latin1ToUtf8(cleanForSigning(xml));  // plain ASCII by now
   const std::string n(name);
   std::size_t first = text.find("<" + n + " ");
@@ -266,32 +286,23 @@ std::string SignXML(std::string_view xml, std::string_view name, int include_cer
   // one before, so that the text is read once however many CFEs it holds.
   std::size_t from = first;
   while (const auto element = nextElement(text, name, from)) {
-    out += SignTag2(std::string_view(text).substr(element->first, element->second - element->first),
-                    name);
+    const Result<std::string> signed_element = signedElement(
+        std::string_view(text).substr(element->first, element->second - element->first), name);
+    if (!signed_element) return signed_element.status();
+    out += *signed_element;
     from = element->second;
   }
   out += text.substr(last + end_tag.size());
   return out;
 }
 
-std::string xCryptoSign(int mode, std::string_view xml, std::string_view name, int include_cert) {
-  if (!currentCertificate() || !certificateStillValid()) return {};
-  if (mode == 2) return SignTag2(xml, name);
-  return SignXML(xml, name, include_cert);
-}
-
-std::string_view soapOperationElement(std::string_view operation) {
-  const SoapOperation* op = findOperation(operation);
-  return op ? op->element : std::string_view();
-}
-
-std::string SignSoap(std::string_view payload, std::string_view operation) {
-  const SoapOperation* op = findOperation(operation);
-  if (!op) return {};
+Result<std::string> signedSoapEnvelope(const SoapOperation* op, std::string_view payload) {
   const std::string body =
       soapBody(*op, op->escaped ? escapeMarkup(payload) : std::string(payload));
   const std::string signed_info = soapSignedInfo(base64FromBytes(sha1(body)));
-  const std::string signature = signatureValue(signed_info);
+  const Result<std::string> value = signatureValue(signed_info);
+  if (!value) return value.status();
+  const std::string& signature = *value;
   const xCryptoUtils* cert = currentCertificate();
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -314,6 +325,40 @@ std::string SignSoap(std::string_view payload, std::string_view operation) {
   out += op->escaped ? utf8ToLatin1(body) : body;
   out += "\n</s:Envelope>";
   return out;
+}
+
+}  // namespace
+
+std::string xCryptoSign(int mode, std::string_view xml, std::string_view name, int include_cert) {
+  if (!currentCertificate()) {
+    reportFailure(recorded(Status(FailureKind::kNotFound, kNoCertificate)));
+    return {};
+  }
+  if (!certificateStillValid()) return {};  // said in its message box
+  if (mode == 2) return SignTag2(xml, name);
+  return SignXML(xml, name, include_cert);
+}
+
+std::string_view soapOperationElement(std::string_view operation) {
+  const SoapOperation* op = findOperation(operation);
+  return op ? op->element : std::string_view();
+}
+
+std::string SignTag2(std::string_view element, std::string_view name) {
+  return reported(signedElement(element, name));
+}
+
+std::string SignXML(std::string_view xml, std::string_view name, int include_cert) {
+  return reported(signedElements(xml, name, include_cert));
+}
+
+std::string SignSoap(std::string_view payload, std::string_view operation) {
+  const SoapOperation* op = findOperation(operation);
+  if (!op) {
+    reportFailure("SignSoap: la operaci\xF3n " + std::string(operation) + " no existe");
+    return {};
+  }
+  return reported(signedSoapEnvelope(op, payload));
 }
 
 }  // namespace kex::cfe

@@ -10,7 +10,10 @@
 // - SignSoap: the SOAP 1.1 envelope of a web-service call with a
 //   WS-Security signature of its body (Exclusive C14N declared).
 //
-// Every Base64 value is one line. Texts are Latin-1 unless said.
+// Every Base64 value is one line. Texts are Latin-1 unless said. A
+// signature that cannot be made (no current certificate, a key the
+// library refuses) gives "" with its reason reported (runtime/
+// failure_report.h), never a document with an empty signature value.
 #pragma once
 
 #include <string>
