@@ -10,6 +10,7 @@
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/fiscal_data.h"
 #include "cfe/pki/qr_image.h"
+#include "runtime/failure_report.h"
 #include "runtime/scripted_fixture.h"
 #include "test_pki.h"
 #include "texts/xml_scanners.h"
@@ -98,8 +99,14 @@ TEST_F(FiscalDataTest, TextsPassUnchangedWithoutAnElementOrAUsableSetting) {
   EXPECT_NE(ui().statuses().back().find("FiscalDataKey"), std::string::npos);
   EXPECT_EQ(ui().statuses().back().find("12"), std::string::npos) << "the value is never shown";
   Config::global().set(kFiscalDataKeySetting, kKeyHex);
-  std::filesystem::remove(dir / "dgiprueba.pem");
+  // The authority's certificate is found without regard to case; without
+  // it the text passes unchanged and the status line says why.
+  std::filesystem::rename(dir / "dgiprueba.pem", dir / "DgiPrueba.PEM");
+  EXPECT_NE(xtriple(with), with);
+  std::filesystem::remove(dir / "DgiPrueba.PEM");
   EXPECT_EQ(xtriple(with), with);
+  EXPECT_EQ(ui().statuses().back(), "xtriple: No existe el archivo dgiprueba.pem");
+  EXPECT_EQ(lastFailure(), ui().statuses().back());
 }
 
 TEST(Adenda, OutputPathRules) {

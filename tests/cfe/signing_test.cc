@@ -10,6 +10,7 @@
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/digest.h"
 #include "cfe/pki/xml_signing.h"
+#include "runtime/failure_report.h"
 #include "runtime/scripted_fixture.h"
 #include "test_pki.h"
 #include "texts/xml_scanners.h"
@@ -162,6 +163,14 @@ TEST_F(SigningTest, ModeTwoSignsTheElementAsGivenAndNeedsACertificate) {
   xCrypClose();
   EXPECT_EQ(xCryptoSign(1, element, "CFE", 0), "");
   EXPECT_EQ(xCryptoSign(2, element, "CFE", 0), "");
+  // Without a certificate no signature is made, not even an empty one: ""
+  // with the reason, on the status line and as the last error.
+  EXPECT_EQ(SignTag2(element, "CFE"), "");
+  EXPECT_EQ(SignXML(element, "CFE", 0), "");
+  EXPECT_EQ(SignSoap("<a/>", "sobre"), "");
+  const std::string why = "No hay un certificado cargado para firmar";
+  EXPECT_EQ(ui().statuses(), std::vector<std::string>(5, why));
+  EXPECT_EQ(lastFailure(), why);
 }
 
 // Each CFE cut out of the signed envelope, as a document of its own,
