@@ -21,10 +21,12 @@
 // - in place: for another user's file (as when root writes it), a file
 //   with other names (hard links) or one in a folder the user may not
 //   write. The old content is first copied whole to a temporary in the
-//   temporary folder, and put back when the write fails.
+//   temporary folder, and put back when the write fails; only a program
+//   killed during the write itself leaves the file part new, part old.
 // A symbolic link at the path is followed, so that the file it names gets
 // the new content and the link stays. Where the file is not there yet, it
-// gets the usual mode (0666 less the umask).
+// gets the usual mode (0666 less the umask). A folder, a pipe or a device
+// at the path is refused, never replaced.
 #pragma once
 
 #include <filesystem>
