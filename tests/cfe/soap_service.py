@@ -12,11 +12,14 @@ command). Each request is written to the log folder as <n>.txt, one
 action, ruc (the X-RUC header, "-" when absent), signed (1 or 0), error
 ("" for none) and body. A request with an error is answered with a SOAP fault (HTTP 500).
 
-Paths: "/lento..." answers after 3 seconds; "/vacio..." answers with the
-operation's response element empty. Prints "PORT <n>" once it listens on
-127.0.0.1.
+Paths: "/mudo..." never answers; "/vacio..." answers with the operation's
+response element empty; "/mantenimiento..." answers HTTP 500 with the SOAP
+fault "Servicio en mantenimiento"; "/html..." answers 200 with an HTML page.
+Prints "PORT <n>" once it listens on HOST (default 127.0.0.1), and ends
+when its standard input ends, so that it never outlives the test that
+started it.
 
-usage: soap_service.py CERT KEY COMPANY_CERT LOG_FOLDER
+usage: soap_service.py CERT KEY COMPANY_CERT LOG_FOLDER [HOST]
 (CERT and KEY "-": plain HTTP, as the inbox host may speak)
 """
 import base64
@@ -29,9 +32,9 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 CERT, KEY, COMPANY_CERT, LOG = sys.argv[1:5]
+HOST = sys.argv[5] if len(sys.argv) > 5 else "127.0.0.1"
 DGI = "http://dgi.gub.uy"
 ACTIONS = {
     "WS_eFactura.EFACRECEPCIONSOBRE": DGI + "action/AWS_EFACTURA.EFACRECEPCIONSOBRE",
@@ -215,14 +218,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         record(path=self.path, action=action, ruc=self.headers.get("X-RUC", "-"),
                signed="1" if signed else "0", error=error,
                body=body.decode("utf-8", "replace"))
-        if self.path.startswith("/lento"):
-            time.sleep(3)
+        if self.path.startswith("/mudo"):
+            threading.Event().wait()
+        content_type = "text/xml; charset=utf-8"
+        if self.path.startswith("/mantenimiento"):
+            error = error or "Servicio en mantenimiento"
         if error:
-            reply = envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode>"
+            reply = envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
                              "<faultstring>" + error + "</faultstring></SOAP-ENV:Fault>")
+        elif self.path.startswith("/html"):
+            content_type = "text/html; charset=utf-8"
+            reply = "<html><body><h1>Sitio en obras</h1></body></html>"
         data = reply.encode("utf-8")
         self.send_response(500 if error else 200)
-        self.send_header("Content-Type", "text/xml; charset=utf-8")
+        self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         try:
@@ -231,8 +240,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
 
+def end_with_stdin():
+    sys.stdin.buffer.read()
+    os._exit(0)
+
+
 def main():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=end_with_stdin, daemon=True).start()
+    server = http.server.ThreadingHTTPServer((HOST, 0), Handler)
     server.daemon_threads = True
     if CERT != "-":
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -3,10 +3,13 @@
 // standard library) with a certificate from the test CA: it checks each
 // SOAPAction, verifies the WS-Security signature of every signed request
 // with the openssl command and answers as the real services do.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +24,10 @@
 #include "cfe/services/dgi_client.h"
 #include "cfe/services/exchange_rates.h"
 #include "cfe/services/soap_client.h"
+#include "cfe/services/soap_reply.h"
 #include "cfe/services/ucfe_inbox.h"
 #include "runtime/environment.h"
+#include "runtime/failure_report.h"
 #include "runtime/scripted_fixture.h"
 #include "support/procedure_call.h"
 #include "test_pki.h"
@@ -45,8 +50,11 @@ using Request = std::map<std::string, std::string>;
 class SoapService {
  public:
   // A service with that server certificate (<base>.pem, <base>.key), or
-  // over plain HTTP for an empty base.
-  explicit SoapService(const fs::path& server_base) : tls_(!server_base.empty()) {
+  // over plain HTTP for an empty base, listening on that loopback address.
+  // It ends when this object goes or when the test process ends however it
+  // ends (its standard input is a pipe that only this process holds open).
+  explicit SoapService(const fs::path& server_base, std::string host = "127.0.0.1")
+      : tls_(!server_base.empty()), host_(std::move(host)) {
     fs::create_directories(dir_.path() / "log");
     const TestPki& pki = TestPki::get();
     const std::string base = server_base.string();
@@ -55,28 +63,40 @@ class SoapService {
                                      tls_ ? base + ".pem" : "-",
                                      tls_ ? base + ".key" : "-",
                                      pki.company.string() + ".pem",
-                                     (dir_.path() / "log").string()};
+                                     (dir_.path() / "log").string(),
+                                     host_};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     int out[2];
-    if (pipe(out) != 0) return;
+    int in[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    if (pipe2(in, O_CLOEXEC) != 0) {
+      close(out[0]);
+      close(out[1]);
+      return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string log = (dir_.path() / "stderr.txt").string();
     posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (posix_spawn(&pid_, kPython, &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
     close(out[1]);
+    keep_alive_ = in[1];
     std::string first;
     char c;
     while (read(out[0], &c, 1) == 1 && c != '\n') first += c;
     close(out[0]);
     if (first.rfind("PORT ", 0) == 0) port_ = std::stoi(first.substr(5));
   }
+  SoapService(const SoapService&) = delete;
+  SoapService& operator=(const SoapService&) = delete;
   ~SoapService() {
+    if (keep_alive_ >= 0) close(keep_alive_);
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       int status = 0;
@@ -85,14 +105,46 @@ class SoapService {
   }
   int port() const { return port_; }
   std::string url(const std::string& path) const {
-    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
+    return (tls_ ? "https://" : "http://") + host_ + ":" + std::to_string(port_) + path;
   }
   std::vector<Request> requests() const { return test::readServerRecords(dir_.path() / "log"); }
 
  private:
   bool tls_;
+  std::string host_;
   TempDir dir_;
   pid_t pid_ = -1;
+  int keep_alive_ = -1;
+  int port_ = 0;
+};
+
+// A loopback port that refuses connections: bound, so that nothing else
+// takes it while the test runs, but never listening.
+class ClosedPort {
+ public:
+  ClosedPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  ~ClosedPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  std::string url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
   int port_ = 0;
 };
 
@@ -100,6 +152,7 @@ class WebServiceTest : public test::ScriptedUiTest {
  protected:
   void SetUp() override {
     test::ScriptedUiTest::SetUp();
+    forgetLastFailure();
     KEX_REQUIRE_TOOL("openssl");
     if (!fs::exists(kPython)) GTEST_SKIP() << kPython << " is not installed";
     pki = &TestPki::get();
@@ -128,6 +181,23 @@ class WebServiceTest : public test::ScriptedUiTest {
     const auto all = service->requests();
     EXPECT_EQ(all.size(), 1u);
     return all.empty() ? Request{} : all.back();
+  }
+  // The reason of the one failure reported since `shown` texts reached the
+  // status line: the last of them, which xLastError gives too; "" (after a
+  // test failure) when there was not exactly one report.
+  std::string reportedReason(std::size_t shown) {
+    const auto& statuses = ui().statuses();
+    if (statuses.size() != shown + 1) {
+      ADD_FAILURE() << statuses.size() - shown << " texts reached the status line, not one";
+      return {};
+    }
+    EXPECT_EQ(test::callProcedure("xLastError"), Value(statuses.back()));
+    return statuses.back();
+  }
+  // A failure changes nothing else: no message box, the certificate kept.
+  void expectNothingElseChanged() {
+    EXPECT_TRUE(ui().messages().empty());
+    EXPECT_NE(currentCertificate(), nullptr);
   }
 
   const TestPki* pki = nullptr;
@@ -281,75 +351,155 @@ TEST_F(WebServiceTest, MarkerFilesChooseTheReceptionEndpoint) {
 }
 
 TEST_F(WebServiceTest, NoCallWithoutAValidCertificate) {
-  // Expired: the message once, then "" at once, since no certificate remains.
+  // Expired: the message once (kept as the last error, not shown again),
+  // then "" at once, since no certificate remains.
+  const std::string expired = "Este Certificado caduc\xF3 en 2001-01-01T00:00:00Z";
   currentCertificate()->_notafter = "2001-01-01T00:00:00Z";
   EXPECT_EQ(xcall("sobre", "<a/>"), "");
+  EXPECT_EQ(test::callProcedure("xLastError"), Value(expired));
+  EXPECT_TRUE(ui().statuses().empty());
   EXPECT_EQ(xStatCFE(111, "A", 1), "");
   ASSERT_EQ(ui().messages().size(), 1u);
-  EXPECT_EQ(ui().messages()[0].box.text,
-            std::string("Este Certificado caducó en "_l1) + "2001-01-01T00:00:00Z");
+  EXPECT_EQ(ui().messages()[0].box.text, expired);
   EXPECT_EQ(currentCertificate(), nullptr);
   EXPECT_TRUE(service->requests().empty());
 }
 
-TEST_F(WebServiceTest, FailuresGiveTheEmptyResult) {
+TEST_F(WebServiceTest, RefusedBeforeSendingWithTheirReasons) {
   // An unknown code has no envelope; a RUC starting with a letter is not asked.
-  EXPECT_EQ(xcall("sobres", "<a/>"), "");
-  EXPECT_EQ(xRutMail(" A19999830019"), "");
-  EXPECT_TRUE(xRutFecha("x").empty());
+  const struct {
+    std::function<Value()> call;
+    Value failure;
+    std::string reason;
+  } cases[] = {
+      {[] { return Value(xcall("sobres", "<a/>")); }, Value(""),
+       "xcall: no hay una operaci\xF3n \"sobres\""},
+      {[] { return test::callProcedure("xRutMail", {Value(" A19999830019")}); }, Value(""),
+       "El RUC \"A19999830019\" no empieza con una cifra: no se consulta el registro de emisores"},
+      {[] { return Value(xRutFecha("x")); }, Value(Date()),
+       "El RUC \"x\" no empieza con una cifra: no se consulta el registro de emisores"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t shown = ui().statuses().size();
+    EXPECT_EQ(c.call(), c.failure) << c.reason;
+    EXPECT_EQ(reportedReason(shown), c.reason);
+  }
   EXPECT_TRUE(service->requests().empty());
+  expectNothingElseChanged();
 
-  // A reply without the element.
-  Config::global().set("DgiProdEndpoint", service->url("/vacio/efactura"));
-  Config::global().set("DgiConsultasEndpoint", service->url("/vacio/consultas"));
-  EXPECT_EQ(xcall("sobre", "<a/>"), "");
-  EXPECT_EQ(xStatCFE(111, "A", 1), "");
-  EXPECT_TRUE(xRutFecha("219999830019").empty());
-  // A server that does not answer within the time-out.
-  Config::global().set("SoapTimeout", "1");
-  Config::global().set("DgiProdEndpoint", service->url("/lento"));
-  EXPECT_EQ(xcall("sobre", "<a/>"), "");
-  const auto requests = service->requests();
-  ASSERT_EQ(requests.size(), 4u);  // each of them arrived and was sound
-  for (const auto& r : requests) EXPECT_EQ(r.at("error"), "") << r.at("path");
-
-  // No certificate at all: nothing is sent, nothing shown.
+  // No certificate at all: nothing is sent, no message box.
   xCrypClose();
+  const std::size_t shown = ui().statuses().size();
   EXPECT_EQ(xcall("sobre", "<a/>"), "");
-  EXPECT_EQ(service->requests().size(), 4u);
+  EXPECT_EQ(reportedReason(shown),
+            "xcall: no hay un certificado cargado para firmar el pedido (xCrypCreate)");
+  EXPECT_TRUE(service->requests().empty());
   EXPECT_TRUE(ui().messages().empty());
+}
+
+TEST_F(WebServiceTest, FailedCallsGiveTheEmptyResultAndTheirReasons) {
+  ClosedPort closed;
+  ASSERT_NE(closed.port(), 0);
+  Config& config = Config::global();
+  config.set("SoapTimeout", "1");
+  const std::string prod = "Servicio web " + service->url("");
+  const struct {
+    std::string url;
+    std::function<Value()> call;
+    Value failure;
+    std::string reason;   // the start of the reason
+    std::size_t arrived;  // requests the service saw
+  } cases[] = {
+      {service->url("/mudo/efactura"), [] { return Value(xcall("sobre", "<a/>")); }, Value(""),
+       prod + "/mudo/efactura: sin respuesta en el tiempo permitido (", 1},
+      {closed.url("/efactura"), [] { return Value(xcall("sobre", "<a/>")); }, Value(""),
+       "Servicio web " + closed.url("/efactura") + ": no se pudo conectar (", 0},
+      {service->url("/mantenimiento/efactura"), [] { return Value(xcall("sobre", "<a/>")); },
+       Value(""),
+       prod + "/mantenimiento/efactura: el servicio respondi\xF3 HTTP 500: Servicio en "
+              "mantenimiento",
+       1},
+      {service->url("/html/efactura"), [] { return Value(xStatCFE(111, "A", 1)); }, Value(""),
+       prod + "/html/efactura: la respuesta no es un sobre SOAP: \"<html><body><h1>Sitio en "
+              "obras</h1></body></html>\"",
+       1},
+      {service->url("/vacio/efactura"), [] { return Value(xcall("sobre", "<a/>")); }, Value(""),
+       prod + "/vacio/efactura: la respuesta no trae el elemento xmlData", 1},
+      {service->url("/vacio/consultas"), [] { return Value(xRutFecha("219999830019")); },
+       Value(Date()), prod + "/vacio/consultas: la respuesta no trae el elemento Rucemisoresmail",
+       1},
+  };
+  for (const auto& c : cases) {
+    config.set("DgiProdEndpoint", c.url);
+    config.set("DgiConsultasEndpoint", c.url);
+    const std::size_t seen = service->requests().size();
+    const std::size_t shown = ui().statuses().size();
+    EXPECT_EQ(c.call(), c.failure) << c.url;
+    EXPECT_EQ(reportedReason(shown).substr(0, c.reason.size()), c.reason);
+    EXPECT_EQ(service->requests().size(), seen + c.arrived) << c.url;
+  }
+  for (const auto& r : service->requests()) EXPECT_EQ(r.at("error"), "") << r.at("path");
+  expectNothingElseChanged();
 }
 
 TEST_F(WebServiceTest, OnlyATrustedServerIsCalled) {
   SoapService stranger(pki->stranger);
+  SoapService other_name(pki->server, "127.0.0.2");  // its certificate names 127.0.0.1
   ASSERT_NE(stranger.port(), 0);
+  ASSERT_NE(other_name.port(), 0);
   Config& config = Config::global();
+  const std::string untrusted = "el certificado del servidor no es de una autoridad de confianza";
   const struct {
     std::string url;
     std::string ca_file;
+    std::string reason;  // after "Servicio web <url>: "
   } refused[] = {
-      {stranger.url("/efactura"), pki->ca_pem.string()},  // a certificate nobody issued
-      {service->url("/efactura"), ""},                    // the test CA is not the system's
+      {stranger.url("/efactura"), pki->ca_pem.string(), untrusted},  // a certificate nobody issued
+      {service->url("/efactura"), "", untrusted},  // the test CA is not the system's
+      {other_name.url("/efactura"), pki->ca_pem.string(),
+       "el certificado del servidor es de otro nombre de servidor, no de 127.0.0.2"},
   };
   for (const auto& c : refused) {
     config.set("DgiProdEndpoint", c.url);
     config.set("SoapCaFile", c.ca_file);
+    const std::size_t shown = ui().statuses().size();
     EXPECT_EQ(xcall("sobre", "<a/>"), "") << c.url;
+    const std::string expected = "Servicio web " + c.url + ": " + c.reason + " (";
+    EXPECT_EQ(reportedReason(shown).substr(0, expected.size()), expected);
   }
   EXPECT_TRUE(stranger.requests().empty());
+  EXPECT_TRUE(other_name.requests().empty());
   EXPECT_TRUE(service->requests().empty());
+  expectNothingElseChanged();
 
-  // A caller is made for https endpoints only (the inbox may use http).
+  // A caller is made for https endpoints only (the inbox may use http);
+  // the reason names the setting and what it holds, never a login.
   config.set("SoapCaFile", pki->ca_pem.string());
-  for (const std::string& bad :
-       {"http://127.0.0.1:" + std::to_string(service->port()) + "/x",
-        std::string("ftp://127.0.0.1/x"), std::string("/efactura"), std::string("")}) {
-    config.set("DgiProdEndpoint", bad);
-    EXPECT_EQ(xcall("sobre", "<a/>"), "") << bad;
+  const std::string port = std::to_string(service->port());
+  const std::string needs = ": el servicio web requiere una direcci\xF3n https://";
+  const struct {
+    std::string value;
+    std::string reason;
+  } unusable[] = {
+      {"http://127.0.0.1:" + port + "/x?clave=1",
+       "El ajuste DgiProdEndpoint tiene \"http://127.0.0.1:" + port + "/x\"" + needs},
+      {"http://ana:secreto@127.0.0.1:" + port + "/x",
+       "El ajuste DgiProdEndpoint tiene \"http://127.0.0.1:" + port + "/x\"" + needs},
+      {"ftp://127.0.0.1/x", "El ajuste DgiProdEndpoint tiene \"ftp://127.0.0.1/x\"" + needs},
+      {"/efactura",
+       "El ajuste DgiProdEndpoint tiene \"/efactura\", que no es una direcci\xF3n absoluta: "
+       "debe ser una direcci\xF3n https://"},
+      {"", "El ajuste DgiProdEndpoint est\xE1 vac\xEDo: debe ser una direcci\xF3n https://"},
+  };
+  for (const auto& c : unusable) {
+    config.set("DgiProdEndpoint", c.value);
+    const std::size_t shown = ui().statuses().size();
+    EXPECT_EQ(xcall("sobre", "<a/>"), "") << c.value;
+    EXPECT_EQ(reportedReason(shown), c.reason);
   }
-  EXPECT_EQ(ui().statuses().back(), kNoSoapCallerMessage);
   EXPECT_TRUE(service->requests().empty());
-  EXPECT_NE(SoapCaller::create(SoapCaller::Transport::kHttpOrHttps, "DgiCertEndpoint"), nullptr);
+  expectNothingElseChanged();
+  EXPECT_TRUE(SoapCaller::create(SoapCaller::Transport::kHttpOrHttps, "DgiCertEndpoint"));
   EXPECT_TRUE(SoapCaller::acceptsUrl(SoapCaller::Transport::kHttpOrHttps, "http://inbox/x"));
   EXPECT_EQ(test::callProcedure("xHayWS"), Value(1));
 }
@@ -361,10 +511,12 @@ TEST_F(WebServiceTest, TheCallerSendsTheRucOnlyWhenAsked) {
 
   // A header value with a line break is refused before anything is sent.
   auto caller = SoapCaller::create();
-  ASSERT_NE(caller, nullptr);
-  EXPECT_EQ(caller->wsurl, service->url("/prueba"));
-  EXPECT_EQ(caller->callws("a\r\nX-Other: 1", "RUC1", "<x/>"), "");
-  EXPECT_EQ(caller->callws("a", "RUC1\nX-Other: 1", "<x/>"), "");
+  ASSERT_TRUE(caller) << caller.reason();
+  EXPECT_EQ((*caller)->wsurl, service->url("/prueba"));
+  const std::string refused = "Servicio web " + service->url("/prueba") +
+                              ": un valor de cabecera HTTP tiene un salto de l\xEDnea";
+  EXPECT_EQ((*caller)->callws("a\r\nX-Other: 1", "RUC1", "<x/>").reason(), refused);
+  EXPECT_EQ((*caller)->callws("a", "RUC1\nX-Other: 1", "<x/>").reason(), refused);
   EXPECT_EQ(service->requests().size(), 1u);
 }
 
@@ -377,8 +529,10 @@ TEST_F(WebServiceTest, ExchangeRate) {
             "</cot:FechaDesde><cot:FechaHasta>2025-07-01</cot:FechaHasta><cot:Grupo>?</cot:Grupo>"
             "</cot:Entrada></cot:wsbcucotizaciones.Execute></soapenv:Body></soapenv:Envelope>");
   // Without the endpoint setting there is no caller.
+  std::size_t shown = ui().statuses().size();
   EXPECT_EQ(test::callProcedure("xgetCot", {Value("2025-07-01")}), Value(-1));
-  EXPECT_EQ(ui().statuses().back(), kNoSoapCallerMessage);
+  EXPECT_EQ(reportedReason(shown),
+            "El ajuste BcuEndpoint est\xE1 vac\xEDo: debe ser una direcci\xF3n https://");
 
   Config::global().set("BcuEndpoint", service->url("/wscotizaciones/servlet/awsbcucotizaciones"));
   Config::global().set("SoapSendRuc", "on");
@@ -391,8 +545,28 @@ TEST_F(WebServiceTest, ExchangeRate) {
   EXPECT_EQ(r.at("ruc"), "219999830019");
   EXPECT_EQ(r.at("body"), exchangeRateEnvelope("2025-07-01"));
 
-  Config::global().set("BcuEndpoint", service->url("/vacio/wscotizaciones"));
-  EXPECT_EQ(xgetCot("2025-07-02", ""), 0);
+  // A failed call or a reply without the rate: 0, with the reason.
+  ClosedPort closed;
+  const struct {
+    std::string url;
+    std::string reason;  // the start of the reason
+  } failed[] = {
+      {closed.url("/wscotizaciones"),
+       "Servicio web " + closed.url("/wscotizaciones") + ": no se pudo conectar ("},
+      {service->url("/mantenimiento/wscotizaciones"),
+       "Servicio web " + service->url("/mantenimiento/wscotizaciones") +
+           ": el servicio respondi\xF3 HTTP 500: Servicio en mantenimiento"},
+      {service->url("/vacio/wscotizaciones"), "Servicio web " +
+                                                  service->url("/vacio/wscotizaciones") +
+                                                  ": la respuesta no trae el elemento TCC"},
+  };
+  for (const auto& c : failed) {
+    Config::global().set("BcuEndpoint", c.url);
+    shown = ui().statuses().size();
+    EXPECT_EQ(xgetCot("2025-07-02", ""), 0) << c.url;
+    EXPECT_EQ(reportedReason(shown).substr(0, c.reason.size()), c.reason);
+  }
+  expectNothingElseChanged();
 }
 
 TEST(ReplyNumbers, OnlyAFiniteNumberCounts) {
@@ -411,6 +585,49 @@ TEST(ReplyNumbers, OnlyAFiniteNumberCounts) {
   for (const auto& c : cases) {
     EXPECT_EQ(exchangeRateOf(std::string("<TCC>") + c.text + "</TCC>"), c.rate) << c.text;
     EXPECT_EQ(inboxReplyCode(std::string("<CodRta>") + c.text + "</CodRta>"), c.code) << c.text;
+  }
+}
+
+TEST(SoapReply, TheFaultStringOnOneBoundedLine) {
+  const std::string long_text(400, 'x');
+  const struct {
+    std::string reply;
+    std::string fault;
+  } cases[] = {
+      {"<s:Fault><faultcode>s:Server</faultcode><faultstring>Servicio en mantenimiento"
+       "</faultstring></s:Fault>",
+       "Servicio en mantenimiento"},
+      // A prefix, attributes, references and line breaks.
+      {"<e:faultstring xml:lang=\"es\">\n  Firma &amp; certificado &lt;inv&#225;lidos&gt;"
+       "\r\n &#x263A; </e:faultstring>",
+       "Firma & certificado <inv\xE1lidos> ?"},
+      {"<faultstring>" + long_text + "</faultstring>", long_text.substr(0, kMaxShownReply)},
+      {"<faultstrings>no</faultstrings><faultcode>x</faultcode>", ""},
+      {"<faultstring/>", ""},
+      {"<faultstring>sin cierre", ""},
+      {"faultstring>no</faultstring>", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(soapFaultText(c.reply), c.fault) << c.reply;
+
+  const struct {
+    std::string reply;
+    FailureKind kind;
+    std::string reason;
+  } missing[] = {
+      {" \n", FailureKind::kInvalid,
+       "la respuesta est\xE1 vac\xED"
+       "a"},
+      {"Service\nUnavailable", FailureKind::kInvalid,
+       "la respuesta no es un sobre SOAP: \"Service Unavailable\""},
+      {"<soap:Envelope><soap:Body><faultstring>No</faultstring></soap:Body></soap:Envelope>",
+       FailureKind::kRefused, "el servicio respondi\xF3 con un error SOAP: No"},
+      {"<Envelope><Body/></Envelope>", FailureKind::kInvalid,
+       "la respuesta no trae el elemento xmlData"},
+  };
+  for (const auto& c : missing) {
+    const Status status = replyWithout("xmlData", c.reply);
+    EXPECT_EQ(status.kind(), c.kind) << c.reply;
+    EXPECT_EQ(status.reason(), c.reason);
   }
 }
 
@@ -463,10 +680,26 @@ TEST_F(WebServiceTest, InboxEndpointByFolderAndItsReplyCode) {
   ASSERT_EQ(plain.requests().size(), 1u);
   EXPECT_EQ(plain.requests()[0].at("error"), "");
 
-  // No endpoint: no caller, -1 after the message.
-  config.set("UcfeEndpoint", "");
-  EXPECT_EQ(xEnvioUCFE(envelope("0")), -1);
-  EXPECT_EQ(ui().statuses().back(), kNoSoapCallerMessage);
+  // No endpoint, a failed call, a reply without a code: -1 after the reason.
+  const struct {
+    std::string url;
+    std::string reason;
+  } failed[] = {
+      {"", "El ajuste UcfeEndpoint est\xE1 vac\xEDo: debe ser una direcci\xF3n http:// o https://"},
+      {plain.url("/mantenimiento/Inbox"), "Servicio web " + plain.url("/mantenimiento/Inbox") +
+                                              ": el servicio respondi\xF3 HTTP 500: Servicio en "
+                                              "mantenimiento"},
+      {plain.url("/Inbox"),
+       "Servicio web " + plain.url("/Inbox") + ": la respuesta no trae el elemento CodRta"},
+  };
+  for (const auto& c : failed) {
+    config.set("UcfeEndpoint", c.url);
+    environment().decimals = 2;
+    const std::size_t shown = ui().statuses().size();
+    EXPECT_EQ(xEnvioUCFE("<s:Envelope/>"), -1) << c.url;
+    EXPECT_EQ(reportedReason(shown), c.reason);
+    EXPECT_EQ(environment().decimals, 4);
+  }
 }
 
 }  // namespace

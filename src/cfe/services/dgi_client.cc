@@ -9,14 +9,18 @@
 #include "base/config.h"
 #include "base/latin1.h"
 #include "cfe/pki/certificate.h"
+#include "cfe/pki/crypto_error.h"
 #include "cfe/pki/xml_signing.h"
 #include "cfe/services/soap_client.h"
+#include "cfe/services/soap_reply.h"
 #include "platform/suite_path.h"
-#include "runtime/status_line.h"
+#include "runtime/failure_report.h"
 #include "texts/xml_scanners.h"
 
 namespace kex::cfe {
 namespace {
+
+using namespace kex::literals;
 
 struct DgiOperation {
   std::string_view code;
@@ -92,10 +96,15 @@ std::string cfeIdQuery(double type, std::string_view series, double number) {
          element("dgi:Nro", wholeNumber(number));
 }
 
-// The registry's answer for a RUC that starts with a digit; "" otherwise.
+// The registry's answer for a RUC that starts with a digit; "" otherwise,
+// after reporting why.
 std::string registryReply(std::string_view ruc) {
   const std::string_view trimmed = trim(ruc);
-  if (trimmed.empty() || !std::isdigit(static_cast<unsigned char>(trimmed.front()))) return {};
+  if (trimmed.empty() || !std::isdigit(static_cast<unsigned char>(trimmed.front()))) {
+    reportFailure("El RUC \"" + std::string(trimmed) +
+                  "\" no empieza con una cifra: no se consulta el registro de emisores");
+    return {};
+  }
   return xcall("ruc", element("dgi:Filtro_eFacDocNro", trimmed) +
                           "<dgi:Filtro_eFacDenominacion></dgi:Filtro_eFacDenominacion>"
                           "<dgi:Filtro_eFacRUCEmisorAudFchHora>2013-05-20T15:18:58Z"
@@ -126,6 +135,41 @@ std::string restoreStartAngles(std::string_view reply) {
   return out;
 }
 
+// The operation signed, sent and its reply cut, once the certificate is
+// known to be current; the reason of whatever failed.
+Result<std::string> signedCall(std::string_view code, std::string_view inner_xml) {
+  const DgiOperation* op = findOperation(code);
+  if (!op) {
+    return Status(FailureKind::kInvalid,
+                  std::string("xcall: no hay una operación \""_l1) + std::string(code) + "\"");
+  }
+  const std::string envelope = SignSoap(inner_xml, op->code);
+  if (envelope.empty()) {
+    const std::string why = lastError();
+    return Status(FailureKind::kSecurity, "xcall: no se pudo firmar el pedido \"" +
+                                              std::string(op->code) + "\"" +
+                                              (why.empty() ? "" : ": " + why));
+  }
+  auto caller = SoapCaller::create(SoapCaller::Transport::kHttps, endpointSettingOf(op->code));
+  if (!caller) return caller.status();
+  const Result<std::string> reply =
+      (*caller)->callws(soapActionOf(op->code), currentCertificate()->_rut, envelope);
+  if (!reply) return reply.status();
+  std::string cut = cutReply(op->code, *reply);
+  if (cut.empty()) return replyWithout(op->reply_element, *reply).within((*caller)->context());
+  return cut;
+}
+
+// The value of a registry reply's first element of that name; "" after
+// reporting when the reply has none.
+std::string registryValue(std::string_view reply, std::string_view name) {
+  std::string value = util::getValue(util::gettoken(reply, name));
+  if (value.empty()) {
+    reportFailure("El registro de emisores no trae " + std::string(name) + " para ese RUC");
+  }
+  return value;
+}
+
 }  // namespace
 
 std::string soapActionOf(std::string_view code) {
@@ -150,35 +194,43 @@ std::string cutReply(std::string_view code, std::string_view reply) {
 }
 
 std::string xcall(std::string_view code, std::string_view inner_xml) {
-  if (!currentCertificate()) return {};
-  if (!certificateStillValid()) return {};
-  const DgiOperation* op = findOperation(code);
-  if (!op) return {};
-  const std::string envelope = SignSoap(inner_xml, op->code);
-  if (envelope.empty()) return {};
-  const std::string ruc = currentCertificate()->_rut;
-
-  auto caller = SoapCaller::create(SoapCaller::Transport::kHttps, endpointSettingOf(op->code));
-  if (!caller) {
-    showStatus(Value(kNoSoapCallerMessage));
+  const xCryptoUtils* certificate = currentCertificate();
+  if (!certificate) {
+    reportFailure("xcall: no hay un certificado cargado para firmar el pedido (xCrypCreate)");
     return {};
   }
-  return cutReply(op->code, caller->callws(soapActionOf(op->code), ruc, envelope));
+  const std::string not_after = certificate->_notafter;
+  if (!certificateStillValid()) {
+    // Its message box has said so.
+    keepLastError(std::string("Este Certificado caducó en "_l1) + not_after);
+    return {};
+  }
+  Result<std::string> reply = signedCall(code, inner_xml);
+  if (!reply) {
+    reportFailure(reply.status());
+    return {};
+  }
+  return std::move(*reply);
 }
 
 std::string xRutMail(std::string_view ruc) {
   const std::string reply = registryReply(ruc);
-  return reply.empty() ? std::string() : util::getValue(util::gettoken(reply, "MAIL"));
+  return reply.empty() ? std::string() : registryValue(reply, "MAIL");
 }
 
 Date xRutFecha(std::string_view ruc) {
   const std::string reply = registryReply(ruc);
   if (reply.empty()) return {};
-  const std::string start = util::getValue(util::gettoken(reply, "FECHA_INICIO"));
+  const std::string start = registryValue(reply, "FECHA_INICIO");
+  if (start.empty()) return {};
   const int year = digits(start, 0, 4);
   const int month = digits(start, 5, 2);
   const int day = digits(start, 8, 2);
-  if (year < 0 || month < 0 || day < 0) return {};
+  if (year < 0 || month < 0 || day < 0) {
+    reportFailure("El registro de emisores da FECHA_INICIO \"" + oneLine(start) +
+                  "\", que no es una fecha AAAA-MM-DD");
+    return {};
+  }
   return Date::fromCivil(year, month, day);
 }
 
@@ -210,9 +262,9 @@ std::string xDiaCFE(std::string_view issuer_ruc, double type, std::string_view d
 }
 
 int xHayWS() {
-  if (soapCallerAvailable()) return 1;
-  showStatus(Value(kNoSoapCallerMessage));
-  return 0;
+  const Status ready = soapCallerReady();
+  reportFailure(ready);
+  return ready.ok() ? 1 : 0;
 }
 
 }  // namespace kex::cfe

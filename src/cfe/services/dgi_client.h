@@ -13,11 +13,14 @@
 // A marker file counts when it exists in the current folder or in one of
 // the folders of the setting SearchPath (suite paths separated by ";").
 //
-// Every failure comes back as "" (or the empty date): no current
-// certificate, an expired one (after its message), no caller (after the
-// status-line message), an unknown code, a failed call, a reply without
-// the element. Texts are Latin-1 except the reception replies, which come
-// back as UTF-8.
+// Every failure comes back as "" (or the empty date) and its reason goes
+// on the status line and to xLastError: no current certificate, an expired
+// one (after its message box, which the last error repeats), an endpoint
+// setting that is missing or not https, an unknown code, an envelope that
+// could not be signed, a call that failed (the endpoint with libcurl's
+// words, or the HTTP status with the SOAP fault's faultstring), a reply
+// without the element. Texts are Latin-1 except the reception replies,
+// which come back as UTF-8.
 #pragma once
 
 #include <string>
@@ -50,7 +53,8 @@ std::string xStatRep(std::string_view date, std::string_view sequence);
 std::string xRespRep(std::string_view receiver_id);
 std::string xDiaCFE(std::string_view issuer_ruc, double type, std::string_view date_from,
                     std::string_view date_to);
-// 1 when a SOAP caller can be made, else 0 after the status-line message.
+// 1 when libcurl can make HTTPS calls here, else 0 after the status-line
+// message.
 int xHayWS();
 
 }  // namespace kex::cfe

@@ -6,10 +6,13 @@
 #include "base/latin1.h"
 #include "cfe/pki/xml_signing.h"
 #include "cfe/services/soap_client.h"
-#include "runtime/status_line.h"
+#include "cfe/services/soap_reply.h"
+#include "runtime/failure_report.h"
 #include "texts/xml_scanners.h"
 
 namespace kex::cfe {
+
+using namespace kex::literals;
 
 std::string exchangeRateEnvelope(std::string_view date) {
   std::string out = "<soapenv:Envelope xmlns:soapenv=\"";
@@ -25,22 +28,41 @@ std::string exchangeRateEnvelope(std::string_view date) {
   return out;
 }
 
-double exchangeRateOf(std::string_view reply) {
-  const std::string text = util::getValue(util::gettoken(reply, "TCC"));
+Result<double> readExchangeRate(std::string_view reply) {
+  const std::string element = util::gettoken(reply, "TCC");
+  if (element.empty()) return replyWithout("TCC", reply);
+  const std::string text = util::getValue(element);
   const std::string_view rate = trim(text);
   double value = 0;
   const auto [end, ec] = std::from_chars(rate.data(), rate.data() + rate.size(), value);
-  return ec == std::errc() && end == rate.data() + rate.size() && std::isfinite(value) ? value : 0;
+  if (ec == std::errc() && end == rate.data() + rate.size() && std::isfinite(value)) return value;
+  return Result<double>(FailureKind::kInvalid, "el tipo de cambio TCC \"" + oneLine(text) +
+                                                   std::string("\" no es un número"_l1));
+}
+
+double exchangeRateOf(std::string_view reply) {
+  const Result<double> rate = readExchangeRate(reply);
+  return rate ? *rate : 0;
 }
 
 double xgetCot(std::string_view date, std::string_view ruc) {
   auto caller = SoapCaller::create(SoapCaller::Transport::kHttps, "BcuEndpoint");
   if (!caller) {
-    showStatus(Value(kNoSoapCallerMessage));
+    reportFailure(caller.status());
     return -1;
   }
-  return exchangeRateOf(
-      caller->callws("Cotizaaction/AWSBCUCOTIZACIONES.Execute", ruc, exchangeRateEnvelope(date)));
+  const Result<std::string> reply =
+      (*caller)->callws("Cotizaaction/AWSBCUCOTIZACIONES.Execute", ruc, exchangeRateEnvelope(date));
+  if (!reply) {
+    reportFailure(reply.status());
+    return 0;
+  }
+  const Result<double> rate = readExchangeRate(*reply);
+  if (!rate) {
+    reportFailure(rate.status().within((*caller)->context()));
+    return 0;
+  }
+  return *rate;
 }
 
 }  // namespace kex::cfe
