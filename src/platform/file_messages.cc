@@ -44,6 +44,8 @@ std::string systemError(int error) {
     case EBUSY:
     case EWOULDBLOCK:
       return s("el archivo está en uso"_l1);
+    case EFBIG:
+      return s("el archivo supera el tamaño máximo permitido"_l1);
     case EXDEV:
       return s("el destino está en otro disco"_l1);
     default:

@@ -13,7 +13,7 @@ namespace kex::platform::msg {
 std::string systemError(int error);
 
 // `what` is the action: "abrir", "leer", "escribir", "vaciar",
-// "reemplazar", "crear un archivo temporal para".
+// "reemplazar", "listar", "renombrar", "crear un archivo temporal para".
 std::string fileMissing(const std::filesystem::path& file);
 std::string accessDenied(const std::filesystem::path& file);
 std::string fileInUse(const std::filesystem::path& file);

@@ -195,8 +195,8 @@ TEST(WholeFile, AWriteInPlaceThatFailsPutsTheOldContentBack) {
   std::signal(SIGXFSZ, old_handler);
 
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.failure->reason.rfind("No se pudo escribir " + file.string() + ": ", 0), 0u)
-      << written.failure->reason;
+  EXPECT_EQ(written.failure->reason, "No se pudo escribir " + file.string() +
+                                         ": el archivo supera el tama\xF1o m\xE1ximo permitido");
   EXPECT_EQ(readFile(file), "old content");
   EXPECT_EQ(readFile(dir / "otro-nombre.txt"), "old content");
 }
