@@ -1,6 +1,7 @@
-// Any bytes as an XML file read with FromXml into the roots the system
-// reads (an envelope, a report, an acknowledgement): the result is one of
-// the three statuses, and what was read writes back as XML and copies.
+// Any bytes as an XML file read into the roots the system reads (an
+// envelope, a report, an acknowledgement): a document refused says why, one
+// of another root leaves the object as it was, and what was read writes
+// back as XML and copies.
 #include <unistd.h>
 
 #include <cstddef>
@@ -29,9 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   for (const char* cls : {"dgi_EnvioCFE", "ReporteDefType", "dgiACKCFEdefType"}) {
     auto obj = kex::cfe::xsdt::create(cls);
-    kex::Value r = obj->FromXml(file());
-    if (!(r == kex::Value(true) || r == kex::Value(" ") || r == kex::Value(""))) std::abort();
+    const std::string empty = obj->toXml();
+    std::string warning;
+    kex::Status read = obj->readXml(file(), warning);
+    if (!read.ok() && (read.reason().empty() || !warning.empty())) std::abort();
     std::string xml = obj->toXml();
+    if (!warning.empty() && xml != empty) std::abort();
     auto copy = obj->clone();
     if (copy->toXml() != xml) std::abort();
     obj->Clear();

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "cfe/objects/sdt_metadata.h"
 #include "cfe/objects/xsdt.h"
+#include "runtime/scripted_fixture.h"
 #include "support/procedure_call.h"
 #include "support/test_support.h"
 
@@ -58,21 +59,128 @@ TEST(SdtProceduresTest, BadPathsAndArgumentsAreClearErrors) {
   EXPECT_THROW(callProcedure("sdtNew", {Value("NoExiste")}), Error);
 }
 
-TEST(SdtProceduresTest, FromXmlGivesItsThreeResultsAndXByeReleasesTheIndex) {
-  test::TempDir dir;
-  std::ofstream(dir / "ok.xml")
-      << "<CFE version=\"1.0\"><eFact><TmstFirma>t</TmstFirma></eFact></CFE>";
-  std::ofstream(dir / "bad.xml") << "<CFE";
-  Value cfe = callProcedure("sdtNew", {Value("dgi_CFEDefType")});
-  EXPECT_EQ(callProcedure("sdtFromXml", {cfe, Value((dir / "none.xml").string())}), Value(""));
-  EXPECT_EQ(callProcedure("sdtFromXml", {cfe, Value((dir / "bad.xml").string())}), Value(" "));
-  EXPECT_EQ(callProcedure("sdtFromXml", {cfe, Value((dir / "ok.xml").string())}), Value(true));
-  EXPECT_EQ(callProcedure("sdtGet", {cfe, Value("efact.tmstfirma")}), Value("t"));
-
+TEST(SdtProceduresTest, XByeReleasesTheIndex) {
+  callProcedure("sdtNew", {Value("dgi_Emisor")});
   callProcedure("xBye");
   EXPECT_FALSE(objectIndexLoaded());
   callProcedure("sdtNew", {Value("dgi_Emisor")});
   EXPECT_TRUE(objectIndexLoaded());
+}
+
+// sdtFromXml keeps its results ("" no file, " " not read, .T. read) and
+// says why on the status line and in xLastError.
+class SdtFromXml : public test::ScriptedUiTest {
+ protected:
+  // A CFE with a value already in it, to show what a failed read leaves.
+  Value filledCfe() {
+    Value cfe = callProcedure("sdtNew", {Value("dgi_CFEDefType")});
+    callProcedure("sdtSet", {cfe, Value("efact.tmstfirma"), Value("antes")});
+    return cfe;
+  }
+  std::string write(const std::string& name, const std::string& content) {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+    return (dir_ / name).string();
+  }
+  // The reason on the status line, which xLastError gives too.
+  std::string reported() {
+    EXPECT_FALSE(ui().statuses().empty());
+    std::string last = ui().statuses().empty() ? "" : ui().statuses().back();
+    EXPECT_EQ(callProcedure("xLastError"), Value(last));
+    return last;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(SdtFromXml, ReadsAFileFoundWithoutRegardToCaseAndNamesAMissingOne) {
+  std::string ok =
+      write("OK.XML", "<CFE version=\"1.0\"><eFact><TmstFirma>t</TmstFirma></eFact></CFE>");
+  Value cfe = filledCfe();
+  EXPECT_EQ(callProcedure("sdtFromXml", {cfe, Value((dir_ / "ok.xml").string())}), Value(true));
+  EXPECT_EQ(callProcedure("sdtGet", {cfe, Value("efact.tmstfirma")}), Value("t"));
+  EXPECT_TRUE(ui().statuses().empty());
+
+  std::string none = (dir_ / "none.xml").string();
+  EXPECT_EQ(callProcedure("sdtFromXml", {cfe, Value(none)}), Value(""));
+  EXPECT_EQ(reported(), "No existe el archivo " + none);
+  EXPECT_EQ(callProcedure("sdtFromXml", {cfe, Value(dir_.path().string())}), Value(""));
+  EXPECT_EQ(reported(), "No se pudo leer " + dir_.path().string() + ": es una carpeta");
+}
+
+// A document the parser refuses leaves the object as it was; the reason
+// names the file and, where libxml2 gives them, the line and column.
+TEST_F(SdtFromXml, ARefusedDocumentGivesBlankAndItsReason) {
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<eFact>";
+  std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE CFE [\n<!ENTITY lol \"lol\">\n";
+  for (int i = 1; i <= 9; ++i) {
+    std::string prev = i == 1 ? "lol" : "lol" + std::to_string(i - 1);
+    laughs += "<!ENTITY lol" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) laughs += "&" + prev + ";";
+    laughs += "\">\n";
+  }
+  laughs += "]>\n<CFE><eFact><TmstFirma>&lol9;</TmstFirma></eFact></CFE>";
+  const struct {
+    const char* file;
+    std::string content;
+    const char* where;  // after the file name
+    const char* why;
+  } cases[] = {
+      {"tag.xml",
+       "<?xml version=\"1.0\"?>\n<CFE version=\"1.0\">\n<eFact><TmstFirma>t</TmstFirma></eFct>\n"
+       "</CFE>\n",
+       " (l\xednea 3, columna ", "Opening and ending tag mismatch: eFact line 3 and eFct"},
+      {"empty.xml", "", "", ""},
+      {"deep.xml", "<CFE>" + deep, " (l\xednea 1, columna ", "Excessive depth in document: 256"},
+      {"laughs.xml", laughs, " (l\xednea 3, columna ",
+       "el documento declara la entidad lol y no se leen documentos con entidades"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Value cfe = filledCfe();
+    const std::string before = callProcedure("sdtToXml", {cfe}).text();
+    std::string path = write(c.file, c.content);
+    EXPECT_EQ(callProcedure("sdtFromXml", {cfe, Value(path)}), Value(" "));
+    std::string reason = reported();
+    if (c.content.empty()) {
+      EXPECT_EQ(reason, "El archivo " + path + " est\xe1 vac\xedo");
+    } else {
+      EXPECT_EQ(reason.rfind("XML no v\xe1lido en " + path + c.where, 0), 0u) << reason;
+      EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
+    }
+    EXPECT_EQ(callProcedure("sdtToXml", {cfe}).text(), before);
+  }
+}
+
+// Another object's document, or one in another namespace, keeps .T. and is
+// left unread, with a warning that names what was expected and what was found.
+TEST_F(SdtFromXml, AnotherRootOrNamespaceIsAWarningAndLeavesTheObject) {
+  const struct {
+    const char* cls;
+    const char* content;
+    const char* expected;
+    const char* found;
+  } cases[] = {
+      {"dgi_EnvioCFE",
+       "<CFE version=\"1.0\" xmlns=\"http://cfe.dgi.gub.uy\"><eFact><TmstFirma>t</TmstFirma>"
+       "</eFact></CFE>",
+       "EnvioCFE de http://cfe.dgi.gub.uy", "CFE de http://cfe.dgi.gub.uy"},
+      {"dgi_CFEDefType",
+       "<c:CFE version=\"2.0\" xmlns:c=\"http://otro.example/cfe\"><c:eFact><c:TmstFirma>t"
+       "</c:TmstFirma></c:eFact></c:CFE>",
+       "CFE de http://cfe.dgi.gub.uy", "CFE de http://otro.example/cfe"},
+      {"dgi_EnvioCFE", "<Caratula><RUCEmisor>2</RUCEmisor></Caratula>",
+       "EnvioCFE de http://cfe.dgi.gub.uy", "Caratula sin espacio de nombres"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    Value obj = callProcedure("sdtNew", {Value(c.cls)});
+    const std::string before = callProcedure("sdtToXml", {obj}).text();
+    std::string path = write("other.xml", c.content);
+    EXPECT_EQ(callProcedure("sdtFromXml", {obj, Value(path)}), Value(true));
+    EXPECT_EQ(reported(), "Aviso: no se ley\xf3 " + path + ": se esperaba " + c.expected +
+                              " y el documento es " + c.found);
+    EXPECT_EQ(callProcedure("sdtToXml", {obj}).text(), before);
+  }
 }
 
 }  // namespace

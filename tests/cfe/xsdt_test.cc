@@ -123,8 +123,15 @@ TEST(XsdtWriteTest, NestedObjectWithOnlyZerosIsLeftOutDespiteIncludeFlags) {
   EXPECT_EQ(encabezado->toString().find("IdDoc"), std::string::npos);
 }
 
-TEST(XsdtReadTest, ChildrenFillMembersByLocalNameOnly) {
+// A dgi_IdDoc_Fact inside a CFE is the element IdDoc, as its parent names it.
+std::shared_ptr<xsdt> iddocAsInParent() {
   auto iddoc = make("dgi_IdDoc_Fact");
+  iddoc->setXmlname("IdDoc");
+  return iddoc;
+}
+
+TEST(XsdtReadTest, ChildrenFillMembersByLocalNameOnly) {
+  auto iddoc = iddocAsInParent();
   iddoc->set("serie", Value("A"));
   Value r = iddoc->FromXmlText(
       "<IdDoc xmlns:DGICFE=\"http://cfe.dgi.gub.uy\"><DGICFE:TipoCFE>111</DGICFE:TipoCFE>"
@@ -150,7 +157,7 @@ TEST(XsdtReadTest, NumberMembersReadTheExponentAsVal) {
       {"++5", 0},    {"-+5", 0},
   };
   for (const auto& c : cases) {
-    auto iddoc = make("dgi_IdDoc_Fact");
+    auto iddoc = iddocAsInParent();
     ASSERT_EQ(iddoc->FromXmlText(std::string("<IdDoc><MntBruto>") + c.text + "</MntBruto></IdDoc>"),
               Value(true));
     EXPECT_EQ(iddoc->get("mntbruto"), Value(c.number)) << c.text;

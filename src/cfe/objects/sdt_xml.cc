@@ -1,14 +1,17 @@
 #include "cfe/objects/sdt_xml.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "platform/file_messages.h"
 
 namespace kex::cfe {
 
@@ -24,17 +27,41 @@ xmlParserInputPtr refuseExternal(const char*, const char*, xmlParserCtxtPtr) { r
 
 // XML_PARSE_NONET: no network. Without XML_PARSE_NOENT, XML_PARSE_DTDLOAD
 // and XML_PARSE_DTDATTR, entities are not substituted and no external DTD
-// is loaded.
+// is loaded; without XML_PARSE_HUGE libxml2 keeps its limits on depth and
+// on the size of names and texts. Its messages are collected, not printed.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
+// Why the parser rejected a document: its first fatal error (a document
+// that breaks a rule of XML, or a limit), or the entity declaration refused.
+// Errors below fatal, as a prefix without its namespace, leave the document
+// well-formed and are not kept.
+struct ParseFailure {
+  bool failed = false;
+  int line = 0;
+  int column = 0;
+  std::string message;  // UTF-8, as libxml2 words it
+};
+
+void keepFirstFatalError(void* context, xmlErrorPtr error) {
+  auto* failure = static_cast<ParseFailure*>(context);
+  if (failure->failed || error == nullptr || error->level != XML_ERR_FATAL) return;
+  failure->failed = true;
+  failure->line = error->line;
+  failure->column = error->int2;
+  failure->message = error->message != nullptr ? error->message : "";
+  while (!failure->message.empty() &&
+         (failure->message.back() == '\n' || failure->message.back() == ' ')) {
+    failure->message.pop_back();
+  }
+}
+
 void silentError(void*, const char*, ...) {}
-void silentStructuredError(void*, xmlErrorPtr) {}
 
 // While a document is parsed: the refusing loader, and libxml2's messages
-// kept off the terminal (a rejected document is reported by the result).
+// kept off the terminal and collected into `failure`.
 class ParseGuard {
  public:
-  ParseGuard()
+  explicit ParseGuard(ParseFailure& failure)
       : loader_(xmlGetExternalEntityLoader()),
         generic_(xmlGenericError),
         generic_context_(xmlGenericErrorContext),
@@ -42,7 +69,7 @@ class ParseGuard {
         structured_context_(xmlStructuredErrorContext) {
     xmlSetExternalEntityLoader(refuseExternal);
     xmlSetGenericErrorFunc(nullptr, silentError);
-    xmlSetStructuredErrorFunc(nullptr, silentStructuredError);
+    xmlSetStructuredErrorFunc(&failure, keepFirstFatalError);
   }
   ~ParseGuard() {
     xmlSetExternalEntityLoader(loader_);
@@ -59,6 +86,77 @@ class ParseGuard {
   xmlStructuredErrorFunc structured_;
   void* structured_context_;
 };
+
+// An entity declaration ends the parse: no document of the schemas declares
+// one, and refusing the declaration is what keeps an entity from being
+// expanded (a billion laughs, a quadratic blow-up) or read from outside.
+void refuseEntity(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*,
+                  xmlChar*) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+  auto* failure = static_cast<ParseFailure*>(ctxt->_private);
+  if (!failure->failed) {
+    failure->failed = true;
+    failure->line = ctxt->input != nullptr ? ctxt->input->line : 0;
+    failure->column = ctxt->input != nullptr ? ctxt->input->col : 0;
+    failure->message = "el documento declara la entidad " +
+                       std::string(reinterpret_cast<const char*>(name)) +
+                       " y no se leen documentos con entidades";
+  }
+  xmlStopParser(ctxt);
+}
+
+struct ParserFree {
+  void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+using Parser = std::unique_ptr<xmlParserCtxt, ParserFree>;
+
+// A message of libxml2 in a reason: one Latin-1 line, without the advice
+// to the program that some limits carry, and cut short, since a message
+// can quote a name of any length from the document.
+std::string shortMessage(const std::string& utf8) {
+  constexpr std::size_t kLongest = 300;
+  std::string text = utf8ToLatin1(utf8);
+  if (auto advice = text.find(" use XML_PARSE_HUGE option"); advice != std::string::npos) {
+    text.erase(advice, std::string_view(" use XML_PARSE_HUGE option").size());
+  }
+  for (char& c : text) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
+  return text;
+}
+
+Status rejected(std::string_view shown, const ParseFailure& failure) {
+  using namespace kex::literals;
+  std::string where = std::string("XML no válido en "_l1) + std::string(shown);
+  if (failure.line > 0) {
+    where += std::string(" (línea "_l1) + std::to_string(failure.line);
+    if (failure.column > 0) where += ", columna " + std::to_string(failure.column);
+    where += ")";
+  }
+  std::string message = failure.message.empty() ? std::string("el analizador lo rechazó"_l1)
+                                                : shortMessage(failure.message);
+  return Status(FailureKind::kInvalid, where + ": " + message);
+}
+
+// Parses the document the context reads; `shown` names it in a reason. The
+// refusal of an entity stops the parser without marking the document
+// malformed, so the failure kept counts as well as libxml2's verdict.
+Result<XmlDoc> parse(Parser ctxt, std::string_view shown) {
+  if (!ctxt) return Status(FailureKind::kIo, "Sin memoria para leer " + std::string(shown));
+  ParseFailure failure;
+  ctxt->_private = &failure;
+  ctxt->sax->entityDecl = refuseEntity;
+  xmlCtxtUseOptions(ctxt.get(), kParseOptions);
+  {
+    ParseGuard guard(failure);
+    xmlParseDocument(ctxt.get());
+  }
+  XmlDoc doc(ctxt->myDoc);
+  ctxt->myDoc = nullptr;
+  if (failure.failed || !ctxt->wellFormed || !doc) return rejected(shown, failure);
+  return doc;
+}
 
 void appendText(const xmlNode* node, std::string& out) {
   for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
@@ -143,20 +241,37 @@ int closeFile(void* context) { return std::fclose(static_cast<std::FILE*>(contex
 
 }  // namespace
 
-XmlDoc loadXmlFile(const std::string& utf8_path) {
+Result<XmlDoc> loadXmlFile(const std::filesystem::path& file) {
+  using namespace kex::literals;
+  const std::string shown = utf8ToLatin1(file.string());
   // Opened here and streamed to the parser, so that the refusing loader
   // applies to everything the document names and not to the document itself.
-  std::FILE* f = std::fopen(utf8_path.c_str(), "rb");
-  if (f == nullptr) return nullptr;
-  ParseGuard guard;
-  return XmlDoc(xmlReadIO(readFromFile, closeFile, f, utf8_path.c_str(), nullptr, kParseOptions));
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) {
+    return Status(FailureKind::kIo, platform::msg::cannot("leer", file, errno));
+  }
+  // An empty file, said in so many words (libxml2 says "Document is empty"
+  // for white space too).
+  if (std::fgetc(f) == EOF) {
+    std::fclose(f);
+    return Status(FailureKind::kInvalid, "El archivo " + shown + std::string(" está vacío"_l1));
+  }
+  std::rewind(f);
+  // The context closes the file, also when it cannot be made.
+  return parse(Parser(xmlCreateIOParserCtxt(nullptr, nullptr, readFromFile, closeFile, f,
+                                            XML_CHAR_ENCODING_NONE)),
+               shown);
 }
 
-XmlDoc loadXmlMemory(std::string_view bytes) {
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
-  ParseGuard guard;
-  return XmlDoc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "memory.xml", nullptr,
-                              kParseOptions));
+Result<XmlDoc> loadXmlMemory(std::string_view bytes) {
+  using namespace kex::literals;
+  if (bytes.empty())
+    return Status(FailureKind::kInvalid, std::string("El texto XML está vacío"_l1));
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    return Status(FailureKind::kInvalid, "El texto XML es demasiado largo");
+  }
+  return parse(Parser(xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()))),
+               "el texto XML");
 }
 
 std::string_view localName(const xmlNode* node) {

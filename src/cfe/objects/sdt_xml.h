@@ -3,6 +3,12 @@
 // file or a buffer with external entities, DTD loading and network access
 // off (no outside file or address is ever read).
 //
+// The parser refuses a document that declares an entity (the billion
+// laughs and its kin are refused at their first declaration, before
+// anything is expanded) and keeps libxml2's limits without XML_PARSE_HUGE
+// (256 levels of nesting, 10 MB in one text). A rejected document gives
+// libxml2's own message with its line and column.
+//
 // The writer takes Latin-1 texts and writes UTF-8; the parser's texts come
 // back as Latin-1 (characters outside Latin-1 become '?'). A document
 // declared in another encoding, as ISO-8859-1, is read in that encoding.
@@ -11,9 +17,12 @@
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "base/status.h"
 
 namespace kex::cfe {
 
@@ -46,9 +55,10 @@ struct XmlDocFree {
 };
 using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
 
-// Loads a file (name in UTF-8) or a buffer; null when the parser rejects it.
-XmlDoc loadXmlFile(const std::string& utf8_path);
-XmlDoc loadXmlMemory(std::string_view bytes);
+// Loads a file or a buffer. A failure says why, naming the file (or "el
+// texto XML") with the line and column of the parser's first error.
+[[nodiscard]] Result<XmlDoc> loadXmlFile(const std::filesystem::path& file);
+[[nodiscard]] Result<XmlDoc> loadXmlMemory(std::string_view bytes);
 
 // The element's name after the first ":" (or the whole name).
 std::string_view localName(const xmlNode* node);

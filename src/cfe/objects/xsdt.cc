@@ -3,13 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "base/error.h"
 #include "base/latin1.h"
 #include "cfe/objects/sdt_collection.h"
 #include "cfe/objects/sdt_metadata.h"
 #include "cfe/objects/sdt_xml.h"
+#include "platform/suite_path.h"
+#include "runtime/failure_report.h"
 #include "values/value_functions.h"
 
 namespace kex::cfe {
@@ -460,30 +461,95 @@ void xsdt::FromNode(const xmlNode* node) {
   }
 }
 
-Value xsdt::readDocument(const xmlNode* root) {
-  if (root == nullptr) return Value(" ");
-  try {
-    FromNode(root);
-  } catch (const std::exception&) {
+namespace {
+
+// The element and its namespace, as a reason names them.
+std::string qualifiedName(std::string_view name, std::string_view ns) {
+  return std::string(name) + (ns.empty() ? " sin espacio de nombres" : " de " + std::string(ns));
+}
+
+// FromXml's result for a read, its reason (or warning) reported.
+Value reported(const Status& read, const std::string& warning) {
+  if (!read.ok()) {
+    reportFailure(read);
     return Value(" ");
   }
+  if (!warning.empty()) reportFailure(warning);
   return Value(true);
 }
 
+}  // namespace
+
+// Another object's document: its root is not this object's element, or it
+// declares a namespace other than this object's. Reading its children into
+// this object would fill members of one schema with another's elements
+// that share a name, so it is left unread. A document without a namespace,
+// as a hand-written one, counts as this object's.
+std::string xsdt::otherDocument(const xmlNode* root, std::string_view shown) const {
+  using namespace kex::literals;
+  std::string_view name = localName(root);
+  std::string_view ns;
+  if (root->ns != nullptr && root->ns->href != nullptr) {
+    ns = reinterpret_cast<const char*>(root->ns->href);
+  }
+  bool other_name = !xmlname_.empty() && trimRight(name) != trimRight(xmlname_);
+  bool other_ns = root->ns != nullptr && ns != xmlnspace_;
+  if (!other_name && !other_ns) return {};
+  return std::string("Aviso: no se leyó "_l1) + std::string(shown) + ": se esperaba " +
+         qualifiedName(xmlname_, xmlnspace_) + " y el documento es " +
+         utf8ToLatin1(qualifiedName(name, ns));
+}
+
+Status xsdt::readRoot(const xmlNode* root, std::string_view shown, std::string& warning) {
+  using namespace kex::literals;
+  warning.clear();
+  if (root == nullptr) {
+    return Status(FailureKind::kInvalid,
+                  "El documento " + std::string(shown) + std::string(" no tiene elemento raíz"_l1));
+  }
+  warning = otherDocument(root, shown);
+  if (!warning.empty()) return Status();
+  try {
+    FromNode(root);
+  } catch (const std::exception& e) {
+    return Status(FailureKind::kInvalid, "Error al leer " + std::string(shown) + ": " + e.what());
+  }
+  return Status();
+}
+
+Status xsdt::readXml(const std::filesystem::path& file, std::string& warning) {
+  warning.clear();
+  auto doc = loadXmlFile(file);
+  if (!doc) return doc.status();
+  return readRoot(xmlDocGetRootElement(doc->get()), utf8ToLatin1(file.string()), warning);
+}
+
+Status xsdt::readXmlText(std::string_view xml, std::string& warning) {
+  warning.clear();
+  auto doc = loadXmlMemory(xml);
+  if (!doc) return doc.status();
+  return readRoot(xmlDocGetRootElement(doc->get()), "el texto XML", warning);
+}
+
 Value xsdt::FromXml(std::string_view path) {
-  std::string utf8 = latin1ToUtf8(path);
-  std::error_code ec;
-  if (utf8.empty() || !std::filesystem::is_regular_file(utf8, ec)) return Value("");
-  XmlDoc doc = loadXmlFile(utf8);
-  if (!doc) return Value(" ");
-  return readDocument(xmlDocGetRootElement(doc.get()));
+  auto file = existingSuiteFile(path);
+  if (!file) {
+    reportFailure(file.status());
+    return Value("");
+  }
+  std::string warning;
+  Status read = readXml(*file, warning);
+  return reported(read, warning);
 }
 
 Value xsdt::FromXmlText(std::string_view xml) {
-  if (xml.empty()) return Value("");
-  XmlDoc doc = loadXmlMemory(xml);
-  if (!doc) return Value(" ");
-  return readDocument(xmlDocGetRootElement(doc.get()));
+  if (xml.empty()) {
+    reportFailure("Falta el texto XML");
+    return Value("");
+  }
+  std::string warning;
+  Status read = readXmlText(xml, warning);
+  return reported(read, warning);
 }
 
 std::shared_ptr<xsdt> xsdt::New() const { return std::make_shared<xsdt>(*cls_); }

@@ -33,18 +33,22 @@
 // gets the child's text); a list written inside a wrapper element reads one
 // item from each of the wrapper's children of the item name. Members without a matching child keep
 // their values. The root's attribute version fills the member version (null when the element has
-// none).
+// none). A document is read only into an object of its root element and
+// namespace (one without a namespace counts as the object's); one that
+// declares an entity is refused.
 //
 // Nested objects and lists are made when first reached; an object owns
 // them, and a list owns its items. Members are found by their lower-case
 // names; an unknown member is kex::Error(kArgument).
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "base/value.h"
 #include "cfe/objects/sdt_classes.h"
 #include "cfe/objects/sdt_metadata.h"
@@ -93,12 +97,22 @@ class xsdt : public Object, public std::enable_shared_from_this<xsdt> {
   void Clear();
   std::string toXml() const;
   std::string toString() const;
-  // "" when the file does not exist, " " when it could not be read (the
-  // parser rejected it, or reading failed part way: what was read stays),
-  // true otherwise. The file name is Latin-1.
+  // "" when the file does not exist (or is a folder, a pipe, a name two
+  // files match), " " when it could not be read (the parser rejected it,
+  // or reading failed part way: what was read stays), true otherwise. A
+  // document whose root is another element, or in another namespace, is
+  // left unread with true and a warning naming both. The reason or the
+  // warning goes on the status line and is kept as the last error. The
+  // file name is the suite's (Latin-1, found without regard to case).
   Value FromXml(std::string_view path);
   // Same, from a document in memory ("" stands for no document).
   Value FromXmlText(std::string_view xml);
+  // The reading under FromXml, reporting nothing: the failure that kept
+  // the document from being read or ended the walk part way. On success
+  // `warning` holds why a document of another element or namespace was
+  // left unread ("" when it was read).
+  [[nodiscard]] Status readXml(const std::filesystem::path& file, std::string& warning);
+  [[nodiscard]] Status readXmlText(std::string_view xml, std::string& warning);
   void FromNode(const _xmlNode* node);
   std::shared_ptr<xsdt> clone() const;
   // Deep copy into an object of the same class (kArgument otherwise).
@@ -126,7 +140,8 @@ class xsdt : public Object, public std::enable_shared_from_this<xsdt> {
   void writeWrappedListOnly(XmlWriter& writer) const;
   void readChild(const _xmlNode* child, std::size_t row_index);
   void readItem(sdtCollection& list, const SdtClassRows::Bound& row, const _xmlNode* node);
-  Value readDocument(const _xmlNode* root);
+  [[nodiscard]] Status readRoot(const _xmlNode* root, std::string_view shown, std::string& warning);
+  std::string otherDocument(const _xmlNode* root, std::string_view shown) const;
 };
 
 // The text form of a number in the XML written: up to six decimals,
