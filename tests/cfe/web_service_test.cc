@@ -588,6 +588,34 @@ TEST(ReplyNumbers, OnlyAFiniteNumberCounts) {
   }
 }
 
+// A process that called the services (libcurl's global state and OpenSSL's
+// under it, the certificate held) ends with its own exit status: libcurl's
+// state is never cleaned up and holds no handle past a call. Ten runs of
+// the kex program, each with a timeout far beyond its need, so that a hang
+// fails the test instead of holding it.
+TEST_F(WebServiceTest, AScriptThatCalledTheServicesExitsWithItsStatus) {
+  const TempDir dir;
+  std::ofstream(dir / "korvane.conf") << "SoapCaFile=" << pki->ca_pem.string() << "\n"
+                                      << "DgiProdEndpoint=" << service->url("/efactura") << "\n"
+                                      << "BcuEndpoint=" << service->url("/wscotizaciones") << "\n";
+  std::ofstream(dir / "calls.kex")
+      << "xCrypCreate \"" << pki->company.string() << ".pem\" \"" << TestPki::kPassword << "\"\n"
+      << "? xcall \"estado\" \"<ConsultaCFE/>\"\n"
+      << "? xgetCot \"2025-07-01\"\n";
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::string output;
+    const int status = test::runCommand("cd '" + dir.path().string() +
+                                            "' && timeout 120 '" KEX_CLI_PATH
+                                            "' run calls.kex 2>err.txt </dev/null",
+                                        &output);
+    ASSERT_EQ(status, 0) << test::readFile(dir / "err.txt");
+    EXPECT_NE(output.find("<Estado>AS</Estado>"), std::string::npos) << output;
+    EXPECT_NE(output.find("39.512"), std::string::npos) << output;
+  }
+  EXPECT_EQ(service->requests().size(), 20u);
+}
+
 TEST(SoapReply, TheFaultStringOnOneBoundedLine) {
   const std::string long_text(400, 'x');
   const struct {
