@@ -17,6 +17,10 @@ namespace kex::cfe {
 
 namespace {
 
+// The literal's Latin-1 text as a string (a function, since clang 14 fails
+// on a functional cast of the literal).
+std::string latin1Text(std::string_view latin1) { return std::string(latin1); }
+
 void check(int status, const char* what) {
   if (status < 0) throw Error(ErrorKind::kIo, std::string("Error al escribir XML: ") + what);
 }
@@ -128,13 +132,13 @@ std::string shortMessage(const std::string& utf8) {
 
 Status rejected(std::string_view shown, const ParseFailure& failure) {
   using namespace kex::literals;
-  std::string where = std::string("XML no válido en "_l1) + std::string(shown);
+  std::string where = latin1Text("XML no válido en "_l1) + std::string(shown);
   if (failure.line > 0) {
-    where += std::string(" (línea "_l1) + std::to_string(failure.line);
+    where += latin1Text(" (línea "_l1) + std::to_string(failure.line);
     if (failure.column > 0) where += ", columna " + std::to_string(failure.column);
     where += ")";
   }
-  std::string message = failure.message.empty() ? std::string("el analizador lo rechazó"_l1)
+  std::string message = failure.message.empty() ? latin1Text("el analizador lo rechazó"_l1)
                                                 : shortMessage(failure.message);
   return Status(FailureKind::kInvalid, where + ": " + message);
 }
@@ -254,7 +258,7 @@ Result<XmlDoc> loadXmlFile(const std::filesystem::path& file) {
   // for white space too).
   if (std::fgetc(f) == EOF) {
     std::fclose(f);
-    return Status(FailureKind::kInvalid, "El archivo " + shown + std::string(" está vacío"_l1));
+    return Status(FailureKind::kInvalid, "El archivo " + shown + latin1Text(" está vacío"_l1));
   }
   std::rewind(f);
   // The context closes the file, also when it cannot be made.
@@ -265,8 +269,7 @@ Result<XmlDoc> loadXmlFile(const std::filesystem::path& file) {
 
 Result<XmlDoc> loadXmlMemory(std::string_view bytes) {
   using namespace kex::literals;
-  if (bytes.empty())
-    return Status(FailureKind::kInvalid, std::string("El texto XML está vacío"_l1));
+  if (bytes.empty()) return Status(FailureKind::kInvalid, latin1Text("El texto XML está vacío"_l1));
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
     return Status(FailureKind::kInvalid, "El texto XML es demasiado largo");
   }

@@ -17,6 +17,10 @@ namespace kex::cfe {
 
 namespace {
 
+// The literal's Latin-1 text as a string (a function, since clang 14 fails
+// on a functional cast of the literal).
+std::string latin1Text(std::string_view latin1) { return std::string(latin1); }
+
 bool blank(std::string_view s) { return trim(s).empty(); }
 
 // The picture "@R 9999/99/99" over the date's eight digits; the empty date
@@ -495,7 +499,7 @@ std::string xsdt::otherDocument(const xmlNode* root, std::string_view shown) con
   bool other_name = !xmlname_.empty() && trimRight(name) != trimRight(xmlname_);
   bool other_ns = root->ns != nullptr && ns != xmlnspace_;
   if (!other_name && !other_ns) return {};
-  return std::string("Aviso: no se leyó "_l1) + std::string(shown) + ": se esperaba " +
+  return latin1Text("Aviso: no se leyó "_l1) + std::string(shown) + ": se esperaba " +
          qualifiedName(xmlname_, xmlnspace_) + " y el documento es " +
          utf8ToLatin1(qualifiedName(name, ns));
 }
@@ -505,7 +509,7 @@ Status xsdt::readRoot(const xmlNode* root, std::string_view shown, std::string& 
   warning.clear();
   if (root == nullptr) {
     return Status(FailureKind::kInvalid,
-                  "El documento " + std::string(shown) + std::string(" no tiene elemento raíz"_l1));
+                  "El documento " + std::string(shown) + latin1Text(" no tiene elemento raíz"_l1));
   }
   warning = otherDocument(root, shown);
   if (!warning.empty()) return Status();
