@@ -81,6 +81,11 @@ inline constexpr auto kLatin1 = toLatin1Bytes<S>();
 
 namespace literals {
 // "¿Cancela el programa? (S/N)"_l1 is the Latin-1 text of the literal.
+//
+// clang 14 (Debian 12) crashes on a local std::string initialised from a
+// functional cast of such a literal (`std::string t = std::string("á"_l1);`,
+// also with `+ more`): make the string with a function (as the XML objects'
+// latin1Text does), or declare the local empty and append the literal.
 template <detail::Utf8Literal S>
 constexpr std::string_view operator""_l1() {
   return {detail::kLatin1<S>.bytes.data(), detail::kLatin1<S>.size};
