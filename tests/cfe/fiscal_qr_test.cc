@@ -3,7 +3,10 @@
 // back by zbarimg) and the digest of a signed CFE.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "base/config.h"
 #include "base/latin1.h"
@@ -87,6 +90,32 @@ TEST_F(FiscalDataTest, TheEncryptedComplementDecryptsBackWithOpenssl) {
       test::mustRun("cd " + dir.path().string() + " && openssl enc -d -des-ede3-cbc -nopad -K " +
                     kKeyHex + " -iv " + kIvHex + " -in data.bin");
   EXPECT_EQ(decrypted, clear + "     ");
+
+  // Negative controls. A byte of the wrapped key changed: the authority's
+  // key refuses it for its PKCS#1 v1.5 padding. A byte of the data changed:
+  // the complement no longer decrypts to the clear element (CBC garbles the
+  // changed block and the next).
+  std::string bad_key = bytesFromBase64(key_cipher);
+  bad_key[100] = static_cast<char>(bad_key[100] ^ 0x01);
+  test::mustRun("cd " + dir.path().string() + " && echo -n " + base64FromBytes(bad_key) +
+                " | base64 -d > bad-key.bin");
+  std::string refusal;
+  EXPECT_NE(test::runCommand("cd " + dir.path().string() + " && openssl pkeyutl -decrypt -inkey " +
+                                 pki->authority.string() +
+                                 ".key -pkeyopt rsa_padding_mode:pkcs1 -in bad-key.bin 2>&1",
+                             &refusal),
+            0);
+  EXPECT_NE(refusal.find("padding check failed"), std::string::npos) << refusal;
+  std::string bad_data = bytesFromBase64(data_cipher);
+  bad_data[40] = static_cast<char>(bad_data[40] ^ 0x01);
+  test::mustRun("cd " + dir.path().string() + " && echo -n " + base64FromBytes(bad_data) +
+                " | base64 -d > bad-data.bin");
+  const std::string garbled =
+      test::mustRun("cd " + dir.path().string() + " && openssl enc -d -des-ede3-cbc -nopad -K " +
+                    kKeyHex + " -iv " + kIvHex + " -in bad-data.bin");
+  ASSERT_EQ(garbled.size(), decrypted.size());
+  EXPECT_EQ(garbled.substr(0, 40), decrypted.substr(0, 40)) << "the blocks before are intact";
+  EXPECT_NE(garbled.substr(40, 16), decrypted.substr(40, 16));
 }
 
 TEST_F(FiscalDataTest, TextsPassUnchangedWithoutAnElementOrAUsableSetting) {
@@ -198,6 +227,52 @@ TEST_F(QrTest, TheBmpDecodesBackToTheTextAndNothingStaysBehind) {
     }
   }
   EXPECT_EQ(xQRBitMap("x", (out.path() / "no/such/folder/qr.bmp").string()), 0);
+}
+
+// A 24-bit BMP read back: dark[y][x] for each pixel, top row first.
+std::vector<std::vector<bool>> darkPixels(const std::string& bmp) {
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bmp.at(at))) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bmp.at(at + 1))) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bmp.at(at + 2))) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bmp.at(at + 3))) << 24;
+  };
+  const std::uint32_t offset = u32(10), width = u32(18), height = u32(22);
+  const std::size_t row_size = (width * 3 + 3) & ~3u;
+  std::vector<std::vector<bool>> dark(height, std::vector<bool>(width));
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::size_t row = offset + (height - 1 - y) * row_size;  // rows bottom-up
+    for (std::uint32_t x = 0; x < width; ++x) dark[y][x] = bmp.at(row + x * 3) == 0;
+  }
+  return dark;
+}
+
+// ISO/IEC 18004 asks for a quiet zone of 4 modules on every side: the
+// light border of the written image, measured in modules of the symbol
+// (the top-left finder pattern is 7 modules wide).
+TEST_F(QrTest, TheImageKeepsAQuietZoneOfFourModulesOnEverySide) {
+  const auto file = out / "qr.bmp";
+  ASSERT_EQ(xQRBitMap("https://www.efactura.dgi.gub.uy/?x=1", file.string()), 1);
+  const auto dark = darkPixels(test::readFile(file));
+  ASSERT_FALSE(dark.empty());
+  const std::size_t height = dark.size(), width = dark[0].size();
+  std::size_t top = height, bottom = 0, left = width, right = 0;
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) {
+      if (!dark[y][x]) continue;
+      top = std::min(top, y), bottom = std::max(bottom, y);
+      left = std::min(left, x), right = std::max(right, x);
+    }
+  }
+  ASSERT_LT(top, height) << "no dark pixel";
+  std::size_t finder = 0;
+  while (left + finder < width && dark[top][left + finder]) ++finder;
+  ASSERT_EQ(finder % 7, 0u) << finder;
+  const std::size_t module = finder / 7;
+  for (const std::size_t border : {top, left, height - 1 - bottom, width - 1 - right}) {
+    EXPECT_GE(border, 4 * module) << "module of " << module << " pixels";
+  }
+  EXPECT_EQ(width, height);
 }
 
 TEST_F(QrTest, TheGeneratorWritesEveryImageTypeInItsOwnFolder) {

@@ -3,6 +3,7 @@
 // not write (xmlsec1 for the CFEs, openssl for the SOAP body).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 
 #include "base/latin1.h"
@@ -39,14 +40,46 @@ std::string opensslDigest(const test::TempDir& dir, std::string_view bytes) {
   return out;
 }
 
-// True when the signature (Base64) of the text verifies with the company's
-// public key, as openssl checks it.
-bool opensslVerifies(const test::TempDir& dir, std::string_view text, std::string_view b64) {
+// What a verifying program said, and whether it accepted.
+struct Verdict {
+  bool verified = false;
+  std::string output;
+};
+
+// The signature (Base64) of the text checked with the company's public key
+// by openssl, which says "Verified OK" or "Verification failure".
+Verdict opensslVerdict(const test::TempDir& dir, std::string_view text, std::string_view b64) {
   writeBytes(dir / "signed", text);
   writeBytes(dir / "signature", bytesFromBase64(b64));
-  return test::runCommand("openssl dgst -sha1 -verify " + TestPki::get().company_pubkey.string() +
-                          " -signature " + (dir / "signature").string() + " " +
-                          (dir / "signed").string() + " >/dev/null 2>&1") == 0;
+  Verdict v;
+  v.verified =
+      test::runCommand("openssl dgst -sha1 -verify " + TestPki::get().company_pubkey.string() +
+                           " -signature " + (dir / "signature").string() + " " +
+                           (dir / "signed").string() + " 2>&1",
+                       &v.output) == 0;
+  return v;
+}
+bool opensslVerifies(const test::TempDir& dir, std::string_view text, std::string_view b64) {
+  return opensslVerdict(dir, text, b64).verified;
+}
+
+// A signed document checked by xmlsec1 against a trusted CA.
+Verdict xmlsecVerdict(const std::filesystem::path& file, const std::filesystem::path& ca) {
+  Verdict v;
+  v.verified = test::runCommand(
+                   "xmlsec1 --verify --trusted-pem " + ca.string() + " " + file.string() + " 2>&1",
+                   &v.output) == 0;
+  return v;
+}
+
+// The text with the character at `at` replaced by another of its kind (a
+// digit by a digit, a letter by a letter), so that the change is one byte
+// and the document still parses.
+std::string changedAt(std::string text, std::size_t at) {
+  char& c = text.at(at);
+  c = std::isdigit(static_cast<unsigned char>(c)) ? (c == '9' ? '0' : c + 1)
+                                                  : (c == 'Z' || c == 'z' ? c - 1 : c + 1);
+  return text;
 }
 
 // What lies between the first start tag and end tag of the name.
@@ -193,12 +226,47 @@ TEST_F(SigningTest, EverySignedCfeVerifiesWithXmlsec) {
   for (std::size_t i = 0; i < documents.size(); ++i) {
     const auto file = dir / ("cfe" + std::to_string(i) + ".xml");
     writeBytes(file, documents[i]);
-    std::string output;
-    const int rc = test::runCommand(
-        "xmlsec1 --verify --trusted-pem " + pki->ca_pem.string() + " " + file.string() + " 2>&1",
-        &output);
-    EXPECT_EQ(rc, 0) << documents[i] << "\n" << output;
+    const Verdict v = xmlsecVerdict(file, pki->ca_pem);
+    EXPECT_TRUE(v.verified) << documents[i] << "\n" << v.output;
   }
+
+  // Negative controls, each failing for its own reason (not a parse error):
+  // a byte of the signed content changed breaks the digest; a byte of the
+  // signature value, the signature.
+  const std::string& doc = documents[0];
+  const auto file = dir / "changed.xml";
+  writeBytes(file, changedAt(doc, doc.find("<NroLinDet>") + 11));
+  Verdict v = xmlsecVerdict(file, pki->ca_pem);
+  EXPECT_FALSE(v.verified);
+  EXPECT_NE(v.output.find("data and digest do not match"), std::string::npos) << v.output;
+  writeBytes(file, changedAt(doc, doc.find("</SignatureValue>") - 20));
+  v = xmlsecVerdict(file, pki->ca_pem);
+  EXPECT_FALSE(v.verified);
+  EXPECT_NE(v.output.find("signature verification failed"), std::string::npos) << v.output;
+}
+
+// A certificate whose issuer's name holds accents and "&", "<", ">": the
+// signature names the issuer as openssl prints it (RFC 2253, UTF-8), as an
+// XML reader reads X509IssuerName back, and xmlsec1 verifies the document
+// against that issuer.
+TEST_F(SigningTest, AnIssuerWithAccentsIsNamedAsOpensslReadsIt) {
+  KEX_REQUIRE_TOOL("xmlsec1");
+  KEX_REQUIRE_TOOL("xmllint");
+  ASSERT_NE(xCrypCreate(pki->accented.string() + ".pem", TestPki::kPassword), "");
+  EXPECT_EQ(currentCertificate()->_rut, TestPki::kRuc);
+  const auto file = dir / "acentos.xml";
+  writeBytes(file, SignXML("<CFE version=\"1.0\"><eFact><Nro>1</Nro></eFact></CFE>", "CFE", 0));
+  std::string issuer = test::mustRun(
+      "xmllint --xpath 'string(//*[local-name()=\"X509IssuerName\"])' " + file.string());
+  if (issuer.ends_with('\n')) issuer.pop_back();
+  EXPECT_EQ(
+      "issuer=" + issuer + "\n",
+      test::mustRun("openssl x509 -noout -issuer -nameopt RFC2253,-esc_msb,sep_comma_plus_space "
+                    "-in " +
+                    pki->accented.string() + ".pem"));
+  EXPECT_NE(issuer.find("Direcci\xC3\xB3n"), std::string::npos) << issuer;
+  const Verdict v = xmlsecVerdict(file, pki->accented_ca_pem);
+  EXPECT_TRUE(v.verified) << v.output;
 }
 
 TEST_F(SigningTest, TheSoapEnvelopeFollowsItsLayoutAndItsBodySignatureVerifies) {
@@ -226,7 +294,26 @@ TEST_F(SigningTest, TheSoapEnvelopeFollowsItsLayoutAndItsBodySignatureVerifies) 
       kDsig + "sha1\"></DigestMethod><DigestValue>" + digest +
       "</DigestValue></Reference></SignedInfo>";
   const std::string value = between(envelope, "<SignatureValue>", "</SignatureValue>");
-  EXPECT_TRUE(opensslVerifies(dir, signed_info, value));
+  const Verdict v = opensslVerdict(dir, signed_info, value);
+  EXPECT_TRUE(v.verified) << v.output;
+  EXPECT_EQ(v.output, "Verified OK\n");
+
+  // Negative controls: a byte of the signed information changed fails the
+  // signature; a byte of the body as sent changed no longer has the digest
+  // the envelope carries (the body is placed in Latin-1, digested in UTF-8).
+  const Verdict changed =
+      opensslVerdict(dir, changedAt(signed_info, signed_info.find("#TheBody") + 3), value);
+  EXPECT_FALSE(changed.verified);
+  EXPECT_NE(changed.output.find("bad signature"), std::string::npos) << changed.output;
+  EXPECT_TRUE(changed.output.ends_with("Verification failure\n")) << changed.output;
+  const std::size_t body_at = envelope.find("<s:Body");
+  const std::size_t body_end = envelope.find("</s:Body>") + 9;
+  ASSERT_LT(body_at, body_end);
+  const std::string sent_body = latin1ToUtf8(envelope.substr(body_at, body_end - body_at));
+  const std::string carried = between(envelope, "<DigestValue>", "</DigestValue>");
+  EXPECT_EQ(opensslDigest(dir, sent_body), carried);
+  EXPECT_NE(opensslDigest(dir, changedAt(sent_body, sent_body.find("&gt;x") + 4)), carried);
+
   const std::string expected =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<s:Envelope xmlns:dgi=\"http://dgi.gub.uy\" "

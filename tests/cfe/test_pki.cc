@@ -34,7 +34,7 @@ countryName = optional
 
 // The mark of a complete set (renamed when the set grows, so that an older
 // build tree makes the new one).
-constexpr const char* kReady = "ready-2";
+constexpr const char* kReady = "ready-3";
 
 void writeText(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
@@ -54,7 +54,9 @@ std::string shellQuote(const std::string& text) {
 
 std::string mustRun(const std::string& command) {
   // Standard error apart: some programs chat there even when they succeed.
-  static const TempDir errors;
+  // A folder for each call: a test may point TMPDIR at a folder of its own,
+  // gone when it ends.
+  const TempDir errors;
   const std::string error_file = (errors / "stderr").string();
   std::string output;
   if (runCommand("(" + command + ") 2>" + error_file, &output) != 0) {
@@ -81,6 +83,7 @@ TestPki::TestPki() {
   flock(lock, LOCK_UN);
   close(lock);
   ca_pem = folder / "ca.pem";
+  accented_ca_pem = folder / "ca-acentos.pem";
   for (auto [base, name] : {std::pair{&company, "empresa"},
                             {&company2, "empresa2"},
                             {&future, "futura"},
@@ -88,7 +91,8 @@ TestPki::TestPki() {
                             {&no_ruc, "sinruc"},
                             {&legacy, "antigua"},
                             {&empty_password, "sinclave"},
-                            {&authority, "dgiprueba"}}) {
+                            {&authority, "dgiprueba"},
+                            {&accented, "acentos"}}) {
     *base = folder / name;
   }
   company_key = folder / "empresa.key";
@@ -112,15 +116,25 @@ void TestPki::make() const {
   // The containers' password: the scrambled form of kPassword, as UTF-8.
   writeText(folder / "password.txt", latin1ToUtf8(xencripta(kPassword)) + "\n");
 
+  // The second CA's name: accents (UTF-8 in the certificate), and "&",
+  // "<", ">" that a name may hold and XML must escape.
+  mustRun(cd +
+          "openssl req -x509 -utf8 -newkey rsa:2048 -nodes -keyout ca-acentos.key "
+          "-out ca-acentos.pem -days 36500 -subj " +
+          shellQuote(latin1ToUtf8("/C=UY/O=Direcci\xF3n Nacional de Certificaci\xF3n/"
+                                  "OU=P\xE9rez & C\xED"
+                                  "a <pruebas>/CN=Autoridad \xD1"
+                                  "and\xFA")));
+
   const auto issue = [&](const std::string& name, const std::string& subject,
                          const std::string& start, const std::string& end,
-                         const std::string& pfx_options, const std::string& passout) {
-    mustRun(cd + "openssl req -newkey rsa:2048 -nodes -keyout " + name + ".key -out " + name +
+                         const std::string& pfx_options, const std::string& passout,
+                         const std::string& ca = "ca") {
+    mustRun(cd + "openssl req -utf8 -newkey rsa:2048 -nodes -keyout " + name + ".key -out " + name +
             ".csr -subj " + shellQuote(subject));
-    mustRun(cd +
-            "openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -notext "
-            "-preserveDN -in " +
-            name + ".csr -out " + name + ".pem -startdate " + start + " -enddate " + end);
+    mustRun(cd + "openssl ca -batch -utf8 -config ca.cnf -cert " + ca + ".pem -keyfile " + ca +
+            ".key -notext -preserveDN -in " + name + ".csr -out " + name + ".pem -startdate " +
+            start + " -enddate " + end);
     mustRun(cd + "openssl pkcs12 -export " + pfx_options + " -in " + name + ".pem -inkey " + name +
             ".key -out " + name + ".pfx -passout " + passout);
   };
@@ -137,6 +151,12 @@ void TestPki::make() const {
   issue("antigua", subject, now_start, far_end, "-legacy", by_file);
   issue("sinclave", subject, now_start, far_end, "", "pass:" + (folder / "sinclave").string());
   issue("dgiprueba", "/CN=CERT_DGI_EFACTURA/C=UY", now_start, far_end, "", by_file);
+  issue("acentos",
+        std::string("/serialNumber=") + kRuc +
+            latin1ToUtf8("/CN=Compa\xF1\xED"
+                         "a P\xE9rez & Hijos S.A./O=P\xE9rez & C\xED"
+                         "a/C=UY"),
+        now_start, far_end, "", by_file, "ca-acentos");
   mustRun(cd + "openssl pkey -in empresa.key -pubout -out empresa.pub.pem");
   mustRun(cd +
           "openssl req -newkey rsa:2048 -nodes -keyout servidor.key -out servidor.csr "

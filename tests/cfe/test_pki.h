@@ -1,6 +1,7 @@
 // Test certificates made with the openssl command: a CA, the company's
 // certificates (current, not yet valid, expired, without the RUC attribute)
-// as .pem/.pfx pairs, a container with the older algorithms, and the
+// as .pem/.pfx pairs, a container with the older algorithms, one issued by
+// a second CA with accents and "&", "<" in its name, and the
 // authority's key pair for the fiscal-data encryption, and HTTPS server
 // certificates for 127.0.0.1 (one from the CA, one self-signed that nobody
 // trusts). Made once per build
@@ -48,6 +49,10 @@ class TestPki {
   std::filesystem::path legacy;          // .pfx with RC2/3DES (openssl -legacy)
   std::filesystem::path empty_password;  // .pfx whose password is its own base path
   std::filesystem::path authority;       // dgiprueba: .pem and its key .key
+  // A company certificate, valid now, issued by a CA whose name holds
+  // accents and the characters XML escapes; that CA's certificate.
+  std::filesystem::path accented;
+  std::filesystem::path accented_ca_pem;
 
   // The company's public key as PEM (for openssl dgst -verify).
   std::filesystem::path company_pubkey;

@@ -83,6 +83,30 @@ std::string cfeSignedInfo(std::string_view digest) {
   return out;
 }
 
+// A text as XML element content: "&", "<" and ">" as entities. A
+// certificate's name may hold them (a company "Perez & Cia"; RFC 2253
+// keeps "<" and ">" behind a backslash, still markup to an XML reader).
+std::string xmlContent(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 std::string cfeSignature(std::string_view signed_info, std::string_view signature) {
   const xCryptoUtils* cert = currentCertificate();
   std::string out = startTag("Signature", {{"xmlns", uri::kDsig}});
@@ -90,7 +114,7 @@ std::string cfeSignature(std::string_view signed_info, std::string_view signatur
   out += "<SignatureValue>";
   out += signature;
   out += "</SignatureValue><KeyInfo><X509Data><X509IssuerSerial><X509IssuerName>";
-  if (cert) out += cert->issuername;
+  if (cert) out += xmlContent(cert->issuername);
   out += "</X509IssuerName><X509SerialNumber>";
   if (cert) out += cert->issuerserial;
   out += "</X509SerialNumber></X509IssuerSerial><X509Certificate>";
