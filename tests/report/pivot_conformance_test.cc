@@ -9,6 +9,7 @@
 #include <map>
 
 #include "base/latin1.h"
+#include "report/pivot_declarations.h"
 #include "report/report_export.h"
 #include "report/workbook_description.h"
 #include "support/procedure_call.h"
@@ -229,6 +230,114 @@ TEST_F(PivotConformanceTest, DefinitionsAsOpenpyxlSeesThem) {
   for (const auto& [key, value] : expected) EXPECT_EQ(entry(d, key), value) << key;
   EXPECT_EQ(d.count("A.outline_rows.5"), 0u);
   EXPECT_EQ(d.count("Reporte.pivots.0.name"), 0u);
+}
+
+// Each of the eleven summary functions on a column of its own (LibreOffice
+// rebuilds a field summarised twice with its first function only), by
+// group: what LibreOffice recomputes from "rango_tabla" and what Gnumeric
+// shows of the stored result must both be what the test computes from the
+// rows. A text column tells counting values from counting numbers, a
+// column of dates with blanks among them counting numbers from counting rows.
+TEST_F(PivotConformanceTest, EachSummaryFunctionMatchesTheRows) {
+  KEX_REQUIRE_READER("libreoffice");
+  KEX_REQUIRE_READER("gnumeric");
+  struct Function {
+    int code;
+    const char* column;  // t1 texts, d1 dates or blanks, n1 to n9 numbers
+  };
+  const Function functions[] = {
+      {kSum, "n1"},     {kAverage, "n2"},      {kCount, "t1"},   {kMax, "n3"},
+      {kMin, "n4"},     {kCountNumbers, "d1"}, {kProduct, "n5"}, {kStdDev, "n6"},
+      {kStdDevP, "n7"}, {kVar, "n8"},          {kVarP, "n9"},
+  };
+  const char* groups[] = {"Norte", "Sur", "Este"};
+  // Row i of group g: numbers that differ from column to column and from row
+  // to row, small enough for exact products.
+  auto number = [](int i, int k) { return 0.5 * ((i * 7 + k * 3) % 11) + 0.25 * k + 1; };
+  const int kRows = 14;
+  callProcedure("xuse");
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"grupo", "C", 10});
+  callProcedure("xnewatt", {"t1", "C", 5});
+  callProcedure("xnewatt", {"d1", "D", 8});
+  for (int k = 1; k <= 9; ++k) callProcedure("xnewatt", {"n" + std::to_string(k), "N", 10, 2});
+  callProcedure("xend");
+  // Group -> column k -> its values; column 0 counts the dates.
+  std::map<std::string, std::vector<std::vector<double>>> by_group;
+  for (int i = 0; i < kRows; ++i) {
+    const std::string g = groups[i % 3];
+    callProcedure("xappe");
+    callProcedure("xreplace", {"grupo", g});
+    callProcedure("xreplace", {"t1", "a" + std::to_string(i % 4)});
+    const bool dated = i % 4 != 1;
+    callProcedure("xreplace", {"d1", dated ? Date::fromCivil(2025, 1, 1 + i) : Date()});
+    for (const std::string& key : {g, std::string("TOTAL")}) {
+      auto& columns = by_group[key];
+      columns.resize(10);
+      if (dated) columns[0].push_back(1);
+      for (int k = 1; k <= 9; ++k) columns[static_cast<std::size_t>(k)].push_back(number(i, k));
+    }
+    for (int k = 1; k <= 9; ++k) {
+      callProcedure("xreplace", {"n" + std::to_string(k), number(i, k)});
+    }
+  }
+  callProcedure("xBeginTable", {"Funciones", Value(), 1});
+  callProcedure("xRowField", {"grupo"});
+  for (const Function& f : functions) callProcedure("xDataField", {f.column, f.code});
+  const fs::path file = build();
+
+  // "group|place of the data field" -> the function over the group's rows.
+  std::map<std::string, double> expected;
+  for (const auto& [group, columns] : by_group) {
+    const auto rows = static_cast<double>(columns[1].size());
+    for (std::size_t place = 0; place < std::size(functions); ++place) {
+      const Function& f = functions[place];
+      const std::string key = group + "|" + std::to_string(place + 1);
+      if (f.column[0] != 'n') {  // count: every text; countNums: the dates
+        expected[key] = f.code == kCount ? rows : static_cast<double>(columns[0].size());
+        continue;
+      }
+      const std::vector<double>& v = columns[static_cast<std::size_t>(f.column[1] - '0')];
+      double sum = 0, product = 1;
+      for (double x : v) sum += x, product *= x;
+      const double mean = sum / rows;
+      double squares = 0;
+      for (double x : v) squares += (x - mean) * (x - mean);
+      const double value[] = {sum,
+                              mean,
+                              rows,
+                              *std::max_element(v.begin(), v.end()),
+                              *std::min_element(v.begin(), v.end()),
+                              0,
+                              product,
+                              std::sqrt(squares / (rows - 1)),
+                              std::sqrt(squares / rows),
+                              squares / (rows - 1),
+                              squares / rows};
+      expected[key] = value[place];
+    }
+  }
+  for (const std::string reader : {"libreoffice", "gnumeric"}) {
+    SCOPED_TRACE(reader);
+    const auto sheet = kex::test::readSheetRows(file, reader, "-t --sheet 1");
+    auto heading = std::find_if(sheet.begin(), sheet.end(),
+                                [](const auto& r) { return !r.empty() && r[0] == "s:GRUPO"; });
+    ASSERT_NE(heading, sheet.end());
+    std::map<std::string, double> got;
+    for (auto r = heading + 1; r != sheet.end() && !r->empty() && !(*r)[0].empty(); ++r) {
+      std::string label = (*r)[0].substr(2);
+      if (label == "Total general" || label == "Total Result") label = "TOTAL";
+      for (std::size_t c = 1; c < r->size(); ++c) {
+        if ((*r)[c].rfind("n:", 0) == 0)
+          got[label + "|" + std::to_string(c)] = std::stod((*r)[c].substr(2));
+      }
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (const auto& [key, value] : expected) {
+      ASSERT_EQ(got.count(key), 1u) << key;
+      EXPECT_NEAR(got[key], value, 1e-9 * std::max(1.0, std::fabs(value))) << key;
+    }
+  }
 }
 
 // Descending column items, a hidden item that exists (out of the totals),
