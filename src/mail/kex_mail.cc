@@ -3,6 +3,8 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "mail/mail_message.h"
+#include "mail/smtp_client.h"
+#include "runtime/failure_report.h"
 #include "runtime/ui.h"
 
 namespace kex::util {
@@ -20,18 +22,34 @@ std::optional<std::string> askProfile() {
   return ui::current().choose(request);
 }
 
-std::optional<SmtpProfile> logOn(std::string_view name) {
-  auto profile = loadSmtpProfile(name);
-  if (!profile || !smtpLogon(*profile).empty()) return std::nullopt;
+Result<SmtpProfile> logOn(std::string_view name) {
+  Result<SmtpProfile> profile = loadSmtpProfile(name);
+  if (!profile) return profile;
+  if (Status logged = smtpLogon(*profile); !logged.ok()) return logged;
   return profile;
 }
 
 // The profile the first logon gives, or the one the user picks after it.
+// Each failed logon puts its reason on the status line (the first one says
+// why the question comes) and keeps it for xLastError; a cancelled question
+// leaves the first one's.
 std::optional<SmtpProfile> logOnOrAsk(std::string_view name) {
-  if (auto profile = logOn(name)) return profile;
+  Result<SmtpProfile> first = logOn(name);
+  if (first) return std::move(first).value();
+  reportFailure(first.status());
   const std::optional<std::string> picked = askProfile();
   if (!picked) return std::nullopt;
-  return logOn(*picked);
+  Result<SmtpProfile> second = logOn(*picked);
+  if (second) return std::move(second).value();
+  reportFailure(second.status());
+  return std::nullopt;
+}
+
+// A failure for the program's error handler, kept for xLastError too (the
+// handler shows it in its own message box).
+[[noreturn]] void fail(ErrorKind kind, const std::string& reason) {
+  keepLastError(reason);
+  throw Error(kind, reason);
 }
 
 void send(const SmtpProfile& profile, MailMessage message, bool to_only) {
@@ -43,8 +61,8 @@ void send(const SmtpProfile& profile, MailMessage message, bool to_only) {
     }
   }
   const std::string text = formatMessage(message, mailDate(), newMessageId(profile.from));
-  if (const std::string why = smtpSend(profile, receivers, text); !why.empty())
-    throw Error(ErrorKind::kIo, "No se pudo enviar el correo: " + why);
+  if (const Status sent = smtpSend(profile, receivers, text); !sent.ok())
+    fail(ErrorKind::kIo, sent.within("No se pudo enviar el correo").reason());
 }
 
 std::optional<SmtpProfile>& xmailer() {
@@ -112,14 +130,14 @@ int xmLogin(std::string_view profile) {
 
 void xmSend(std::string_view to, std::string_view subject, std::string_view text) {
   if (!xmailer())
-    throw Error(ErrorKind::kOther, std::string("xmSend: no hay sesión de correo (xmLogin)."_l1));
+    fail(ErrorKind::kOther, std::string("xmSend: no hay sesión de correo (xmLogin)."_l1));
   send(*xmailer(),
        MailMessage{{}, std::string(to), {}, {}, std::string(subject), std::string(text)}, true);
 }
 
 void xmLogout() {
   if (!xmailer())
-    throw Error(ErrorKind::kOther, std::string("xmLogout: no hay sesión de correo (xmLogin)."_l1));
+    fail(ErrorKind::kOther, std::string("xmLogout: no hay sesión de correo (xmLogin)."_l1));
   xmailer().reset();
 }
 

@@ -5,7 +5,8 @@
 // it and authenticates. A profile that is unknown or whose logon fails
 // brings up the logon question of the user-interface port (pick or type a
 // profile; a terminal prompt on the console), as the desktop client's logon
-// dialog did; cancelling it leaves the object inactive.
+// dialog did; cancelling it leaves the object inactive. Each failed logon
+// shows its reason on the status line and keeps it for xLastError.
 //
 //   auto mail = kex::util::getMailApplication("OFICINA");   // null: inactive
 //   if (mail) mail->newMessage("ana@x.uy", "", "", "Reuni\xf3n", "Texto", {});
@@ -17,7 +18,7 @@
 #include <string_view>
 
 #include "base/value.h"
-#include "mail/smtp_client.h"
+#include "mail/smtp_profile.h"
 
 namespace kex::util {
 
@@ -41,7 +42,8 @@ class KexMail : public Object {
   bool isActive() const { return oapp_.has_value() && logon_; }
   // When active, sends one message to To, CC and BCC (the attachments are
   // accepted and not used); a server that refuses it is kex::Error(kIo) for
-  // the error handler. Inactive: nothing, no report.
+  // the error handler, with the server's reply, also kept for xLastError.
+  // Inactive: nothing, no report.
   void newMessage(std::string_view to, std::string_view cc, std::string_view bcc,
                   std::string_view subject, std::string_view text, const Value& attachments);
   void destroy() { exitMailApplication(); }
@@ -67,7 +69,8 @@ class KexMail : public Object {
 std::shared_ptr<KexMail> getMailApplication(std::string_view profile);
 
 // The process-wide mail connection xmailer: 0 when a logon worked (with the
-// profile, or with one the user picked), 1 otherwise; reports nothing.
+// profile, or with one the user picked), 1 otherwise. No message box: a
+// failed logon's reason goes to the status line and xLastError.
 int xmLogin(std::string_view profile);
 // Sends to the To address only (cc, bcc and attachments are not used).
 // Without xmLogin, or when the server refuses, kex::Error for the handler.

@@ -20,6 +20,7 @@
 #include "mail/kex_mail.h"
 #include "mail/mail_message.h"
 #include "mail/smtp_client.h"
+#include "runtime/failure_report.h"
 #include "support/procedure_call.h"
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
@@ -77,6 +78,14 @@ class SmtpServer {
       int status = 0;
       waitpid(pid_, &status, 0);
     }
+  }
+  // Ends the server the way it finishes its records: at the end of its input.
+  void stop() {
+    if (stdin_ >= 0) close(stdin_);
+    stdin_ = -1;
+    int status = 0;
+    if (pid_ > 0) waitpid(pid_, &status, 0);
+    pid_ = -1;
   }
   int port() const { return port_; }
   // The messages received so far, in order.
@@ -202,6 +211,15 @@ TEST_F(MailTest, AMessageArrivesWithItsReceiversSubjectAndBody) {
   EXPECT_NE(r.at("message_id").find("@korvane.uy>"), std::string::npos);
 }
 
+// Whether a text holds none of the passwords.
+::testing::AssertionResult withoutPasswords(const std::string& text) {
+  for (const char* password : {"Mail-Pw-2718", "Wrong-Pw-1414"}) {
+    if (text.find(password) != std::string::npos)
+      return ::testing::AssertionFailure() << "a password in: " << text;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(MailTest, StartTlsWithALoginAndXmSendReachingOnlyTheToAddress) {
   TestCertificates certs;
   ASSERT_TRUE(certs.ok) << "openssl could not make the test certificates";
@@ -218,6 +236,7 @@ TEST_F(MailTest, StartTlsWithALoginAndXmSendReachingOnlyTheToAddress) {
   EXPECT_EQ(received[0].at("rcpt"), "ana@x.uy");
   EXPECT_EQ(received[0].at("cc"), "");
   EXPECT_EQ(received[0].at("body"), "Hola\n");
+  for (const auto& [key, value] : received[0]) EXPECT_TRUE(withoutPasswords(value)) << key;
   EXPECT_TRUE(ui_->choiceRequests().empty());  // no logon dialog when the logon works
 
   // Without a logon, xmSend and xmLogout fail through the error handler.
@@ -225,7 +244,7 @@ TEST_F(MailTest, StartTlsWithALoginAndXmSendReachingOnlyTheToAddress) {
   EXPECT_THROW(callProcedure("xmLogout"), kex::Error);
 }
 
-TEST_F(MailTest, AFailedLogonAsksForAProfileAndCancellingGivesNull) {
+TEST_F(MailTest, AFailedLogonSaysWhyAsksForAProfileAndCancellingGivesNull) {
   TestCertificates certs;
   ASSERT_TRUE(certs.ok);
   SmtpServer server({"--cert", certs.cert(), "--key", certs.key(), "--auth", "caja:Mail-Pw-2718"});
@@ -237,23 +256,99 @@ TEST_F(MailTest, AFailedLogonAsksForAProfileAndCancellingGivesNull) {
   // A login is never sent without TLS.
   profile("CLARO", server.port(), "none", "caja", "Mail-Pw-2718");
 
-  const std::string why = smtpLogon(*loadSmtpProfile("MALA"));
-  EXPECT_FALSE(why.empty());
-  EXPECT_EQ(why.find("Wrong-Pw-1414"), std::string::npos) << why;
-  for (const char* name : {"MALA", "SINCA", "CLARO", "NINGUNA"}) {
-    SCOPED_TRACE(name);
-    EXPECT_TRUE(callProcedure("getMailApplication", {Value(name)}).isNull());
+  const struct {
+    const char* profile;
+    FailureKind kind;
+    std::string why;
+  } cases[] = {
+      {"MALA", FailureKind::kRefused, std::string("respondió 535 "_l1)},
+      {"SINCA", FailureKind::kSecurity, "certificate"},
+      {"CLARO", FailureKind::kSecurity, "sin TLS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    const Result<SmtpProfile> p = loadSmtpProfile(c.profile);
+    ASSERT_TRUE(p.ok()) << p.reason();
+    const Status logon = smtpLogon(*p);
+    ASSERT_FALSE(logon.ok());
+    EXPECT_EQ(logon.kind(), c.kind) << logon.reason();
+    EXPECT_NE(logon.reason().find(c.why), std::string::npos) << logon.reason();
+    EXPECT_NE(logon.reason().find(c.profile), std::string::npos) << logon.reason();
+    EXPECT_TRUE(withoutPasswords(logon.reason()));
+
+    forgetLastFailure();
+    EXPECT_TRUE(callProcedure("getMailApplication", {Value(c.profile)}).isNull());
+    EXPECT_EQ(callProcedure("xLastError"), Value(logon.reason()));
+    ASSERT_FALSE(ui_->statuses().empty());
+    EXPECT_EQ(ui_->statuses().back(), logon.reason());
   }
+  EXPECT_TRUE(callProcedure("getMailApplication", {Value("NINGUNA")}).isNull());
+  EXPECT_NE(lastFailure().find("NINGUNA no existe"), std::string::npos) << lastFailure();
   ASSERT_EQ(ui_->choiceRequests().size(), 4u);  // each failure asked, and was cancelled
   EXPECT_EQ(ui_->choiceRequests()[0].choices,
             (std::vector<std::string>{"BUENA", "CLARO", "MALA", "SINCA"}));
+
+  // xmLogin has no message box, yet the reason reaches the status line.
+  forgetLastFailure();
   EXPECT_EQ(callProcedure("xmLogin", {Value("MALA")}), Value(1));
+  EXPECT_NE(lastFailure().find("535"), std::string::npos) << lastFailure();
+  // A picked profile that fails too says why as well.
+  ui_->answerChoice("sinca");
+  EXPECT_EQ(callProcedure("xmLogin", {Value("MALA")}), Value(1));
+  EXPECT_NE(lastFailure().find("SINCA"), std::string::npos) << lastFailure();
 
   // Picking a working profile in the dialog logs on with it.
   ui_->answerChoice("buena");
   const Value mail = callProcedure("getMailApplication", {Value("MALA")});
   ASSERT_TRUE(mail.isObject());
   EXPECT_EQ(mail.as<KexMail>()->profile()->name, "BUENA");
+  EXPECT_TRUE(server.received().empty());
+
+  // The password appears nowhere: not on the status line, not in the last
+  // error, not in what the server recorded.
+  for (const std::string& status : ui_->statuses()) EXPECT_TRUE(withoutPasswords(status));
+  EXPECT_TRUE(withoutPasswords(callProcedure("xLastError").text()));
+}
+
+TEST_F(MailTest, SettingsThatAreNoSuchThingAreNamedWithWhatTheyHold) {
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {{"PORT", "abc"}, {"PORT", "70000"}, {"TLS", "ssl"}, {"TIMEOUT", "pronto"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    Config::global().clear();
+    profile("MAL", 2525, "starttls");
+    Config::global().set(std::string("MAIL_MAL_") + c.key, c.value);
+    const std::string setting = std::string("MAIL_MAL_") + c.key + "=" + c.value;
+
+    const Result<SmtpProfile> p = loadSmtpProfile("mal");
+    ASSERT_FALSE(p.ok());
+    EXPECT_EQ(p.status().kind(), FailureKind::kInvalid);
+    EXPECT_NE(p.reason().find(setting), std::string::npos) << p.reason();
+
+    EXPECT_EQ(callProcedure("xmLogin", {Value("mal")}), Value(1));
+    EXPECT_EQ(lastFailure(), p.reason());
+    ASSERT_FALSE(ui_->statuses().empty());
+    EXPECT_EQ(ui_->statuses().back(), p.reason());
+  }
+}
+
+TEST_F(MailTest, ARefusedSenderGivesTheServersReplyToTheErrorHandler) {
+  SmtpServer server({"--refuse-sender"});
+  ASSERT_GT(server.port(), 0);
+  profile("RECHAZO", server.port(), "none");
+  ASSERT_EQ(callProcedure("xmLogin", {Value("rechazo")}), Value(0));  // no sender in a logon
+  try {
+    callProcedure("xmSend", {Value("ana@x.uy"), Value(), Value(), Value("Aviso"), Value("Hola")});
+    ADD_FAILURE() << "xmSend went through a server that refuses the sender";
+  } catch (const kex::Error& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("553 5.7.1 <caja@korvane.uy>: Sender address rejected"), std::string::npos)
+        << what;
+    EXPECT_EQ(lastFailure(), what);
+  }
+  callProcedure("xmLogout");
   EXPECT_TRUE(server.received().empty());
 }
 
@@ -263,7 +358,29 @@ TEST_F(MailTest, AServerThatDoesNotAnswerGivesUpAfterItsTimeOut) {
   profile("MUDO", server.port(), "none");
   Config::global().set("MAIL_MUDO_TIMEOUT", "1");
   EXPECT_TRUE(callProcedure("getMailApplication", {Value("mudo")}).isNull());
+  EXPECT_NE(lastFailure().find(std::string("no respondió en 1 s"_l1)), std::string::npos)
+      << lastFailure();
   EXPECT_EQ(callProcedure("xmLogin", {Value("mudo")}), Value(1));
+}
+
+TEST_F(MailTest, AServerSilentAfterTheMessageLetsXmSendReturnWithTheReason) {
+  SmtpServer server({"--silent-after-data"});
+  ASSERT_GT(server.port(), 0);
+  profile("CALLADO", server.port(), "none");
+  Config::global().set("MAIL_CALLADO_TIMEOUT", "2");
+  ASSERT_EQ(callProcedure("xmLogin", {Value("callado")}), Value(0));
+  EXPECT_THROW(
+      callProcedure("xmSend", {Value("ana@x.uy"), Value(), Value(), Value("Aviso"), Value("Hola")}),
+      kex::Error);
+  EXPECT_NE(lastFailure().find(std::string("no respondió en 2 s"_l1)), std::string::npos)
+      << lastFailure();
+  callProcedure("xmLogout");
+  // The session ended on our side, QUIT's reply not waited for without end:
+  // the server saw the client hang up while it was still silent.
+  server.stop();
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].at("ended_by"), "client");
 }
 
 }  // namespace

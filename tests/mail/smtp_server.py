@@ -2,6 +2,7 @@
 """An SMTP server on loopback for the mail tests (aiosmtpd).
 
 smtp_server.py OUTDIR [--cert FILE --key FILE] [--auth USER:PASSWORD] [--silent]
+                      [--refuse-sender] [--silent-after-data]
 
 Prints "PORT <n>" once it listens, then serves until its standard input
 closes. Each message received is written as OUTDIR/<n>.txt, one "key=value"
@@ -9,7 +10,12 @@ line per fact, with line breaks in values written as \\n: the envelope
 (mail_from, rcpt), the headers as a mail reader decodes them (to, cc, bcc,
 subject, content_type, charset, message_id, date_ok) and the decoded body.
 --cert/--key offer STARTTLS and require it; --auth requires that login
-(only over TLS); --silent accepts connections and never answers.
+(only over TLS); --silent accepts connections and never answers;
+--refuse-sender answers every MAIL FROM with a 553; --silent-after-data reads
+a message up to its end and then never answers (nor to anything after it):
+its record is written when the connection ends, with ended_by=client when
+the client hung up, =server when the server gave up waiting for that; the
+server ends (at the end of its standard input) only after such records.
 """
 import argparse
 import asyncio
@@ -34,39 +40,78 @@ def line(key, value):
     return key + "=" + text.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n") + "\n"
 
 
+# How long --silent-after-data stays silent for a client that does not give
+# up by itself; it bounds the test, it does not time it.
+SILENCE_LIMIT = 60
+
+
 class Recorder:
-    def __init__(self, outdir):
+    def __init__(self, outdir, silent_after_data=False):
         self.outdir = outdir
         self.count = 0
+        self.silent_after_data = silent_after_data
+        self.silent = 0  # sessions being kept silent, under self.silences
+        self.silences = threading.Condition()
 
     async def handle_DATA(self, server, session, envelope):
-        msg = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
-        try:
-            email.utils.parsedate_to_datetime(msg["date"])
-            date_ok = 1
-        except Exception:
-            date_ok = 0
-        body = msg.get_body(preferencelist=("plain",))
         self.count += 1
-        out = "".join([
-            line("mail_from", envelope.mail_from),
-            line("rcpt", " ".join(envelope.rcpt_tos)),
-            line("to", msg["to"]),
-            line("cc", msg["cc"]),
-            line("bcc", msg["bcc"]),
-            line("subject", msg["subject"]),
-            line("content_type", msg.get_content_type()),
-            line("charset", msg.get_content_charset()),
-            line("message_id", msg["message-id"]),
-            line("date_ok", date_ok),
-            line("defects", len(msg.defects)),
-            line("body", body.get_content().replace("\r\n", "\n") if body is not None else None),
-        ])
-        path = os.path.join(self.outdir, "%d.txt" % self.count)
+        number = self.count
+        out = describe(envelope)
+        if not self.silent_after_data:
+            self.write(number, out)
+            return "250 OK"
+        with self.silences:
+            self.silent += 1
+        ended_by = "client"  # the client hanging up cancels the wait below
+        try:
+            await asyncio.sleep(SILENCE_LIMIT)
+            ended_by = "server"
+            server.transport.close()
+            await asyncio.Event().wait()  # until the connection's end cancels it
+        finally:
+            self.write(number, out + line("ended_by", ended_by))
+            with self.silences:
+                self.silent -= 1
+                self.silences.notify_all()
+
+    def write(self, number, out):
+        path = os.path.join(self.outdir, "%d.txt" % number)
         with open(path + ".part", "w", encoding="utf-8") as f:
             f.write(out)
         os.rename(path + ".part", path)
-        return "250 OK"
+
+    def wait_for_silences(self):
+        with self.silences:
+            self.silences.wait_for(lambda: self.silent == 0)
+
+
+def describe(envelope):
+    msg = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
+    try:
+        email.utils.parsedate_to_datetime(msg["date"])
+        date_ok = 1
+    except Exception:
+        date_ok = 0
+    body = msg.get_body(preferencelist=("plain",))
+    return "".join([
+        line("mail_from", envelope.mail_from),
+        line("rcpt", " ".join(envelope.rcpt_tos)),
+        line("to", msg["to"]),
+        line("cc", msg["cc"]),
+        line("bcc", msg["bcc"]),
+        line("subject", msg["subject"]),
+        line("content_type", msg.get_content_type()),
+        line("charset", msg.get_content_charset()),
+        line("message_id", msg["message-id"]),
+        line("date_ok", date_ok),
+        line("defects", len(msg.defects)),
+        line("body", body.get_content().replace("\r\n", "\n") if body is not None else None),
+    ])
+
+
+class RefusingRecorder(Recorder):
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        return "553 5.7.1 <%s>: Sender address rejected: not owned by user" % address
 
 
 def main():
@@ -76,6 +121,8 @@ def main():
     p.add_argument("--key")
     p.add_argument("--auth")
     p.add_argument("--silent", action="store_true")
+    p.add_argument("--refuse-sender", action="store_true")
+    p.add_argument("--silent-after-data", action="store_true")
     a = p.parse_args()
 
     if a.silent:
@@ -107,11 +154,13 @@ def main():
 
         kwargs.update(authenticator=check, auth_required=True, auth_require_tls=True)
     port = free_port()
-    controller = Controller(Recorder(a.outdir), hostname="127.0.0.1", port=port,
+    handler = (RefusingRecorder if a.refuse_sender else Recorder)(a.outdir, a.silent_after_data)
+    controller = Controller(handler, hostname="127.0.0.1", port=port,
                             ready_timeout=10, **kwargs)
     controller.start()
     print("PORT %d" % port, flush=True)
     sys.stdin.read()
+    handler.wait_for_silences()  # their records are written before the end
     controller.stop()
 
 
