@@ -261,7 +261,7 @@ TEST_F(MailTest, AFailedLogonSaysWhyAsksForAProfileAndCancellingGivesNull) {
     FailureKind kind;
     std::string why;
   } cases[] = {
-      {"MALA", FailureKind::kRefused, std::string("respondió 535 "_l1)},
+      {"MALA", FailureKind::kRefused, "respondi\xf3 535 "},  // the 535 of a wrong password
       {"SINCA", FailureKind::kSecurity, "certificate"},
       {"CLARO", FailureKind::kSecurity, "sin TLS"},
   };
