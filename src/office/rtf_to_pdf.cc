@@ -22,6 +22,7 @@ using namespace kex::literals;
 namespace {
 
 constexpr int kDefaultTimeoutSeconds = 120;
+constexpr std::string_view kWorkPrefix = "kex-rtf2pdf-";
 
 int timeoutSeconds() {
   const std::string text = Config::global().getOr("WordProcessorTimeout", "");
@@ -31,24 +32,6 @@ int timeoutSeconds() {
     return kDefaultTimeoutSeconds;
   return seconds;
 }
-
-// A fresh private folder in the temporary folder, removed at the end with
-// all the word processor left in it.
-class WorkFolder {
- public:
-  explicit WorkFolder(platform::MadeFolder made) : made_(std::move(made)) {}
-  ~WorkFolder() {
-    std::error_code ec;
-    if (made_.made()) fs::remove_all(made_.path, ec);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-  const platform::MadeFolder& made() const { return made_; }
-  const fs::path& path() const { return made_.path; }
-
- private:
-  platform::MadeFolder made_;
-};
 
 // $TMPDIR set to a folder while this lives (the word processor, which
 // inherits it, writes its lu*.tmp files there), and put back afterwards.
@@ -152,13 +135,12 @@ Result<std::string> convert(std::string_view name_text) {
 
   Result<std::vector<std::string>> command = wordProcessor();
   if (!command) return command.status();
-  const WorkFolder work(platform::makePrivateFolder("kex-rtf2pdf-"));
-  if (!work.made().made()) {
-    return {FailureKind::kIo, "No se pudo crear la carpeta de trabajo para convertir a PDF en " +
-                                  utf8ToLatin1(platform::tempFolder().string()) + ": " +
-                                  work.made().reason};
-  }
-  const fs::path temporary = work.path() / "tmp";
+  // The work folder goes with all the word processor left in it; the one
+  // of a conversion killed half-way goes with the next conversion.
+  platform::removeAbandonedJobFolders(kWorkPrefix);
+  const Result<platform::JobFolder> work = platform::makeJobFolder(kWorkPrefix);
+  if (!work) return work.status().within("No se pudo convertir " + file_name + " a PDF");
+  const fs::path temporary = work->path() / "tmp";
   fs::create_directory(temporary, ec);
   if (ec) {
     return {FailureKind::kIo,
@@ -171,10 +153,10 @@ Result<std::string> convert(std::string_view name_text) {
   start.args = *command;
   start.own_group = true;
   start.streams = platform::Streams::kNull;
-  start.args.push_back("-env:UserInstallation=file://" + (work.path() / "profile").string());
+  start.args.push_back("-env:UserInstallation=file://" + (work->path() / "profile").string());
   start.args.insert(start.args.end(),
                     {"--headless", "--norestore", "--nologo", "--convert-to", "pdf", "--outdir",
-                     (work.path() / "out").string(), rtf.string()});
+                     (work->path() / "out").string(), rtf.string()});
   const int seconds = timeoutSeconds();
   start.timeout = std::chrono::seconds(seconds);
   const platform::ProgramResult result = [&] {
@@ -183,7 +165,7 @@ Result<std::string> convert(std::string_view name_text) {
   }();
   if (Status s = runOutcome(result, start.args[0], file_name, seconds); !s.ok()) return s;
 
-  const fs::path written = work.path() / "out" / rtf.filename().replace_extension(".pdf");
+  const fs::path written = work->path() / "out" / rtf.filename().replace_extension(".pdf");
   if (!fs::is_regular_file(written, ec) || fs::file_size(written, ec) == 0) {
     return {FailureKind::kInvalid, "El procesador de textos no pudo convertir " + file_name +
                                        std::string(" a PDF: no escribió el PDF"_l1)};

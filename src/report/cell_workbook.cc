@@ -6,6 +6,7 @@
 #include "report/report_source.h"
 #include "report/spreadsheet_app.h"
 #include "report/workbook_part.h"
+#include "runtime/failure_report.h"
 
 namespace kex::report {
 
@@ -81,13 +82,15 @@ void xcreate() {
 
 std::filesystem::path xshow() {
   const CellWorkbook& app = requireOleapp();
-  const std::filesystem::path file = privateWorkbookFolder() / "Libro1.xlsx";
-  app.write(file);
-  if (!openWorkbook(file)) {
-    std::filesystem::remove_all(file.parent_path());
+  Result<WorkbookDraft> draft = newWorkbookDraft();
+  if (!draft) throw Error(ErrorKind::kIo, draft.reason());
+  app.write(draft->file());
+  Result<std::filesystem::path> opened = handOver(std::move(*draft));
+  if (!opened) {
+    reportFailure(opened.status());
     throw Error(ErrorKind::kOther, std::string("Imposible abrir aplicación Microsoft Excel"_l1));
   }
-  return file;
+  return std::move(*opened);
 }
 
 void xquit() {

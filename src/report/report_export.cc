@@ -1,13 +1,12 @@
 #include "report/report_export.h"
 
-#include <system_error>
-
 #include "base/error.h"
 #include "base/latin1.h"
 #include "report/pivot_declarations.h"
 #include "report/pivot_sheets.h"
 #include "report/spreadsheet_app.h"
 #include "report/workbook_part.h"
+#include "runtime/failure_report.h"
 #include "runtime/status_line.h"
 #include "runtime/ui.h"
 #include "worktable/work_session.h"
@@ -48,25 +47,25 @@ ReportLayout writeReportWorkbook(const std::filesystem::path& file, std::string_
 
 std::optional<std::filesystem::path> toExcelOld(std::string_view sheet_name, std::string_view) {
   showStatus(Value(std::string("Enviando información a Microsoft Excel..."_l1)));
-  const std::filesystem::path folder = privateWorkbookFolder();
-  const std::filesystem::path file = folder / "Libro1.xlsx";
-  try {
-    writeReportWorkbook(file, sheet_name);
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+  Result<WorkbookDraft> draft = newWorkbookDraft();
+  if (!draft) {
     showStatus(Value(std::string()));
-    throw;
+    throw Error(ErrorKind::kIo, draft.reason());
   }
-  const bool opened = openWorkbook(file);
+  try {
+    writeReportWorkbook(draft->file(), sheet_name);
+  } catch (...) {
+    showStatus(Value(std::string()));
+    throw;  // the draft's folder goes with it
+  }
+  const Result<std::filesystem::path> opened = handOver(std::move(*draft));
   showStatus(Value(std::string()));
   if (!opened) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    reportFailure(opened.status());
     cannotOpen();
     return std::nullopt;
   }
-  return file;
+  return *opened;
 }
 
 std::optional<std::filesystem::path> toExcel(std::string_view sheet_name, std::string_view fields) {

@@ -1,8 +1,9 @@
 // The spreadsheet export of the work table ("MSE"): toExcel reaches the
 // user's spreadsheet application and toExcelOld builds the report workbook
 // (the report sheet, and the pivot sheets when pivot tables are declared)
-// in a private temporary file that the application then opens, unsaved work
-// for the user to keep or drop.
+// in a draft folder of its own (report/spreadsheet_app.h), and hands it
+// over: the application opens it from the user's report folder, unsaved
+// work for the user to keep or drop, and nothing of the build stays.
 //
 // Status line while it works: "Intentando abrir Microsoft Excel...",
 // "Enviando información a Microsoft Excel...", "Creando tablas

@@ -3,13 +3,21 @@
 #include <sstream>
 
 #include "base/config.h"
-#include "base/error.h"
+#include "base/latin1.h"
+#include "platform/clock.h"
 #include "platform/process.h"
-#include "platform/temp_folder.h"
 
 namespace kex::report {
 
+using namespace kex::literals;
+
 namespace {
+
+// The drafts' job folders, and the user's folder of workbooks handed over.
+constexpr std::string_view kDraftPrefix = "kex-report-";
+constexpr std::string_view kReportsPrefix = "kex-informes-";
+// How long a handed-over workbook stays in the user's folder.
+constexpr std::chrono::hours kKeptReports{24};
 
 WorkbookOpener& installedOpener() {
   static WorkbookOpener opener;
@@ -53,13 +61,31 @@ bool openWorkbook(const std::filesystem::path& file) {
   return command && startDetached(*command, file);
 }
 
-std::filesystem::path privateWorkbookFolder() {
-  const platform::MadeFolder folder = platform::makePrivateFolder("kex-report-");
-  if (!folder.made()) {
-    throw Error(ErrorKind::kIo, "No se puede crear una carpeta temporal en " +
-                                    platform::tempFolder().string() + ": " + folder.reason);
+Result<WorkbookDraft> newWorkbookDraft() {
+  platform::removeAbandonedJobFolders(kDraftPrefix);
+  Result<platform::JobFolder> folder = platform::makeJobFolder(kDraftPrefix);
+  if (!folder) return folder.status();
+  WorkbookDraft draft;
+  draft.file_ = folder->path() / "Libro1.xlsx";
+  draft.folder_ = std::move(*folder);
+  return draft;
+}
+
+Result<std::filesystem::path> handOver(WorkbookDraft draft) {
+  const Result<std::filesystem::path> reports = platform::userFolder(kReportsPrefix);
+  if (!reports) return reports.status();
+  platform::removeFilesChangedBefore(*reports, platform::now() - kKeptReports);
+  Result<std::filesystem::path> kept =
+      platform::moveUnderFreeName(draft.file(), *reports, "Libro", ".xlsx");
+  if (!kept) return kept.status();
+  if (!openWorkbook(*kept)) {
+    std::error_code ignored;
+    std::filesystem::remove(*kept, ignored);
+    return Status(FailureKind::kUnsupported,
+                  "No se pudo entregar " + utf8ToLatin1(kept->string()) +
+                      std::string(" a la aplicación de planillas (SpreadsheetApp)"_l1));
   }
-  return folder.path;
+  return kept;
 }
 
 }  // namespace kex::report

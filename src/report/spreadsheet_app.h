@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
+#include "platform/temp_folder.h"
+
 namespace kex::report {
 
 // The command that opens a workbook (without the path), with its program
@@ -36,9 +39,30 @@ void setWorkbookOpener(WorkbookOpener opener);
 bool spreadsheetReachable();
 bool openWorkbook(const std::filesystem::path& file);
 
-// A new private folder (mode 0700) under the temporary folder
-// (platform/temp_folder.h) for one workbook and its spool files;
-// kex::Error(kIo) when it cannot be made.
-std::filesystem::path privateWorkbookFolder();
+// A workbook while it is built: it and its part files are written in a
+// job folder of its own (platform/temp_folder.h), private to the user and
+// removed when the draft ends, so that nothing of a build stays behind; a
+// build killed half-way leaves its folder to the next draft, which removes
+// it.
+class WorkbookDraft {
+ public:
+  // Where the workbook is written ("Libro1.xlsx" in the draft's folder).
+  const std::filesystem::path& file() const { return file_; }
 
+ private:
+  friend Result<WorkbookDraft> newWorkbookDraft();
+  platform::JobFolder folder_;
+  std::filesystem::path file_;
+};
+
+// A new draft, after the folders of killed builds are removed.
+[[nodiscard]] Result<WorkbookDraft> newWorkbookDraft();
+
+// Hands the written workbook of the draft to the application: it is moved
+// to the user's report folder ("kex-informes-" and the user id in the
+// temporary folder) as LibroN.xlsx, the first N free, and opened there; the
+// draft's folder is removed. The report folder is first cleared of files
+// older than a day (the application has long read them). Returns the
+// workbook's path there, or why it was not handed over.
+[[nodiscard]] Result<std::filesystem::path> handOver(WorkbookDraft draft);
 }  // namespace kex::report

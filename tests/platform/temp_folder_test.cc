@@ -50,5 +50,31 @@ TEST(TempFolder, PrivateFoldersAreNewAndOnlyTheUsers) {
   EXPECT_EQ(none.reason, "No such file or directory");
 }
 
+// The user's folder has a fixed name where every user may make names: only
+// a folder of this user closed to others is taken.
+TEST(TempFolder, TheUsersFolderIsTakenOnlyWhenItIsItsOwnAndClosed) {
+  test::TempDir dir;
+  const test::EnvSetTo tmp("TMPDIR", dir.path().string());
+  const fs::path own = dir / ("kex-job-" + std::to_string(::geteuid()));
+  const Result<fs::path> made = userFolder("kex-job-");
+  ASSERT_TRUE(made.ok()) << made.reason();
+  EXPECT_EQ(*made, own);
+  struct stat st;
+  ASSERT_EQ(::stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(userFolder("kex-job-").ok()) << "taken again as it is";
+
+  fs::permissions(own, fs::perms::all);
+  EXPECT_EQ(userFolder("kex-job-").status().kind(), FailureKind::kSecurity);
+  fs::remove(own);
+  fs::create_directory(dir / "elsewhere");
+  fs::create_directory_symlink(dir / "elsewhere", own);
+  EXPECT_FALSE(userFolder("kex-job-").ok()) << "a link is not followed";
+  fs::remove(own);
+  std::ofstream(own) << "x";
+  EXPECT_FALSE(userFolder("kex-job-").ok());
+  EXPECT_NE(userFolder("kex-job-").reason().find(own.string()), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kex::platform
