@@ -54,7 +54,10 @@ ColumnSpec workColumnOf(const data::ColumnDescription& column) {
       return ColumnSpec{"", 'N', kMaxNumberWidth, 0};
     case ColumnType::kDecimal: {
       const int scale = std::max(0, std::min(column.decimals, 15));
-      int width = static_cast<int>(std::min<std::size_t>(size, kMaxNumberWidth)) + 2;
+      // The sign and the point beside the p digits, and the zero before the
+      // point when every digit is a decimal (-0.999 in NUMERIC(3,3)).
+      const int digits = static_cast<int>(std::min<std::size_t>(size, kMaxNumberWidth));
+      int width = digits + 2 + (scale > 0 && scale >= digits ? 1 : 0);
       if (size == 0) width = kMaxNumberWidth;
       width = std::min(width, kMaxNumberWidth);
       return ColumnSpec{"", 'N', width, std::min(scale, std::max(0, width - 2))};

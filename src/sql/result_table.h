@@ -5,7 +5,8 @@
 //   CHAR, VARCHAR (and wide) <= 254  C of the column's size
 //   longer or unbounded texts        M (memo)
 //   SMALLINT, INTEGER, BIGINT        N 6, 11, 20 without decimals
-//   DECIMAL, NUMERIC (p, s)          N p + 2 with s decimals (at most 20 wide)
+//   DECIMAL, NUMERIC (p, s)          N p + 2 with s decimals (p + 3 when s = p,
+//                                    for the zero before the point; at most 20)
 //   REAL, FLOAT, DOUBLE              B with 4 decimals
 //   DATE / TIMESTAMP                 D / T
 //   BIT, BOOLEAN                     L

@@ -14,6 +14,7 @@
 #include "sql/table_browse.h"
 #include "sql/table_name.h"
 #include "support/procedure_call.h"
+#include "support/sheet_reader.h"
 #include "worktable/work_session.h"
 
 namespace kex::sql {
@@ -231,6 +232,119 @@ TEST_F(DirectSqlTest, AWriteThatTouchesNoRowSucceeds) {
   EXPECT_EQ(callProcedure("commitWork"), Value(true));
   EXPECT_EQ(lastFailure(), "");
   EXPECT_TRUE(reading_->statuses().empty());
+}
+
+TEST_F(DirectSqlTest, AQueryThatFindsNoRowReplacesTheWorkTableWithAnEmptyOne) {
+  setupSql("CREATE TABLE marcas (n INTEGER, nombre VARCHAR(8))");
+  setupSql("INSERT INTO marcas VALUES (1, 'uno')");
+  connectDirect();
+  // Each query first leaves a row in the work table, so that an export
+  // after the empty one would show that row if the old table stayed.
+  for (const bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared" : "direct");
+    ASSERT_EQ(execSQL("select n from marcas"), 1);
+    ASSERT_EQ(WorkSession::global().table()->rowCount(), 1u);
+    const std::string empty = "select n, nombre from marcas where n > 1";
+    if (prepared) {
+      ASSERT_EQ(prepareSQL(empty), 1);
+    }
+    EXPECT_EQ(execSQL(prepared ? "" : empty), 1);
+    const worktable::WorkTable* t = WorkSession::global().table();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rowCount(), 0u);
+    ASSERT_EQ(t->columnCount(), 2u);
+    EXPECT_EQ(t->column(1).name(), "nombre");
+    callProcedure("xexport", {Value("vacio.txt"), Value("TXT")});
+    EXPECT_EQ(readFile(files_ / "vacio.txt"), "");
+  }
+}
+
+// A NUMERIC(p, s) column is p + 2 wide: room for the sign and the point
+// beside its p digits (and the zero before the point when s = p), so that the most negative value
+// of the column keeps every digit in a table file (read back by a reader we did not write).
+// SQLite's driver describes these columns as DOUBLE: they come as B, whose
+// binary double keeps the same values.
+TEST_F(DirectSqlTest, DecimalColumnsHoldTheirMostNegativeValueInATableFile) {
+  KEX_REQUIRE_READER("dbfread");
+  setupSql(
+      "CREATE TABLE saldos (a NUMERIC(10,2), b NUMERIC(18,4), c NUMERIC(5,0), d NUMERIC(3,3))");
+  setupSql(
+      "INSERT INTO saldos VALUES (-99999999.99, -12345678901234.5, -99999, -0.999), "
+      "(0, 0, 0, 0)");
+  connectDirect();
+  ASSERT_EQ(execSQL("select a, b, c, d from saldos order by a"), 1);
+  callProcedure("xexport", {Value("saldos.dbf"), Value("DBF")});
+  EXPECT_EQ(kex::test::readSheet(files_ / "saldos.dbf", "dbfread", "--fields"),
+            postgres() ? "A,N,12,2\nB,N,20,4\nC,N,7,0\nD,N,6,3\n"
+                       : "A,B,8,4\nB,B,8,4\nC,B,8,4\nD,B,8,4\n");
+  EXPECT_EQ(kex::test::readSheet(files_ / "saldos.dbf", "dbfread"),
+            "s:A,s:B,s:C,s:D\n"
+            "n:-99999999.99,n:-12345678901234.5,n:-99999,n:-0.999\n"
+            "n:0,n:0,n:0,n:0\n");
+}
+
+// Texts longer than the piece the driver hands over at a time come whole,
+// also right at the piece's bounds; accented letters keep their byte.
+TEST_F(DirectSqlTest, LongTextsComeWholeThroughEveryPiece) {
+  setupSql("CREATE TABLE notas (n INTEGER, texto TEXT)");
+  connectDirect();
+  const std::vector<std::size_t> lengths = {0, 1, 4094, 4095, 4096, 4097, 8190, 8191, 10000, 70000};
+  std::vector<std::string> texts;
+  for (std::size_t length : lengths) {
+    std::string text;
+    // No period shorter than the text: a piece repeated or dropped shows.
+    for (std::size_t i = 0; text.size() < length; ++i)
+      text += std::to_string(i) + (i % 7 == 0 ? "\xf1" : "-");
+    text.resize(length);
+    texts.push_back(text);
+    ASSERT_EQ(
+        execSQL("insert into notas values (" + std::to_string(texts.size()) + ", '" + text + "')"),
+        1)
+        << lastFailure();
+  }
+  ASSERT_EQ(execSQL("select n, texto from notas order by n"), 1) << lastFailure();
+  const worktable::WorkTable* t = WorkSession::global().table();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->column(1).type(), 'M');
+  ASSERT_EQ(t->rowCount(), texts.size());
+  for (std::size_t r = 0; r < texts.size(); ++r) {
+    SCOPED_TRACE(lengths[r]);
+    const std::string got = t->value(r, 1).text();
+    EXPECT_EQ(got.size(), texts[r].size());
+    EXPECT_TRUE(got == texts[r]);  // not printed: 70000 characters
+  }
+}
+
+// beginWork takes the write lock at once on SQLite: while its transaction
+// is open another writer is refused (no wait past its own timeout), and
+// after commitWork it writes. PostgreSQL locks the rows written: the other
+// writer of the same row fails at its lock timeout, one of another row goes
+// on.
+TEST_F(DirectSqlTest, AnotherWriterWaitsForTheOpenTransaction) {
+  setupSql("CREATE TABLE pagos (n INTEGER, monto INTEGER)");
+  setupSql("INSERT INTO pagos VALUES (1, 10), (2, 20)");
+  connectDirect();
+  // The other user never waits long: a lock it cannot have fails at once.
+  kex::test::RawOdbc other(postgres() ? connectionString() : connectionString() + "Timeout=1;");
+  if (postgres()) {
+    ASSERT_EQ(other.exec("SET lock_timeout = '1ms'"), "");
+  }
+  ASSERT_TRUE(beginWork()) << lastFailure();
+  if (postgres()) {
+    ASSERT_EQ(execSQL("update pagos set monto = 11 where n = 1"), 1) << lastFailure();
+    EXPECT_EQ(other.exec("UPDATE pagos SET monto = 12 WHERE n = 1").rfind("55P03", 0), 0u);
+    EXPECT_EQ(other.exec("UPDATE pagos SET monto = 22 WHERE n = 2"), "");
+  } else {
+    // Before this transaction has written anything.
+    EXPECT_NE(other.exec("UPDATE pagos SET monto = 22 WHERE n = 2").find("database is locked"),
+              std::string::npos);
+    ASSERT_EQ(execSQL("update pagos set monto = 11 where n = 1"), 1) << lastFailure();
+  }
+  EXPECT_EQ(other.scalar("SELECT monto FROM pagos WHERE n = 1"), "10");
+  ASSERT_TRUE(commitWork()) << lastFailure();
+  EXPECT_EQ(other.scalar("SELECT monto FROM pagos WHERE n = 1"), "11");
+  EXPECT_EQ(other.exec("UPDATE pagos SET monto = 12 WHERE n = 1"), "");
+  EXPECT_EQ(other.scalar("SELECT monto FROM pagos WHERE n = 1"), "12");
 }
 
 TEST_F(DirectSqlTest, BeginWorkOpensATransactionThatCommitWorkEnds) {
