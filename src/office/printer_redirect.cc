@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 #include "base/error.h"
@@ -14,16 +15,19 @@
 #include "platform/temp_folder.h"
 #include "runtime/cups_printer.h"
 #include "runtime/error_handler.h"
+#include "runtime/failure_report.h"
 #include "runtime/registry.h"
 
 namespace kex::util {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace kex::literals;
 
 struct Target {
   enum class Kind { kQueue, kFile, kSpool };
   Kind kind = Kind::kQueue;
+  std::string printer;  // the name asked for (Latin-1), for the reasons
   std::string queue;    // kQueue: the CUPS name (UTF-8); empty: the default
   std::string pending;  // kQueue: the bytes of the job to come
   fs::path file;        // kFile: the port; kSpool: the spool file
@@ -47,7 +51,27 @@ Target& target() {
 }
 
 [[noreturn]] void notReady(const std::string& why) {
-  throw Error(ErrorKind::kPrinterNotReady, "Impresora no esta lista: " + why);
+  throw Error(ErrorKind::kPrinterNotReady, why);
+}
+
+// Runs one step of printing under the error handler. A failure's reason,
+// naming the printer, goes on the status line and is kept for xLastError
+// at every try; the handler then asks "Impresora no esta lista.
+// Reintentar/Abortar?" as it always did.
+void printerStep(const std::string& printer, const std::function<void()>& step) {
+  withErrorHandler([&] {
+    try {
+      step();
+    } catch (const Error& e) {
+      if (e.kind() != ErrorKind::kPrinterNotReady) throw;
+      const std::string why = e.what();
+      const std::string reason = why.rfind("Impresora ", 0) == 0 || printer.empty()
+                                     ? why
+                                     : "Impresora " + printer + ": " + why;
+      reportFailure(reason);
+      throw Error(ErrorKind::kPrinterNotReady, reason);
+    }
+  });
 }
 
 std::string systemError(const fs::path& path) {
@@ -129,28 +153,29 @@ void finish(Target& ended) {
   switch (ended.kind) {
     case Target::Kind::kQueue:
       if (ended.pending.empty()) return;
-      withErrorHandler([&] {
-        switch (ui::cupsPrintRaw(ended.queue, "lpr", ended.pending)) {
-          case ui::RawJob::kPrinted:
-            return;
-          case ui::RawJob::kMissing:
-            notReady(ended.queue.empty() ? "no hay impresora predeterminada"
-                                         : utf8ToLatin1(ended.queue) + ": no existe");
-          case ui::RawJob::kNotReady:
-            notReady(utf8ToLatin1(ended.queue.empty() ? "predeterminada" : ended.queue));
-        }
+      printerStep(ended.printer, [&] {
+        const Status printed = ui::cupsPrintRaw(ended.queue, "lpr", ended.pending);
+        if (!printed.ok()) notReady(printed.reason());
       });
       return;
     case Target::Kind::kFile:
       if (ended.fd >= 0 && ::close(ended.fd) != 0) {
         ended.fd = -1;
-        withErrorHandler([&] { notReady(systemError(ended.file)); });
+        printerStep(ended.printer, [&] { notReady(systemError(ended.file)); });
       }
       return;
     case Target::Kind::kSpool:
       if (ended.fd >= 0) ::close(ended.fd);
       ended.fd = -1;
-      withErrorHandler([&] { copyToPort(ended.file, ended.port); });
+      printerStep(ended.printer, [&] {
+        try {
+          copyToPort(ended.file, ended.port);
+        } catch (const Error& e) {
+          // The printout is not lost: the user is told where it stays.
+          notReady(std::string(e.what()) + std::string("; la impresión queda en "_l1) +
+                   utf8ToLatin1(ended.file.string()));
+        }
+      });
       std::error_code ec;
       fs::remove(ended.file, ec);
       return;
@@ -161,7 +186,8 @@ void finishAtExit(Target& t) {
   try {
     switch (t.kind) {
       case Target::Kind::kQueue:
-        if (!t.pending.empty()) (void)ui::cupsPrintRaw(t.queue, "lpr", t.pending);
+        if (!t.pending.empty())
+          (void)ui::cupsPrintRaw(t.queue, "lpr", t.pending);  // no one to tell
         return;
       case Target::Kind::kFile:
         if (t.fd >= 0) ::close(t.fd);
@@ -183,17 +209,18 @@ Target targetFor(const std::string& latin1_name) {
   for (const ui::CupsDestination& d : ui::cupsDestinations()) {
     if (upper(utf8ToLatin1(d.name)) != upper(latin1_name)) continue;
     const fs::path port = portOf(d.device_uri);
+    t.printer = utf8ToLatin1(d.name);
     if (port.empty()) {
       t.queue = d.name;
     } else if (isDevice(port)) {
       t.kind = Target::Kind::kSpool;
       t.port = port;
       t.file = platform::tempFolder() / ("my" + port.filename().string() + ".txt");
-      withErrorHandler([&] { t.fd = openSpool(t.file); });
+      printerStep(t.printer, [&] { t.fd = openSpool(t.file); });
     } else {
       t.kind = Target::Kind::kFile;
       t.file = port;
-      withErrorHandler([&] {
+      printerStep(t.printer, [&] {
         t.fd = ::open(port.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (t.fd < 0) notReady(systemError(port));
       });
@@ -220,7 +247,7 @@ void lpr(std::string_view text) {
     t.pending.append(text);
     return;
   }
-  withErrorHandler([&] { writeAll(t.fd, text, t.file); });
+  printerStep(t.printer, [&] { writeAll(t.fd, text, t.file); });
 }
 
 std::string printerOutputFile() {

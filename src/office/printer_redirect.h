@@ -23,8 +23,12 @@
 // Every failure (a port that cannot be opened or written, a stopped queue)
 // goes to the program's error handler as the printer not ready
 // ("Impresora no esta lista. Reintentar/Abortar?"): the user repeats or
-// gives up. A spool file is deleted only once it reached its port whole;
-// after a failure it stays in the temporary folder. What is still held when
+// gives up. Before it asks, the reason is put on the status line and kept
+// for xLastError: the printer's name and the cause (the port and the
+// system's error, the queue stopped or not accepting jobs in the
+// scheduler's words, no scheduler answering). A spool file is deleted only
+// once it reached its port whole; after a failure it stays in the temporary
+// folder, and the reason names it. What is still held when
 // the program ends (a job for a queue, a spool file) is printed then.
 #pragma once
 

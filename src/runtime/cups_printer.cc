@@ -7,6 +7,8 @@
 namespace kex::ui {
 namespace {
 
+using namespace kex::literals;
+
 // True when the destination takes jobs now: not stopped (IPP printer-state
 // 5) and accepting jobs.
 bool ready(const cups_dest_t& d) {
@@ -15,6 +17,30 @@ bool ready(const cups_dest_t& d) {
   if (state && std::string_view(state) == "5") return false;
   if (accepting && std::string_view(accepting) == "false") return false;
   return true;
+}
+
+// Why the destination takes no jobs now, in the scheduler's own words (its
+// printer-state-reasons, such as "paused", and printer-state-message).
+Status readiness(const cups_dest_t& d) {
+  if (ready(d)) return {};
+  const char* state = cupsGetOption("printer-state", d.num_options, d.options);
+  const char* reasons = cupsGetOption("printer-state-reasons", d.num_options, d.options);
+  const char* message = cupsGetOption("printer-state-message", d.num_options, d.options);
+  std::string why = state && std::string_view(state) == "5" ? "detenida" : "no acepta trabajos";
+  if (reasons && *reasons && std::string_view(reasons) != "none") {
+    why += std::string(" (") + reasons + ")";
+  }
+  if (message && *message) why += std::string(": ") + message;
+  return {FailureKind::kRefused, "Impresora " + utf8ToLatin1(d.name) + ": " + utf8ToLatin1(why)};
+}
+
+// No destination at all and an error from the scheduler: no scheduler
+// answers (none running, or CUPS_SERVER names a wrong one).
+Status schedulerAnswered(int destinations) {
+  if (destinations > 0 || cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) return {};
+  return {FailureKind::kUnsupported,
+          std::string("No responde el servidor de impresión (CUPS) en "_l1) +
+              utf8ToLatin1(cupsServer()) + ": " + utf8ToLatin1(cupsLastErrorString())};
 }
 
 // Spools the parts as one document of a new job in the given format;
@@ -74,17 +100,23 @@ bool cupsPrintLines(const std::string& name, std::string_view job_title,
   return ok;
 }
 
-RawJob cupsPrintRaw(const std::string& name, std::string_view job_title, std::string_view bytes) {
+Status cupsPrintRaw(const std::string& name, std::string_view job_title, std::string_view bytes) {
   cups_dest_t* dests = nullptr;
   const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  const Status answered = schedulerAnswered(count);
   cups_dest_t* dest = cupsGetDest(name.empty() ? nullptr : name.c_str(), nullptr, count, dests);
   const std::string chosen = dest ? dest->name : "";
-  RawJob outcome = RawJob::kMissing;
-  if (dest) {
-    outcome =
-        ready(*dest) && spool(chosen.c_str(), job_title, CUPS_FORMAT_RAW, {std::string(bytes)})
-            ? RawJob::kPrinted
-            : RawJob::kNotReady;
+  Status outcome = answered;
+  if (outcome.ok() && !dest) {
+    outcome = Status(FailureKind::kNotFound,
+                     name.empty() ? "No hay impresora predeterminada"
+                                  : "Impresora " + utf8ToLatin1(name) + ": no existe");
+  }
+  if (outcome.ok()) outcome = readiness(*dest);
+  if (outcome.ok() && !spool(chosen.c_str(), job_title, CUPS_FORMAT_RAW, {std::string(bytes)})) {
+    outcome = Status(FailureKind::kRefused,
+                     "Impresora " + utf8ToLatin1(chosen) +
+                         ": el trabajo no se pudo enviar: " + utf8ToLatin1(cupsLastErrorString()));
   }
   cupsFreeDests(count, dests);
   return outcome;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
+
 namespace kex::ui {
 
 struct CupsDestination {
@@ -29,15 +31,12 @@ std::vector<CupsDestination> cupsDestinations();
 bool cupsPrintLines(const std::string& name, std::string_view job_title,
                     const std::vector<std::string>& latin1_lines);
 
-// The outcome of a raw job.
-enum class RawJob {
-  kPrinted,   // spooled whole
-  kMissing,   // no destination of that name (or no default)
-  kNotReady,  // stopped, not accepting jobs, or the job failed on the way
-};
-
 // Spools bytes unchanged as one raw job (no filter touches them) on the
 // destination of that name, or on the default one when the name is empty.
-RawJob cupsPrintRaw(const std::string& name, std::string_view job_title, std::string_view bytes);
-
+// A failure names the printer and why: no such printer (or no default), no
+// scheduler answering, the queue stopped or not accepting jobs (with the
+// scheduler's own state reasons and message), or the scheduler's error on
+// the way (the job is then cancelled).
+[[nodiscard]] Status cupsPrintRaw(const std::string& name, std::string_view job_title,
+                                  std::string_view bytes);
 }  // namespace kex::ui

@@ -17,6 +17,7 @@
 
 #include "base/error.h"
 #include "runtime/error_handler.h"
+#include "runtime/failure_report.h"
 #include "runtime/print_server.h"
 #include "runtime/scripted_fixture.h"
 
@@ -120,7 +121,9 @@ TEST_F(PrinterRedirect, ANameOfNoPrinterGoesToTheDefaultPrinter) {
   EXPECT_FALSE(fs::exists(port));
 }
 
-TEST_F(PrinterRedirect, AStoppedQueueGivesTheErrorHandlersPrinterMessage) {
+// The error handler's question stays; before it the status line names the
+// queue and its state as the scheduler gives it, at every try.
+TEST_F(PrinterRedirect, AStoppedQueueGivesTheErrorHandlersPrinterMessageAndWhy) {
   server_.addPrinter("Oficina", /*make_default=*/true);
   server_.stopPrinter("Oficina");
   xPrint("ninguna");
@@ -129,6 +132,21 @@ TEST_F(PrinterRedirect, AStoppedQueueGivesTheErrorHandlersPrinterMessage) {
   ui().pressKey('a');  // give up
   EXPECT_THROW(xPrint(""), FatalStop);
   EXPECT_TRUE(showedPrinterMessage());
+  const std::string why = "Impresora Oficina: detenida (paused)";
+  EXPECT_EQ(lastFailure().substr(0, why.size()), why) << lastFailure();
+  EXPECT_EQ(std::count(ui().statuses().begin(), ui().statuses().end(), lastFailure()), 2);
+}
+
+TEST_F(PrinterRedirect, NoSchedulerIsNamedAsTheCause) {
+  const std::string nowhere = (ports_ / "no-cups.sock").string();
+  cupsSetServer(nowhere.c_str());
+  xPrint("Oficina");
+  lpr("x");
+  ui().pressKey('a');
+  EXPECT_THROW(xPrint(""), FatalStop);
+  EXPECT_TRUE(showedPrinterMessage());
+  EXPECT_NE(lastFailure().find("servidor de impresi"), std::string::npos) << lastFailure();
+  EXPECT_NE(lastFailure().find(nowhere), std::string::npos) << lastFailure();
 }
 
 TEST_F(PrinterRedirect, AFailedCopyToThePortKeepsTheSpoolFile) {
@@ -141,6 +159,11 @@ TEST_F(PrinterRedirect, AFailedCopyToThePortKeepsTheSpoolFile) {
   EXPECT_THROW(xPrint(""), FatalStop);
   EXPECT_TRUE(showedPrinterMessage());
   EXPECT_EQ(test::readFile(spool), "factura 17\r\n") << "the printout is not lost";
+  for (const std::string& named :
+       {std::string("Impresora Matriz: "), std::string("/dev/kex-no-such-port: No such file"),
+        spool.string()}) {
+    EXPECT_NE(lastFailure().find(named), std::string::npos) << lastFailure();
+  }
 }
 
 TEST_F(PrinterRedirect, OutputStillHeldWhenTheProgramEndsIsPrinted) {
