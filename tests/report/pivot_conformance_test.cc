@@ -340,6 +340,42 @@ TEST_F(PivotConformanceTest, EachSummaryFunctionMatchesTheRows) {
   }
 }
 
+// The arguments of xBeginTable, or their defaults, as the workbook shows
+// them: the autoformat (0 is kept, only a value that is no number means
+// none), the grand totals, the freeze setting (four row fields: frozen only
+// when asked) and the header column, where the name is written.
+TEST_F(PivotConformanceTest, TableArgumentsAndTheirDefaults) {
+  KEX_REQUIRE_READER("openpyxl");
+  declareSales(sales());
+  const std::vector<Value> tables[] = {
+      {"A"}, {"B", 0, 3, "S", 4, 2}, {"C", "x", Value(), "", 0, 0}};
+  for (const auto& arguments : tables) {
+    callProcedure("xBeginTable", arguments);
+    for (const char* f : {"zona", "vendedor", "mes", "cantidad"}) callProcedure("xRowField", {f});
+    callProcedure("xDataField", {"importe"});
+  }
+  const fs::path file = build();
+  const auto d = kex::test::describeWorkbook(file);
+  ASSERT_EQ(d.count("error"), 0u) << entry(d, "error");
+  const std::pair<const char*, const char*> expected[] = {
+      {"A.pivots.0.row_grand_totals", "false"},
+      {"A.pivots.0.col_grand_totals", "false"},
+      {"B.pivots.0.row_grand_totals", "true"},
+      {"B.pivots.0.col_grand_totals", "true"},
+      {"C.pivots.0.row_grand_totals", "false"},
+      {"C.pivots.0.col_grand_totals", "false"},
+      {"A.cells.A1.value", "A"},
+      {"B.cells.B1.value", "B"},
+      {"C.cells.A1.value", "C"},
+      {"A.freeze_panes", ""},
+      {"B.freeze_panes", "E4"},
+      {"C.freeze_panes", ""},
+  };
+  for (const auto& [key, value] : expected) EXPECT_EQ(entry(d, key), value) << key;
+  EXPECT_EQ(kex::test::openpyxlEval(file, "[wb[s]._pivots[0].autoFormatId for s in 'ABC']"),
+            "[None, 0, None]");
+}
+
 // Descending column items, a hidden item that exists (out of the totals),
 // one that does not (nothing changes), item and field captions.
 TEST_F(PivotConformanceTest, SortingHidingAndCaptions) {

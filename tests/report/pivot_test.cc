@@ -33,31 +33,7 @@ class PivotDeclarationTest : public ::testing::Test {
  protected:
   void SetUp() override { callProcedure("xuse"); }
   void TearDown() override { callProcedure("xuse"); }
-  static std::vector<Value> tableRow(int row) {
-    std::vector<Value> out;
-    for (int c = 1; c <= 8; ++c)
-      out.push_back(PivotDeclarations::global().tables()->get(Value(row), Value(c)));
-    return out;
-  }
 };
-
-TEST_F(PivotDeclarationTest, TablesStoreTheirArgumentsOrTheDefaults) {
-  callProcedure("xBeginTable", {"A"});
-  callProcedure("xBeginTable", {"B", 0, 3, "S", 4, 2});
-  callProcedure("xBeginTable", {"C", "x", Value(), "", 0, 0});
-  EXPECT_EQ(PivotDeclarations::global().count(), 3);
-  const auto a = tableRow(1), b = tableRow(2), c = tableRow(3);
-  EXPECT_EQ((std::vector<Value>{a[0], a[1], a[3], a[4], a[5], a[6], a[7]}),
-            (std::vector<Value>{"A", 21, 0, 0, "", 2, 1}));
-  EXPECT_TRUE(a[2].as<util::KexArray>());
-  EXPECT_EQ(a[2].as<util::KexArray>()->rows(), 6);
-  EXPECT_EQ(a[2].as<util::KexArray>()->columns(), 7);
-  // Autoformat 0 stays 0; only a value that is no number takes 21.
-  EXPECT_EQ((std::vector<Value>{b[1], b[4], b[5], b[6], b[7]}),
-            (std::vector<Value>{0, 3, "S", 4, 2}));
-  EXPECT_EQ((std::vector<Value>{c[1], c[4], c[5], c[6], c[7]}),
-            (std::vector<Value>{21, 0, "", 2, 1}));
-}
 
 TEST_F(PivotDeclarationTest, EachProcedureStoresItsRow) {
   callProcedure("xBeginTable", {"A"});
