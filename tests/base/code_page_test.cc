@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <vector>
+
+#include "support/test_support.h"
+
 namespace kex {
 namespace {
 
@@ -30,6 +35,49 @@ TEST(CodePage, EveryMappedByteComesBack) {
       if (code == '?' && b != '?') continue;
       const std::uint8_t back = code < 0x80 ? code : latin1OfCodePage(page)[code - 0x80u];
       EXPECT_EQ(back, b) << "byte " << b;
+    }
+  }
+}
+
+// Python's codecs, which we did not write, give every byte of both pages:
+// the Latin-1 byte of each page byte, and the page byte of each Latin-1
+// byte (63, '?', where the other side has no such character). A table
+// entry swapped, or taken from the other page where 437 and 850 differ
+// (0x9B is ¢ in one and ø in the other), shows here.
+std::vector<int> pythonTable(const char* codec) {
+  const std::string out = test::pythonOutput(std::string("codec = '") + codec + R"('
+def latin1_of(b):
+    c = bytes([b]).decode(codec)
+    return ord(c) if ord(c) < 256 else 63
+def page_of(b):
+    try:
+        return chr(b).encode(codec)[0]
+    except UnicodeEncodeError:
+        return 63
+print(*[latin1_of(b) for b in range(128, 256)], *[page_of(b) for b in range(256)])
+)");
+  std::istringstream in(out);
+  std::vector<int> table;
+  for (int v; in >> v;) table.push_back(v);
+  EXPECT_EQ(table.size(), 128u + 256u) << out;
+  table.resize(128 + 256);
+  return table;
+}
+
+TEST(CodePage, EveryByteAsPythonsCodecsHaveIt) {
+  const struct {
+    CodePage page;
+    const char* codec;
+  } pages[] = {{CodePage::kCp437, "cp437"}, {CodePage::kCp850, "cp850"}};
+  for (const auto& p : pages) {
+    const std::vector<int> python = pythonTable(p.codec);
+    for (std::size_t b = 0x80; b < 0x100; ++b) {
+      EXPECT_EQ(latin1OfCodePage(p.page)[b - 0x80], python[b - 0x80])
+          << p.codec << " byte " << b << " to Latin-1";
+    }
+    for (std::size_t b = 0; b < 0x100; ++b) {
+      EXPECT_EQ(codePageOfLatin1(p.page)[b], python[128 + b])
+          << "Latin-1 byte " << b << " to " << p.codec;
     }
   }
 }

@@ -151,6 +151,16 @@ int runCommand(const std::string& command, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string pythonOutput(const std::string& program) {
+  TempDir dir;
+  std::ofstream(dir / "program.py") << program;
+  std::string out;
+  if (runCommand("python3 " + (dir / "program.py").string() + " 2>&1", &out) != 0) {
+    return "python3 failed: " + out;
+  }
+  return out;
+}
+
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;

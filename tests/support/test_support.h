@@ -87,6 +87,11 @@ std::filesystem::path dataDir();
 // standard output.
 int runCommand(const std::string& command, std::string* output = nullptr);
 
+// What a Python 3 program prints, for tests that hold our tables against
+// Python's own (its codecs, its case mapping); the program's error output
+// instead when it fails.
+std::string pythonOutput(const std::string& program);
+
 // The records a test server of ours wrote into a folder, as 1.txt, 2.txt, ...
 // in order: each line "key=value", the value with "\n", "\r" and "\\"
 // escaped.
