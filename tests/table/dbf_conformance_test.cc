@@ -113,6 +113,37 @@ TEST(DbfConformance, FoxProTypesReadBack) {
   }
 }
 
+// Times that are not whole seconds, as FoxPro stores them: dbfread and our
+// engine take the same second for each.
+TEST(DbfConformance, StoredTimesBetweenSecondsReadAsDbfreadReadsThem) {
+  KEX_REQUIRE_READER("dbfread");
+  TempDir dir;
+  const auto path = dir / "momentos.dbf";
+  const std::uint32_t millis[] = {499, 43200999, 50708501};
+  {
+    DbfFile t = DbfFile::create(path, {{"MOMENTO", 'T', 8, 0}});
+    for (std::size_t i = 0; i < std::size(millis); ++i)
+      t.append({Value(DateTime(kJuly1, 0, 0, 0))});
+  }
+  {
+    // Each record: the deletion flag, the day, then the milliseconds.
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string bytes = kex::test::readFile(path);
+    const std::size_t header = static_cast<unsigned char>(bytes[8]) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(bytes[9])) << 8;
+    for (std::size_t i = 0; i < std::size(millis); ++i) {
+      f.seekp(static_cast<std::streamoff>(header + i * 9 + 5));
+      for (int b = 0; b < 4; ++b) f.put(static_cast<char>(millis[i] >> (8 * b) & 0xFF));
+    }
+  }
+  EXPECT_EQ(readSheet(path, "dbfread"),
+            "s:MOMENTO\nd:2025-07-01\nd:2025-07-01 12:00:01\nd:2025-07-01 14:05:09\n");
+  DbfFile t = DbfFile::open(path);
+  EXPECT_EQ(t.value(0, 0), Value(DateTime(kJuly1, 0, 0, 0)));
+  EXPECT_EQ(t.value(1, 0), Value(DateTime(kJuly1, 12, 0, 1)));
+  EXPECT_EQ(t.value(2, 0), Value(DateTime(kJuly1, 14, 5, 9)));
+}
+
 // Flags one record of a file as deleted, as a table program does: the first
 // byte of the record becomes '*'.
 void markDeleted(const std::filesystem::path& p, std::size_t record) {

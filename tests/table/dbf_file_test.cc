@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iomanip>
 #include <random>
+#include <sstream>
 
 #include "base/error.h"
 #include "base/latin1.h"
@@ -502,6 +503,50 @@ TEST(DbfFile, TextsFollowTheTablesCodePageMark) {
   }
   EXPECT_EQ(readFile(dir / "ours.dbf").substr(65, 5), " \xA4\xB5? ");
   EXPECT_EQ(DbfFile::open(dir / "ours.dbf").value(0, 0).text(), "\xF1\xC1? ");
+}
+
+// A stored time is a Julian day and the milliseconds since midnight; FoxPro
+// writes times that are not whole seconds (12:00:00.999), and a reader
+// takes the nearest second, halves up, never past the day's last second.
+TEST(DbfFile, StoredTimesRoundToTheNearestSecond) {
+  const Date day = Date::fromCivil(2025, 7, 1);
+  const std::string jdn =
+      le(static_cast<std::uint64_t>(day.serial() + dbf::kJulianDayOfSerial0), 4);
+  const struct {
+    std::uint32_t ms;
+    int h, m, s;
+  } cases[] = {
+      {0, 0, 0, 0},         {499, 0, 0, 0},       {500, 0, 0, 1},         {1499, 0, 0, 1},
+      {43200999, 12, 0, 1}, {50708501, 14, 5, 9}, {86399499, 23, 59, 59}, {86399999, 23, 59, 59},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dbf::decodeDateTime((jdn + le(c.ms, 4)).data()), DateTime(day, c.h, c.m, c.s))
+        << c.ms;
+  }
+}
+
+// Texts of a table marked Windows ANSI are Latin-1 bytes but for the five
+// that cp1252 leaves undefined, which make readers refuse the table: Python's
+// cp1252 codec says which bytes those are.
+TEST(DbfFile, AnsiTextsLeaveOutOnlyTheBytesCp1252LacksAsPythonHasThem) {
+  const std::string out = kex::test::pythonOutput(R"(
+def written(b):
+    try:
+        bytes([b]).decode("cp1252")
+        return b
+    except UnicodeDecodeError:
+        return 63
+print(*[written(b) for b in range(256)])
+)");
+  std::istringstream in(out);
+  std::string bytes(256, '\0');
+  for (int b = 0; b < 256; ++b) bytes[static_cast<std::size_t>(b)] = static_cast<char>(b);
+  dbf::fromLatin1(dbf::Charset::kLatin1, bytes.data(), bytes.size());
+  for (int b = 0; b < 256; ++b) {
+    int want = -1;
+    ASSERT_TRUE(in >> want) << out;
+    EXPECT_EQ(static_cast<unsigned char>(bytes[static_cast<std::size_t>(b)]), want) << "byte " << b;
+  }
 }
 
 // A table shorter than the records its header counts is damaged: reading
