@@ -241,6 +241,34 @@ TEST(SheetTexts, C1BytesDoNotSpoilTheFile) {
   callProcedure("xuse");
 }
 
+// The delimited texts as a spreadsheet application opens them, told the
+// separator and the quote: a separator inside a quoted text keeps the text
+// whole in its one cell.
+TEST(DelimitedText, SeparatorsInsideQuotedTextsKeepTheirCell) {
+  KEX_REQUIRE_READER("libreoffice");
+  test::TempDir dir;
+  callProcedure("xuse");
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"t", "C", 12});
+  callProcedure("xnewatt", {"n", "N", 5, 1});
+  callProcedure("xend");
+  for (const char* text : {"a\tb c", "  de la  "}) {
+    callProcedure("xappe");
+    callProcedure("xreplace", {"t", text});
+    callProcedure("xreplace", {"n", -2.5});
+  }
+  for (const char* code : {"TXT", "TXB"}) {
+    const fs::path file = dir / (std::string("sep.") + code);
+    callProcedure("xexport", {file.string(), code});
+    EXPECT_EQ(
+        test::readSheetRows(file, "libreoffice",
+                            std::string("-t --format ") + (code[2] == 'T' ? "txt" : "txb")),
+        (std::vector<std::vector<std::string>>{{"s:a\tb c", "n:-2.5"}, {"s:  de la", "n:-2.5"}}))
+        << code;
+  }
+  callProcedure("xuse");
+}
+
 // A sheet filled to its last row comes back whole: no reader drops rows.
 TEST(FullSheet, EveryRowComesBack) {
   for (const char* reader : {"xlrd", "gnumeric", "sheetjs"}) KEX_REQUIRE_READER(reader);

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <utility>
 
 #include "base/error.h"
 #include "base/latin1.h"
@@ -117,6 +119,55 @@ TEST_F(ExportTest, DelimitedTextCases) {
   // Rows go out in index order.
   callProcedure("xindexon", {"importe"});
   EXPECT_EQ(exported("d.txt", "TXT", "importe"), "-3.46\r\n0.00\r\n123456.78\r\n");
+}
+
+// A separator inside a text stays inside its quotes, as written: a TAB in a
+// "TXT" field, a blank in a "TXB" one, between words or leading; only the
+// trailing blanks go.
+TEST_F(ExportTest, SeparatorsInsideATextStayInItsQuotes) {
+  callProcedure("xbegin");
+  callProcedure("xnewatt", {"t", "C", 12});
+  callProcedure("xnewatt", {"n", "N", 3});
+  callProcedure("xend");
+  for (const char* text : {"a\tb", "  de la  ", "x \t y\t", "\t"}) {
+    callProcedure("xappe");
+    callProcedure("xreplace", {"t", text});
+    callProcedure("xreplace", {"n", 7});
+  }
+  const std::string rows =
+      "\"a\tb\"|7\r\n"
+      "\"  de la\"|7\r\n"
+      "\"x \t y\t\"|7\r\n"
+      "\"\t\"|7\r\n";
+  for (const auto& [code, separator] : {std::pair{"TXT", "\t"}, std::pair{"TXB", " "}}) {
+    std::string want = rows;
+    for (std::size_t at; (at = want.find('|')) != std::string::npos;)
+      want.replace(at, 1, separator);
+    EXPECT_EQ(exported(std::string("sep.") + code, code), want) << code;
+  }
+}
+
+// The Excel formats' texts are cp1252: every Latin-1 byte goes out as it is
+// but for the five that cp1252 leaves undefined, which Python's codec names.
+TEST(SheetCells, Cp1252TextsLoseOnlyTheBytesPythonsCodecLacks) {
+  const std::string out = test::pythonOutput(R"(
+def written(b):
+    try:
+        bytes([b]).decode("cp1252")
+        return b
+    except UnicodeDecodeError:
+        return 63
+print(*[written(b) for b in range(256)])
+)");
+  std::string bytes(256, '\0');
+  for (int b = 0; b < 256; ++b) bytes[static_cast<std::size_t>(b)] = static_cast<char>(b);
+  toCp1252(bytes);
+  std::istringstream in(out);
+  for (int b = 0; b < 256; ++b) {
+    int want = -1;
+    ASSERT_TRUE(in >> want) << out;
+    EXPECT_EQ(static_cast<unsigned char>(bytes[static_cast<std::size_t>(b)]), want) << "byte " << b;
+  }
 }
 
 TEST_F(ExportTest, DelimitedTextOfDoubleAndCurrencyColumns) {
