@@ -1,7 +1,7 @@
 // WExpXLS on the offscreen platform, driven with keys and clicks through
 // each way out of it: confirm, the overwrite question answered No then Yes,
 // Esc, the close box, a fixed format, RTF and its file picker, Tab out of the
-// format list; a screenshot for a person to look at.
+// format list.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -93,8 +93,6 @@ TEST_F(ExportDialogTest, ConfirmReturnsTheCompletedNameAndTheChosenFormat) {
     EXPECT_EQ(w->findChild<QToolButton*>("confirmButton")->toolTip(), "Confirmar");
     QTest::keyClicks(field(w), "datos");
     formats->setCurrentIndex(1);  // XL5
-    const QImage shot = w->grab().toImage();
-    EXPECT_TRUE(shot.save(KEX_UI_SCREENSHOT_DIR "/export_dialog.png"));
     click(w, "confirmButton");
   });
   EXPECT_EQ(run(""), std::make_tuple(true, std::string("DATOS.XLS"), std::string("XL5")));
@@ -163,7 +161,11 @@ TEST_F(ExportDialogTest, RtfIsTheLastEntryAndThePickerOffersOnlyRtf) {
           EXPECT_EQ(files->windowTitle(), "Seleccionar archivo");
           EXPECT_EQ(files->nameFilters(), QStringList{"Riched Text Format (*.rtf *.RTF)"});
           EXPECT_EQ(files->labelText(QFileDialog::Accept), "Seleccionar");
-          files->selectFile(QString::fromStdString(picked));
+          // The name typed as a user types it: selectFile leaves the field
+          // as it was when the field already has the focus.
+          auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+          ASSERT_NE(name, nullptr);
+          name->setText(QString::fromStdString(picked));
           static_cast<QDialog*>(files)->accept();  // Seleccionar
           QTimer::singleShot(50, [dialog] { click(dialog, "confirmButton"); });
         },

@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QTabWidget>
@@ -111,20 +110,14 @@ class GridMenuTest : public testing::Test {
           for (QAction* a : menu->actions()) texts << a->text();
           EXPECT_EQ(texts, (QStringList{"Listar por impresora", "Exportar a un archivo",
                                         "Abrir en Microsoft Excel"}));
-          if (entry == "Exportar a un archivo") screenshot(menu);
+          // The menu opens where the user clicked, its corner at the mouse.
+          EXPECT_EQ(menu->geometry().topLeft(), QCursor::pos());
           for (QAction* a : menu->actions()) {
             if (a->text() == entry) menu->setActiveAction(a);
           }
           QTest::keyClick(menu, Qt::Key_Return);
         },
         true);
-  }
-  void screenshot(QMenu* menu) {
-    QPixmap canvas = form_->grab();
-    QPainter p(&canvas);
-    p.drawPixmap(form_->mapFromGlobal(menu->pos()), menu->grab());
-    p.end();
-    EXPECT_TRUE(canvas.save(KEX_UI_SCREENSHOT_DIR "/grid_menu.png"));
   }
 
   test::TempDir dir_;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
+#include <cstdlib>
 
 #include "ui/qt/qt_ui.h"
 
@@ -66,20 +66,28 @@ TEST_F(ProgressWindowTest, TheFormAsAProgramDrivesIt) {
   EXPECT_EQ(window().windowTitle(), "Form1");
 }
 
-TEST_F(ProgressWindowTest, ScreenshotOfAHalfFullBar) {
+TEST_F(ProgressWindowTest, AHalfFullBarIsFilledFromTheLeftToItsMiddle) {
   newBar();
   setTitle("Copiando");
   setMax(10);
   setVal(0);
   setVal(5);
-  QProgressBar* bar = window().barra();
-  const QString png = QStringLiteral(KEX_UI_SCREENSHOT_DIR "/progress_bar.png");
-  QFile::remove(png);
-  ASSERT_TRUE(window().grab().save(png, "PNG"));
-  QImage shot = bar->grab().toImage();
-  // The filled half and the empty half of the groove differ.
+  const QImage shot = window().barra()->grab().toImage();
+  // Along the middle row, clear of the percentage drawn at the centre: the
+  // two points left of the middle show the fill, the two right of it the
+  // empty groove.
   const int y = shot.height() / 2;
-  EXPECT_NE(shot.pixelColor(shot.width() / 5, y), shot.pixelColor(shot.width() * 7 / 10, y));
+  const auto at = [&](int tenths) { return shot.pixelColor(shot.width() * tenths / 10, y); };
+  EXPECT_EQ(at(1), at(4)) << "filled up to the middle";
+  EXPECT_EQ(at(6), at(9)) << "empty from the middle";
+  EXPECT_NE(at(1), at(9)) << "the fill shows";
+  // The style shades the fill, so its colour is near the highlight, not on it.
+  const QColor highlight = window().barra()->palette().color(QPalette::Highlight);
+  const auto distance = [&](const QColor& c) {
+    return std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+           std::abs(c.blue() - highlight.blue());
+  };
+  EXPECT_LT(distance(at(1)), distance(at(9))) << "the fill is on the left";
 }
 
 }  // namespace

@@ -280,6 +280,68 @@ TEST_F(QtUiTest, MessageBoxesTitleIconButtonsAndDefault) {
   }
 }
 
+// How wide the ink of a label's text is on the screen: the columns of its
+// contents that hold a pixel of another colour than the background.
+int inkWidth(QLabel* label) {
+  const QImage shot = label->grab().toImage();
+  const QRect inside = label->contentsRect();
+  const QColor background = shot.pixelColor(inside.topLeft());
+  int first = -1, last = -1;
+  for (int x = inside.left(); x <= inside.right(); ++x) {
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+      if (shot.pixelColor(x, y) != background) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+// What a label shows against the width its text takes when every character
+// is drawn: markup read as rich text draws its tags as nothing.
+void expectShownLiterally(QLabel* label, const QString& text, const char* where) {
+  ASSERT_NE(label, nullptr) << where;
+  EXPECT_TRUE(label->text().endsWith(text)) << where;
+  const int literal = label->fontMetrics().horizontalAdvance(text);
+  EXPECT_GE(inkWidth(label), literal * 8 / 10) << where << ": the tags are not drawn";
+}
+
+// Reasons and messages carry file names and servers' replies: a text that
+// starts with a tag is shown as it is, on every surface a user reads it.
+TEST_F(QtUiTest, ATextThatStartsWithATagIsShownLiterally) {
+  ui_.showMainWindow();
+  const std::string tagged = "<Inyectado> <b>negrita</b> en /tmp/a.txt";
+  const QString shown = QString::fromStdString(tagged);
+
+  QLabel* label = nullptr;
+  whenModal([&](QWidget* modal) {
+    label = modal->findChild<QLabel*>("qt_msgbox_label");
+    expectShownLiterally(label, shown, "message box");
+    static_cast<QMessageBox*>(modal)->defaultButton()->click();
+  });
+  EXPECT_EQ(ui_.message({tagged, "KEX", Icon::kStop, Buttons::kOk, 1}), Answer::kOk);
+  EXPECT_NE(label, nullptr) << "the message box was shown";
+
+  label = nullptr;
+  whenModal([&](QWidget* modal) {
+    label = modal->findChild<QLabel*>("keyQuestionText");
+    expectShownLiterally(label, shown, "key question");
+    QTest::keyClick(modal, Qt::Key_S);
+  });
+  EXPECT_EQ(ui_.askKey(tagged), std::optional<int>('s'));
+  EXPECT_NE(label, nullptr) << "the key question was shown";
+
+  ui_.showStatus(tagged);
+  expectShownLiterally(ui_.mainWindow().statusBar()->findChild<QLabel*>("statusPanel"), shown,
+                       "status line");
+
+  ui_.openMessageWindow(tagged);
+  expectShownLiterally(ui_.messageWindow(), shown, "message window");
+  ui_.closeMessageWindow();
+}
+
 TEST_F(QtUiTest, BoxesAreTitledWithTheActiveWindowsCaption) {
   ui_.showMainWindow();
   QWidget report;

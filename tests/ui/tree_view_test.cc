@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QSet>
 #include <QTest>
 
 #include "base/error.h"
@@ -221,23 +222,56 @@ TEST_F(TreeViewTest, ADropOutsideEveryNodeGivesDropnodeZero) {
   EXPECT_EQ(tv.dropnode, 1);
 }
 
-TEST_F(TreeViewTest, ScreenshotWithCheckBoxesAndCombinedIcons) {
+// The colours of a node's row as the tree draws it, left of its text.
+QSet<QRgb> iconColours(const QImage& shot, treeview& tv, int index) {
+  QSet<QRgb> colours;
+  const QRect row = tv.tree->visualItemRect(tv.node(index));
+  const QPoint origin = tv.tree->viewport()->mapTo(&tv, QPoint(0, 0));
+  for (int y = row.top(); y <= row.bottom(); ++y) {
+    for (int x = row.left(); x <= row.right(); ++x) {
+      colours.insert(shot.pixel(origin + QPoint(x, y)) | 0xFF000000u);
+    }
+  }
+  return colours;
+}
+
+TEST_F(TreeViewTest, TheScreenShowsEachNodesIconAndTheCombinedOne) {
   treeview tv;
   tv.add(0, "", "Documentos", "folder");
   tv.add(1, "", "Facturas", "folder.lock", "", Value(true));
   tv.add(1, "", "Remitos", "folder");
   tv.add(2, "", "FC 00017", "lock");
+  tv.add(1, "", "Otros", "carpeta");
   tv.setCheckboxes(Value(1));
   tv.check(2, true, Value(true));
   tv.go_to(4);
-  tv.resize(260, 160);
+  // A selected row draws its icon tinted by the highlight; none is selected
+  // here, so that each row shows its icon's own colours.
+  tv.tree->clearSelection();
+  tv.resize(260, 200);
   tv.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tv));
-  const QString png = QStringLiteral(KEX_UI_SCREENSHOT_DIR "/tree_view.png");
-  QFile::remove(png);
-  ASSERT_TRUE(tv.grab().save(png, "PNG"));
   EXPECT_EQ(tv.node(4)->checkState(0), Qt::Checked);
   EXPECT_TRUE(tv.node(2)->isExpanded());
+  const QImage shot = tv.grab().toImage();
+  const QRgb folder = QColor(230, 180, 40).rgb(), lock = QColor(Qt::red).rgb(),
+             none = QColor(Qt::gray).rgb();
+  const struct {
+    int node;
+    bool folder, lock, none;
+  } rows[] = {{1, true, false, false},
+              {2, true, true, false},  // the lock drawn over the folder
+              {3, true, false, false},
+              {4, false, true, false},
+              {5, false, false, true}};  // a key the list does not hold
+  for (const auto& r : rows) {
+    SCOPED_TRACE(tv.getnodetext(r.node));
+    ASSERT_FALSE(tv.tree->visualItemRect(tv.node(r.node)).isEmpty()) << "the node is in view";
+    const QSet<QRgb> colours = iconColours(shot, tv, r.node);
+    EXPECT_EQ(colours.contains(folder), r.folder);
+    EXPECT_EQ(colours.contains(lock), r.lock);
+    EXPECT_EQ(colours.contains(none), r.none);
+  }
 }
 
 TEST(Twips, PixelsAtTheScreensResolution) {

@@ -57,9 +57,13 @@ bool FormatEditorWindow::save() {
   // outside Latin-1 is written as "?".
   file.write(editor_->toPlainText().toLatin1());
   if (!file.commit()) {
-    QMessageBox::warning(this, windowTitle(),
-                         QString::fromUtf8("No se pudo guardar el archivo ") +
-                             QString::fromStdString(request_.path));
+    // The file name is the caller's: shown as plain text, never as markup.
+    QMessageBox box(
+        QMessageBox::Warning, windowTitle(),
+        QString::fromUtf8("No se pudo guardar el archivo ") + QString::fromStdString(request_.path),
+        QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
     return false;
   }
   editor_->document()->setModified(false);

@@ -14,6 +14,8 @@ KeyQuestion::KeyQuestion(std::string_view prompt, QWidget* parent) : QDialog(par
   setWindowTitle(fromLatin1(prompt));
   auto* label = new QLabel(fromLatin1(prompt), this);
   label->setObjectName("keyQuestionText");
+  // The prompt is the caller's text: a leading "<" is a character, not a tag.
+  label->setTextFormat(Qt::PlainText);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);
 }
