@@ -312,7 +312,8 @@ void expectShownLiterally(QLabel* label, const QString& text, const char* where)
 // starts with a tag is shown as it is, on every surface a user reads it.
 TEST_F(QtUiTest, ATextThatStartsWithATagIsShownLiterally) {
   ui_.showMainWindow();
-  const std::string tagged = "<Inyectado> <b>negrita</b> en /tmp/a.txt";
+  // Qt reads a text as markup when it opens with a tag it knows.
+  const std::string tagged = "<b><u>Inyectado</u></b>";
   const QString shown = QString::fromStdString(tagged);
 
   QLabel* label = nullptr;
