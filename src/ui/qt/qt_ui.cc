@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -248,7 +249,13 @@ std::optional<std::size_t> QtUi::popupMenu(const std::vector<std::string>& entri
   menu.setObjectName("shortcutMenu");
   std::vector<QAction*> actions;
   for (const std::string& e : entries) actions.push_back(menu.addAction(fromLatin1(e)));
+  // The entry's work reads the active form (the grid it exports, say). Some
+  // platforms hand the activation to the pop-up and give it back only
+  // later, from the event queue: the form the menu came from is made active
+  // again before the entry runs.
+  const QPointer<QWidget> form = QApplication::activeWindow();
   QAction* chosen = menu.exec(QCursor::pos());
+  if (form && QApplication::activeWindow() != form) QApplication::setActiveWindow(form);
   for (std::size_t i = 0; i < actions.size(); ++i) {
     if (actions[i] == chosen) return i;
   }
