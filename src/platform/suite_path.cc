@@ -61,6 +61,11 @@ Result<std::filesystem::path> existingSuiteFile(std::string_view latin1_name) {
   if (!path) return path;
   std::error_code ec;
   const auto status = std::filesystem::status(*path, ec);
+  // A folder on the way that may not be searched, a loop of links: the
+  // file may well be there, and the system's reason says what is wrong.
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+    return Status(FailureKind::kIo, platform::msg::cannot("leer", *path, ec.value()));
+  }
   if (!std::filesystem::exists(status)) {
     return Status(FailureKind::kNotFound, platform::msg::fileMissing(*path));
   }

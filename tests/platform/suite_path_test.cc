@@ -53,6 +53,8 @@ TEST_F(SuitePath, ExistingSuiteFileIsARegularFileFoundWithoutRegardToCase) {
   std::ofstream(dir / "Conf" / "DOBLE.TXT") << "2";
   std::filesystem::create_symlink(dir / "Conf" / "kex.ini", dir / "Conf" / "enlace.ini");
   std::filesystem::create_symlink(dir / "Conf" / "falta.ini", dir / "Conf" / "roto.ini");
+  std::filesystem::create_symlink("bucle_b", dir / "Conf" / "bucle_a");
+  std::filesystem::create_symlink("bucle_a", dir / "Conf" / "bucle_b");
   ASSERT_EQ(mkfifo((dir / "Conf" / "tubo").c_str(), 0600), 0);
   Config::global().set("DRIVE_K", dir.path().string());
   struct Case {
@@ -68,6 +70,7 @@ TEST_F(SuitePath, ExistingSuiteFileIsARegularFileFoundWithoutRegardToCase) {
       {"k:\\Conf\\otro.ini", std::nullopt, "No existe el archivo"},
       {"k:\\Conf\\roto.ini", std::nullopt, "No existe el archivo"},  // a link to nothing
       {"k:\\Conf\\tubo", std::nullopt, "No es un archivo"},          // a reader would wait
+      {"k:\\Conf\\bucle_a", std::nullopt, "No se pudo leer"},        // there, but unreadable
       {"k:\\conf\\doble.txt", std::nullopt, "DOBLE.TXT"},            // two candidates
       {"q:\\conf\\kex.ini", std::nullopt, "DRIVE_Q"},                // unmapped drive
       {"", std::nullopt, "Falta el nombre"},
