@@ -8,7 +8,6 @@
 // reports the reason (runtime/failure_report.h).
 #pragma once
 
-#include <cassert>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,10 +57,12 @@ class [[nodiscard]] Status {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}            // NOLINT: a value is a success
-  Result(Status failure) : failure_(std::move(failure)) {  // NOLINT: a failure
-    assert(!failure_.ok());
-  }
+  Result(T value) : value_(std::move(value)) {}  // NOLINT: a value is a success
+  // A success given here is a caller's fault: it is kept as a failure, so
+  // that no Result says ok() without a value.
+  Result(Status failure)  // NOLINT: a failure
+      : failure_(failure.ok() ? Status(FailureKind::kInvalid, "fallo sin motivo indicado")
+                              : std::move(failure)) {}
   Result(FailureKind kind, std::string reason) : failure_(kind, std::move(reason)) {}
 
   bool ok() const { return value_.has_value(); }

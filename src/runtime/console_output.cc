@@ -29,18 +29,27 @@ void StatusStream::endLine() {
   line_open_ = false;
 }
 
-void StatusStream::rewriteLine(std::string_view latin1) {
+void StatusStream::rewriteLine(std::string_view text) {
+  // A status may quote outside text (a server's reply, a database value):
+  // its control characters (C0, DEL and Latin-1's C1) would move the
+  // cursor, recolour or retitle the terminal, or break the one line a
+  // status is. Each shows as a blank.
+  std::string latin1(text);
+  for (char& c : latin1) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || (b >= 0x7F && b <= 0x9F)) c = ' ';
+  }
   if (tty_) {
     // A line wider than the terminal would wrap and leave its start behind
     // at the next rewrite: it is cut to the width (one byte one column).
     winsize ws{};
     if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 && latin1.size() >= ws.ws_col) {
-      latin1 = latin1.substr(0, ws.ws_col - 1u);
+      latin1.resize(ws.ws_col - 1u);
     }
-    write("\r" + std::string(latin1) + "\x1b[K");
+    write("\r" + latin1 + "\x1b[K");
     line_open_ = true;
   } else if (!latin1.empty()) {
-    write(std::string(latin1) + "\n");
+    write(latin1 + "\n");
   }
 }
 

@@ -13,7 +13,11 @@ std::string& lastReason() {
 }  // namespace
 
 void reportFailure(const Status& status) {
-  if (!status.ok()) reportFailure(status.reason());
+  if (status.ok()) return;
+  // A failure always replaces the last one, also one whose routine gave no
+  // words: xLastError must not name an earlier, unrelated failure.
+  reportFailure(status.reason().empty() ? std::string("fallo sin motivo indicado")
+                                        : status.reason());
 }
 
 void reportFailure(const std::string& reason) {

@@ -136,7 +136,13 @@ TEST(ConsoleUi, WithoutATerminalEachStatusIsALine) {
   ui.closeMessageWindow();
   EXPECT_FALSE(ui.messageWindowOpen());
   ui.showStatus("A\xF1o");
-  EXPECT_EQ(out.take(), "Documento 1\nArchivo en uso\n Esperando\nA\xC3\xB1o\n");
+  // Control characters of quoted outside text show as blanks.
+  ui.showStatus(
+      "valor \x1b]0;titulo\x07 y\r\n\x9b"
+      "2J fin");
+  EXPECT_EQ(out.take(),
+            "Documento 1\nArchivo en uso\n Esperando\nA\xC3\xB1o\n"
+            "valor  ]0;titulo  y   2J fin\n");
 }
 
 TEST(ConsoleUi, AnswersByTheFirstLetterOfAButton) {

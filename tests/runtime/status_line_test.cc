@@ -92,8 +92,10 @@ TEST_F(StatusLine, AFailureGoesOnTheStatusLineAndStaysTheLastErrorUntilTheNext) 
     EXPECT_EQ(test::callProcedure("xLastError"),
               Value("Sin respuesta de smtp.example.uy en 5 segundos"));
   }
+  reportFailure(Status(FailureKind::kIo, ""));  // no words: still not the earlier one
+  EXPECT_EQ(lastFailure(), "fallo sin motivo indicado");
   keepLastError("Impresora 'caja' detenida");
-  EXPECT_EQ(ui().statuses().size(), 2u);
+  EXPECT_EQ(ui().statuses().size(), 3u);
   EXPECT_EQ(lastFailure(), "Impresora 'caja' detenida");
 }
 
@@ -115,6 +117,9 @@ TEST(Status, CarriesItsKindAndReasonWithItsContext) {
   EXPECT_FALSE(none.ok());
   EXPECT_EQ(none.status().kind(), FailureKind::kNotFound);
   EXPECT_EQ(none.reason(), "No existe el archivo 'a.txt'");
+  const Result<int> misused{Status()};  // a success where a failure belongs
+  EXPECT_FALSE(misused.ok());
+  EXPECT_EQ(misused.reason(), "fallo sin motivo indicado");
 }
 
 }  // namespace
