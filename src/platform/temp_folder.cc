@@ -39,6 +39,16 @@ std::string shown(const fs::path& path) { return utf8ToLatin1(path.string()); }
 
 std::string systemReason(const fs::path& path) { return shown(path) + ": " + std::strerror(errno); }
 
+// True when the open folder is still the one at `path`: a clean-up that
+// removed it between its opening and its lock leaves the handle on a
+// folder no name leads to.
+bool stillAt(const FileHandle& folder, const fs::path& path) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(folder.get(), &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 std::filesystem::path tempFolder() {
@@ -78,6 +88,7 @@ void JobFolder::remove() {
 }
 
 Result<JobFolder> makeJobFolder(std::string_view prefix) {
+  int cause = 0;  // why the last try did not hold its folder
   for (int attempt = 0; attempt < kJobFolderTries; ++attempt) {
     const MadeFolder made = makePrivateFolder(prefix);
     if (!made.made()) {
@@ -89,11 +100,19 @@ Result<JobFolder> makeJobFolder(std::string_view prefix) {
     folder.hold_ = openFolder(made.path);
     // A folder just made is nobody else's; without the lock another
     // process's clean-up could take it for one left behind. When that
-    // clean-up got there first, the folder is going: make another.
-    if (folder.hold_ && tryLockExclusive(folder.hold_.get())) return folder;
+    // clean-up got there first, the folder is going or gone: make another.
+    if (!folder.hold_) {
+      cause = errno;
+    } else if (!tryLockExclusive(folder.hold_.get())) {
+      cause = EWOULDBLOCK;
+    } else if (!stillAt(folder.hold_, folder.path_)) {
+      cause = ENOENT;
+    } else {
+      return folder;
+    }
   }
   return {FailureKind::kIo, "No se puede reservar una carpeta temporal en " + shown(tempFolder()) +
-                                ": " + std::strerror(errno)};
+                                ": " + std::strerror(cause)};
 }
 
 void removeAbandonedJobFolders(std::string_view prefix) {

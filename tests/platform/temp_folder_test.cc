@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -74,6 +76,35 @@ TEST(TempFolder, TheUsersFolderIsTakenOnlyWhenItIsItsOwnAndClosed) {
   std::ofstream(own) << "x";
   EXPECT_FALSE(userFolder("kex-job-").ok());
   EXPECT_NE(userFolder("kex-job-").reason().find(own.string()), std::string::npos);
+}
+
+// Two processes that each clear the abandoned job folders and make their
+// own, over and over: a folder given out is always there and usable, even
+// when the other's clean-up reached it between its making and its lock.
+TEST(TempFolder, AJobFolderGivenOutIsThereWhileTheOthersCleanUpRuns) {
+  test::TempDir dir;
+  const test::EnvSetTo tmp("TMPDIR", dir.path().string());
+  const auto worker = [] {
+    for (int i = 0; i < 2000; ++i) {
+      removeAbandonedJobFolders("kex-job-");
+      const Result<JobFolder> job = makeJobFolder("kex-job-");
+      if (!job) continue;  // refused with its reason: no fault
+      if (!std::ofstream(job->path() / "part.xml")) ::_exit(1);
+    }
+    ::_exit(0);
+  };
+  pid_t workers[2];
+  for (pid_t& pid : workers) {
+    pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) worker();
+  }
+  for (const pid_t pid : workers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a job folder was gone";
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace
