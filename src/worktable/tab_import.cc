@@ -159,7 +159,9 @@ Status importTabDelimited(const std::filesystem::path& file) {
                   msg::importNotText(file, std::string("tiene un byte nulo en la línea "_l1) +
                                                std::to_string(reader.lineNumber() + 1)));
   }
-  if (in.bad()) return Status(FailureKind::kIo, platform::msg::cannot("leer", file, errno));
+  if (reader.readError() != 0) {
+    return Status(FailureKind::kIo, platform::msg::cannot("leer", file, reader.readError()));
+  }
   // A file that ends before an empty line still gets its blank last row, as
   // reading the spreadsheet's next (empty) line would give.
   if (has_content && reader.lineNumber() < kMaxLines) rows.emplace_back(columns.size());

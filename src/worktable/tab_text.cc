@@ -1,5 +1,6 @@
 #include "worktable/tab_text.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -233,22 +234,34 @@ std::optional<Value> dateValue(std::string_view s) {
 }  // namespace
 
 std::optional<TabRecord> TabRecordReader::next() {
-  if (binary_) return std::nullopt;
+  if (binary_ || read_error_ != 0) return std::nullopt;
+  try {
+    if (!readLine()) return std::nullopt;
+  } catch (const std::ios_base::failure&) {
+    // A file stream's buffer throws on a failed read(2): the text read so
+    // far is not the whole file, so no record is given.
+    read_error_ = errno != 0 ? errno : EIO;
+    return std::nullopt;
+  }
+  ++line_number_;
+  return splitLine(line_, max_fields_);
+}
+
+bool TabRecordReader::readLine() {
   std::streambuf& in = *in_.rdbuf();
   constexpr auto kEnd = std::char_traits<char>::eof();
   line_.clear();
   int c = in.sbumpc();
-  if (c == kEnd) return std::nullopt;
+  if (c == kEnd) return false;
   for (; c != kEnd && c != '\r' && c != '\n'; c = in.sbumpc()) {
     if (c == '\0') {
       binary_ = true;
-      return std::nullopt;
+      return false;
     }
     if (line_.size() < kMaxTabLineBytes) line_.push_back(static_cast<char>(c));
   }
   if (c == '\r' && in.sgetc() == '\n') in.sbumpc();  // CR LF is one line end
-  ++line_number_;
-  return splitLine(line_, max_fields_);
+  return true;
 }
 
 std::vector<TabRecord> readTabRecords(std::string_view bytes, std::size_t max_records,

@@ -42,13 +42,18 @@ inline constexpr std::size_t kMaxTabLineBytes = std::size_t{1} << 20;
 
 // Reads records one line at a time from a stream, at most max_fields fields
 // each (the rest of a longer line is skipped). A NUL byte is never part of
-// delimited text: the reader stops there, and binary() says so.
+// delimited text: the reader stops there, and binary() says so; a failed
+// read stops it too, and readError() says so.
 class TabRecordReader {
  public:
   TabRecordReader(std::istream& in, std::size_t max_fields) : in_(in), max_fields_(max_fields) {}
-  // The next record; none at the end of the stream or at a NUL byte.
+  // The next record; none at the end of the stream, at a NUL byte or after
+  // a failed read.
   std::optional<TabRecord> next();
   bool binary() const { return binary_; }
+  // The system's error number of a failed read, which ends the records; 0
+  // when none failed.
+  int readError() const { return read_error_; }
   // The number of the line next() gave last (1 for the first).
   std::size_t lineNumber() const { return line_number_; }
 
@@ -57,7 +62,12 @@ class TabRecordReader {
   std::size_t max_fields_;
   std::size_t line_number_ = 0;
   bool binary_ = false;
+  int read_error_ = 0;
   std::string line_;
+
+  // The next line into line_, without its line end; false at the end of
+  // the stream or at a NUL byte.
+  bool readLine();
 };
 
 // Splits the bytes into records, at most max_records of them and at most

@@ -1,6 +1,8 @@
 // fromexcel and the names it shares with the export dialog: the field rules
 // of tab-delimited text, the columns and rows of an import, and a "TXT"
 // export read back.
+#include "worktable/tab_import.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -229,6 +231,19 @@ TEST_F(FromExcelTest, WhatIsNotDelimitedTextIsRefusedWithItsReason) {
   std::ofstream(dir_ / "DATOS.TXT") << "b\n2\n";
   EXPECT_TRUE(callProcedure("fromexcel", {(dir_ / "datos.txt").string()}).logical());
   EXPECT_EQ(session().descriptions()->definition(0).name, "B");
+}
+
+// A read that fails half-way (here read(2) of a folder, which opens but
+// cannot be read) is a failure with the system's reason, never an
+// exception past the import nor a short table taken for the file.
+TEST_F(FromExcelTest, AFailedReadIsAFailureWithItsReason) {
+  callProcedure("fromexcel", {file("a\n1\n")});
+  Status imported;
+  ASSERT_NO_THROW(imported = importTabDelimited(dir_.path()));
+  EXPECT_EQ(imported.kind(), FailureKind::kIo);
+  EXPECT_NE(imported.reason().find("No se pudo leer " + dir_.path().string()), std::string::npos)
+      << imported.reason();
+  EXPECT_EQ(session().descriptions()->definition(0).name, "A");
 }
 
 // Only the lines up to the first without content are read: a file of 128 MB
