@@ -22,11 +22,14 @@ std::string oneLine(std::string_view value) {
   return text;
 }
 
+// A text with bytes outside printable ASCII goes as encoded words; so does
+// one holding "=?", which a mail reader would otherwise take for the start
+// of an encoded word of its own (RFC 2047 section 6.1) and decode.
 bool needsEncoding(std::string_view text) {
   for (unsigned char c : text) {
     if (c < 32 || c > 126) return true;
   }
-  return false;
+  return text.find("=?") != std::string_view::npos;
 }
 
 void appendHex(std::string& out, unsigned char c) {
@@ -68,7 +71,9 @@ std::string encodeHeaderText(std::string_view latin1) {
   const std::string text = oneLine(latin1);
   if (!needsEncoding(text)) return text;
   // RFC 2047 4.2, the "Q" encoding: "_" for a blank, =XX for everything
-  // outside the safe letters; each word at most 75 characters, folded.
+  // outside the safe letters. "_" itself, "=", "?" and every byte from 128
+  // on are among those: a bare "_" would read back as a blank and a bare
+  // "?" could end the word. Each word at most 75 characters, folded.
   std::string out;
   std::string word = "=?ISO-8859-1?Q?";
   for (unsigned char c : text) {

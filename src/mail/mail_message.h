@@ -4,8 +4,8 @@
 // body, lines ending in CR LF.
 //
 // The library's texts are Latin-1 and go out as such: a subject with
-// accents is an encoded word (=?ISO-8859-1?Q?...?=), the body is
-// quoted-printable. Line breaks inside a header value (To, Cc, Subject) are
+// accents (or with "=?" in it) is an encoded word (=?ISO-8859-1?Q?...?=),
+// the body is quoted-printable. Line breaks inside a header value (To, Cc, Subject) are
 // turned into blanks, so that no caller's text can add a header. Bcc
 // receivers get the message without a header that names them.
 #pragma once
@@ -30,8 +30,9 @@ struct MailMessage {
 // item; empty items are dropped.
 std::vector<std::string> mailAddresses(std::string_view list);
 
-// A header value as an encoded word when it holds bytes outside printable
-// ASCII, else the value itself.
+// A header value as encoded words when it holds bytes outside printable
+// ASCII or a text a mail reader would take for an encoded word ("=?"), else
+// the value itself.
 std::string encodeHeaderText(std::string_view latin1);
 
 // The body as quoted-printable lines of at most 76 characters.

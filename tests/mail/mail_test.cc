@@ -1,16 +1,14 @@
 // Mail: the message as a mail reader decodes it, and the whole road through
 // a real SMTP server on loopback (aiosmtpd, started by the test) with and
 // without STARTTLS and a login.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <thread>
 
@@ -23,9 +21,8 @@
 #include "runtime/failure_report.h"
 #include "support/procedure_call.h"
 #include "support/scripted_ui.h"
+#include "support/server_process.h"
 #include "support/test_support.h"
-
-extern char** environ;
 
 namespace kex::util {
 namespace {
@@ -41,61 +38,27 @@ constexpr const char* kPython = "/usr/bin/python3";
 // One message as the server recorded it: key -> decoded value (UTF-8).
 using Received = std::map<std::string, std::string>;
 
+// The test's SMTP server: it ends with the test, however the test ends.
 class SmtpServer {
  public:
-  explicit SmtpServer(std::vector<std::string> options) {
-    fs::create_directories(dir_.path() / "out");
-    std::vector<std::string> argv = {kPython, KEX_SMTP_SERVER, (dir_.path() / "out").string()};
-    argv.insert(argv.end(), options.begin(), options.end());
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string log = (dir_.path() / "server.log").string();
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, kPython, &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    stdin_ = in[1];
-    std::string first;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') first += c;
-    close(out[0]);
-    if (first.rfind("PORT ", 0) == 0) port_ = std::stoi(first.substr(5));
-  }
-  ~SmtpServer() {
-    if (stdin_ >= 0) close(stdin_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
+  explicit SmtpServer(const std::vector<std::string>& options)
+      : process_(arguments(options), dir_.path() / "server.log", /*tells_port=*/true) {}
   // Ends the server the way it finishes its records: at the end of its input.
-  void stop() {
-    if (stdin_ >= 0) close(stdin_);
-    stdin_ = -1;
-    int status = 0;
-    if (pid_ > 0) waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-  int port() const { return port_; }
+  void stop() { EXPECT_TRUE(process_.endInput()) << "the SMTP server did not end"; }
+  int port() { return process_.port(); }
+  pid_t pid() const { return process_.pid(); }
   // The messages received so far, in order.
   std::vector<Received> received() const { return test::readServerRecords(dir_.path() / "out"); }
 
  private:
+  std::vector<std::string> arguments(const std::vector<std::string>& options) const {
+    fs::create_directories(dir_.path() / "out");
+    std::vector<std::string> argv = {kPython, KEX_SMTP_SERVER, (dir_.path() / "out").string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return argv;
+  }
   TempDir dir_;
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  int port_ = 0;
+  test::ServerProcess process_;
 };
 
 // A certificate authority and a server certificate for 127.0.0.1 signed by
@@ -209,6 +172,82 @@ TEST_F(MailTest, AMessageArrivesWithItsReceiversSubjectAndBody) {
   EXPECT_EQ(r.at("date_ok"), "1");
   EXPECT_EQ(r.at("defects"), "0");
   EXPECT_NE(r.at("message_id").find("@korvane.uy>"), std::string::npos);
+}
+
+std::string text(std::string_view latin1) { return std::string(latin1); }
+
+// Subjects as a mail reader decodes them (Python's email module, in the
+// server): every byte the Q encoding gives a meaning to ("_" a blank, "="
+// and "?" the word's own marks) comes back as typed, in a subject long
+// enough to be folded into several encoded words too, and a plain text that
+// looks like an encoded word is not decoded as one.
+TEST_F(MailTest, SubjectsReadBackExactlyAsTyped) {
+  SmtpServer server({});
+  ASSERT_GT(server.port(), 0);
+  profile("PLAIN", server.port(), "none");
+  const Value mail = callProcedure("getMailApplication", {Value("plain")});
+  ASSERT_TRUE(mail.isObject());
+  std::string folded;
+  for (int i = 0; i < 12; ++i) folded += "Remito_" + std::to_string(i) + text(" ñ=?"_l1);
+  const std::string subjects[] = {
+      text("Factura_12 ó"_l1),
+      text("¿Pago=100? _ñ_"_l1),
+      "=?ISO-8859-1?Q?Factura_12?=",
+      "Aviso =?utf-8?q?x?= fin",
+      "Factura_12",
+      folded,
+  };
+  for (const std::string& subject : subjects) {
+    ASSERT_EQ(callProcedure("newMessage", {mail, Value("ana@x.uy"), Value(), Value(),
+                                           Value(subject), Value("x")}),
+              Value(true));
+  }
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), std::size(subjects));
+  for (std::size_t i = 0; i < received.size(); ++i) {
+    EXPECT_EQ(received[i].at("subject"), latin1ToUtf8(subjects[i]));
+    EXPECT_EQ(received[i].at("defects"), "0") << received[i].at("subject");
+  }
+}
+
+// A killed test leaves no SMTP server behind: the server ends with the
+// process that started it, here a child that is killed as a hung test is.
+TEST(SmtpServerTest, EndsWhenTheTestProcessIsKilled) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  std::fflush(nullptr);
+  const pid_t test_process = ::fork();
+  ASSERT_GE(test_process, 0);
+  if (test_process == 0) {
+    ::close(report[0]);
+    SmtpServer server({});
+    const pid_t pid = server.port() > 0 ? server.pid() : 0;
+    if (::write(report[1], &pid, sizeof pid) != sizeof pid) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  pid_t server = 0;
+  const bool told = ::read(report[0], &server, sizeof server) == sizeof server;
+  ::close(report[0]);
+  ::kill(test_process, SIGKILL);
+  int status = 0;
+  ::waitpid(test_process, &status, 0);
+  ASSERT_TRUE(told && server > 0) << "the server did not start in the child";
+  bool ended = false;
+  for (int i = 0; i < 1500 && !ended; ++i) {
+    ended = test::processEnded(server);
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ended) ::kill(server, SIGKILL);
+  EXPECT_TRUE(ended) << "the SMTP server " << server << " outlived the killed test";
+  // The killed child's folders (TempDir names them after their process).
+  const fs::path base = fs::temp_directory_path() / "kex-tests";
+  const std::string prefix = "t" + std::to_string(test_process) + "-";
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(base, ec)) {
+    if (e.path().filename().string().rfind(prefix, 0) == 0) fs::remove_all(e.path(), ec);
+  }
 }
 
 // Whether a text holds none of the passwords.

@@ -1,11 +1,6 @@
 #include "print_server.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -67,33 +62,16 @@ PrintServer::PrintServer() {
                 "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                 "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
 
-  const std::string conf = r + "/etc/cupsd.conf";
-  const std::string files = r + "/etc/cups-files.conf";
-  const char* argv[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
-  // The scheduler ends with the test process, also when that is killed.
-  const pid_t parent = ::getpid();
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execv("/usr/sbin/cupsd", const_cast<char* const*>(argv));
-    ::_exit(127);
-  }
-  if (pid_ < 0) {
+  // The scheduler ends with the test, however the test ends.
+  process_ = std::make_unique<ServerProcess>(
+      std::vector<std::string>{"/usr/sbin/cupsd", "-f", "-c", r + "/etc/cupsd.conf", "-s",
+                               r + "/etc/cups-files.conf"},
+      root / "log/cupsd_output");
+  if (!process_->started()) {
     why_ = "cupsd did not start";
     return;
   }
   if (!eventually([&] { return fs::exists(socket()); })) why_ = "cupsd made no socket";
-}
-
-PrintServer::~PrintServer() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
 }
 
 bool PrintServer::admin(const std::string& arguments) {

@@ -2,11 +2,11 @@
 // socket, and queues whose backend appends every job to a file.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "support/server_process.h"
 #include "support/test_support.h"
 
 namespace kex::test {
@@ -14,13 +14,12 @@ namespace kex::test {
 class PrintServer {
  public:
   PrintServer();
-  ~PrintServer();
   PrintServer(const PrintServer&) = delete;
   PrintServer& operator=(const PrintServer&) = delete;
 
   // False when cupsd or lpadmin is not installed, or the scheduler did not
   // come up (why() says which).
-  bool running() const { return pid_ > 0 && why_.empty(); }
+  bool running() const { return process_ && process_->started() && why_.empty(); }
   const std::string& why() const { return why_; }
   // The value for CUPS_SERVER / cupsSetServer.
   std::string socket() const { return (dir_.path() / "cups.sock").string(); }
@@ -40,7 +39,7 @@ class PrintServer {
  private:
   bool admin(const std::string& arguments);
   TempDir dir_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ServerProcess> process_;  // ends before its folder goes
   std::string why_;
 };
 
