@@ -170,6 +170,24 @@ bool putBack(int file, const fs::path& target, int old) {
   }
 }
 
+// Holds the whole file with a write lock (an open file description lock,
+// fcntl F_OFD_SETLK) until the descriptor closes: two writers in place at
+// once would otherwise mix their bytes (and one keep the other's half
+// content aside as the old one). A file another open holds locked (another
+// writer, a table's record lock, an editor's lock) is refused as in use, at
+// once rather than waiting on a holder that may never let go. A file system
+// without such locks is written unguarded, as before.
+void holdForWriting(int fd, const fs::path& path) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // l_start and l_len 0: from the start to any end
+  while (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) throwInUse(path);
+    return;
+  }
+}
+
 // Writes into the file itself, which so keeps its owner, group, mode and
 // every name it has. Its old content is copied whole to a temporary first
 // and put back when the write fails, so a failure leaves the old content.
@@ -179,6 +197,7 @@ bool putBack(int file, const fs::path& target, int old) {
 void writeInPlace(const fs::path& target, const ContentWriter& content) {
   removeStaleTemporaries(target);
   const FileHandle file = openRegularFile(target, Use::kWrite);
+  holdForWriting(file.get(), target);
   const FileHandle old = namelessTemporary(target);
   copyStream(file.get(), target, old.get(), tempFolder());
   try {

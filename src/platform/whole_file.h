@@ -23,6 +23,8 @@
 //   write. The old content is first copied whole to a temporary in the
 //   temporary folder, and put back when the write fails; only a program
 //   killed during the write itself leaves the file part new, part old.
+//   The file is held locked meanwhile: one that another writer (or any
+//   other lock) holds is refused as in use, never written by two at once.
 // A symbolic link at the path is followed, so that the file it names gets
 // the new content and the link stays. Where the file is not there yet, it
 // gets the usual mode (0666 less the umask). A folder, a pipe or a device

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/file_io.h"
+#include "platform/file_messages.h"
 #include "support/fake_files.h"
 #include "support/procedure_call.h"
 #include "support/test_support.h"
@@ -199,6 +200,36 @@ TEST(WholeFile, AWriteInPlaceThatFailsPutsTheOldContentBack) {
                                          ": el archivo supera el tama\xF1o m\xE1ximo permitido");
   EXPECT_EQ(readFile(file), "old content");
   EXPECT_EQ(readFile(dir / "otro-nombre.txt"), "old content");
+}
+
+// A file another writer in place holds (its lock, taken here on an open of
+// its own, as that writer's) is refused as in use and keeps its content,
+// instead of getting the bytes of two writers mixed; once that writer is
+// done, the write goes through.
+TEST(WholeFile, AFileAnotherWriterHoldsInPlaceIsRefusedAsInUse) {
+  TempDir dir;
+  const fs::path file = dir / "clientes.txt";
+  writeText(file, "being written by another");
+  fs::create_hard_link(file, dir / "otro-nombre.txt");
+  {
+    const platform::FileHandle other(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other.get(), F_OFD_SETLK, &whole), 0);
+    for (const bool copy : {false, true}) {
+      SCOPED_TRACE(copy ? "copy" : "write");
+      writeText(dir / "fuente.txt", "new");
+      const platform::FileWrite refused =
+          copy ? platform::copyWholeFile(dir / "fuente.txt", file) : writeWholeFile(file, "new");
+      ASSERT_FALSE(refused.ok());
+      EXPECT_EQ(refused.failure->kind, ErrorKind::kFileInUse);
+      EXPECT_EQ(refused.failure->reason, platform::msg::fileInUse(file));
+      EXPECT_EQ(readFile(file), "being written by another");
+    }
+  }
+  ASSERT_TRUE(writeWholeFile(file, "new").ok());
+  EXPECT_EQ(readFile(dir / "otro-nombre.txt"), "new");
 }
 
 // A writer killed before its rename may leave its hidden temporary
