@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,8 +39,9 @@ void removeStaleFolders(const std::filesystem::path& destination, std::string_vi
 
 }  // namespace
 
-StagingFolder::StagingFolder(const std::filesystem::path& destination, std::string_view name) {
-  const std::filesystem::path folder = destination.empty() ? "." : destination;
+StagingFolder::StagingFolder(const std::filesystem::path& destination, std::string_view name)
+    : destination_(destination.empty() ? "." : destination) {
+  const std::filesystem::path& folder = destination_;
   removeStaleFolders(folder, name);
   std::string pattern = (folder / (stagingPrefix(name) + std::string(kSuffix, 'X'))).string();
   if (::mkdtemp(pattern.data()) == nullptr) throwErrno("escribir", folder / name);
@@ -63,6 +65,19 @@ StagingFolder::~StagingFolder() {
 
 void StagingFolder::place(std::string_view file, const std::filesystem::path& target) const {
   if (::rename((path_ / file).c_str(), target.c_str()) != 0) throwErrno("reemplazar", target);
+}
+
+FileHandle StagingFolder::holdDestination() const {
+  // The destination folder itself is the lock (flock, as the staging folders
+  // are held): it is there for every process that places into it, and a
+  // lock on it goes with the descriptor however the process ends.
+  // Followed where it is a symbolic link: the folder the files go to.
+  FileHandle folder(::open(destination_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return {};
+  while (::flock(folder.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return {};
+  }
+  return folder;
 }
 
 }  // namespace kex::platform

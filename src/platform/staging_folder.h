@@ -9,7 +9,9 @@
 //
 // A process killed before it places leaves only the hidden folder; the
 // next StagingFolder for the same name removes such folders that no live
-// process holds (each holds its own locked while it lives).
+// process holds (each holds its own locked while it lives). Processes that
+// place files of one name at the same moment place them one after the
+// other (holdDestination).
 #pragma once
 
 #include <filesystem>
@@ -33,8 +35,16 @@ class StagingFolder {
   // Renames the staged file `file` over `target`; a failed rename throws
   // errnoError("reemplazar", target).
   void place(std::string_view file, const std::filesystem::path& target) const;
+  // Waits until no other process places files in the destination, and keeps
+  // the others waiting while the handle lives: files placed together under
+  // it (a list's head and its further files) are never mixed with another
+  // process's placed at the same moment. The wait is for another's renames
+  // only. A file system without such locks gives an empty handle, and the
+  // files are placed unguarded.
+  [[nodiscard]] FileHandle holdDestination() const;
 
  private:
+  std::filesystem::path destination_;
   std::filesystem::path path_;
   FileHandle lock_;  // the folder, held locked while it lives
 };

@@ -59,6 +59,9 @@ std::vector<std::string> RepairList::write() {
 }
 
 void RepairList::place() {
+  // Another run placing its list at the same moment would leave a head of
+  // one run with further files of the other.
+  const platform::FileHandle held = staged_->holdDestination();
   std::error_code ignored;
   std::filesystem::remove(target(1), ignored);
   removeTargetsFrom(files_ + 1);
