@@ -2,63 +2,14 @@
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
-
-#include <thread>
 
 #include "print_server.h"
 #include "runtime/console_ui.h"
+#include "terminal_typist.h"
 
 namespace kex::ui {
 namespace {
-
-// Types lines at a pseudo-terminal, each once the adapter's next prompt
-// (a text ending in "): ") has shown on `prompts_fd`.
-class Typist {
- public:
-  Typist(int prompts_fd, std::vector<std::string> lines) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ::grantpt(master_);
-    ::unlockpt(master_);
-    terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-    thread_ = std::thread([this, prompts_fd, lines = std::move(lines)] {
-      std::string seen;
-      std::size_t prompts = 0;
-      for (const std::string& line : lines) {
-        for (int i = 0; i < 500; ++i) {
-          std::size_t n = 0;
-          for (std::size_t at = seen.find("): "); at != std::string::npos;
-               at = seen.find("): ", at + 1)) {
-            ++n;
-          }
-          if (n > prompts) break;
-          pollfd p{prompts_fd, POLLIN, 0};
-          if (::poll(&p, 1, 20) > 0) {
-            char buf[512];
-            const ssize_t got = ::read(prompts_fd, buf, sizeof buf);
-            if (got > 0) seen.append(buf, static_cast<std::size_t>(got));
-          }
-        }
-        ++prompts;
-        const std::string typed = line + "\n";
-        if (::write(master_, typed.data(), typed.size()) < 0) return;
-      }
-    });
-  }
-  ~Typist() {
-    if (thread_.joinable()) thread_.join();
-    ::close(terminal_);
-    ::close(master_);
-  }
-  int terminal() const { return terminal_; }
-
- private:
-  int master_ = -1;
-  int terminal_ = -1;
-  std::thread thread_;
-};
 
 class ConsolePrint : public ::testing::Test {
  protected:
@@ -113,8 +64,9 @@ TEST_F(ConsolePrint, AtATerminalThePrinterIsChosenByNumberOrName) {
       {{"c"}, std::nullopt},         // cancelled
   };
   for (const auto& c : cases) {
-    Typist typist(prompts[0], c.typed);
-    ConsoleUi ui(typist.terminal(), prompts[1], prompts[1]);
+    test::Pty pty;
+    test::Typist typist(pty, prompts[0], "): ", c.typed);
+    ConsoleUi ui(pty.terminal(), prompts[1], prompts[1]);
     const std::optional<PrinterChoice> choice = ui.printDialog();
     ASSERT_EQ(choice.has_value(), c.chosen.has_value()) << c.typed.back();
     if (choice) {

@@ -17,6 +17,7 @@
 #include "base/latin1.h"
 #include "support/fake_programs.h"
 #include "support/test_support.h"
+#include "terminal_typist.h"
 
 namespace kex::ui {
 namespace {
@@ -48,49 +49,8 @@ class Capture {
   int fds_[2];
 };
 
-// A pseudo-terminal: the adapter reads keys from its terminal side, the test
-// types on its master side.
-class Pty {
- public:
-  Pty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    EXPECT_EQ(::grantpt(master_), 0);
-    EXPECT_EQ(::unlockpt(master_), 0);
-    terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-    EXPECT_GE(terminal_, 0);
-  }
-  ~Pty() {
-    ::close(terminal_);
-    ::close(master_);
-  }
-  int terminal() const { return terminal_; }
-  void type(std::string_view keys) const {
-    EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    ::tcdrain(master_);
-  }
-  // What the terminal echoed back, waiting a moment for it.
-  std::string echoed() const {
-    std::string out;
-    pollfd p{master_, POLLIN, 0};
-    while (::poll(&p, 1, 50) > 0) {
-      char buf[256];
-      const ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-  termios mode() const {
-    termios t{};
-    ::tcgetattr(terminal_, &t);
-    return t;
-  }
-
- private:
-  int master_ = -1;
-  int terminal_ = -1;
-};
+using test::Pty;
+using test::Typist;
 
 bool raw(const termios& t) { return (t.c_lflag & (ICANON | ECHO)) == 0; }
 
@@ -281,24 +241,12 @@ TEST(ConsoleUi, AQuestionIsAnsweredAtTheTerminal) {
       "Cancela el programa? (S/N)";
   box.buttons = Buttons::kYesNo;
   box.default_button = 2;
-  // The answer is typed once the prompt shows.
-  std::thread typist([&] {
-    std::string seen;
-    for (int i = 0; i < 200 && seen.find("]: ") == std::string::npos; ++i) {
-      pollfd p{out.readEnd(), POLLIN, 0};
-      ::poll(&p, 1, 20);
-      seen += out.take();
-    }
-    pty.type("x\n");  // no button: asked again
-    for (int i = 0; i < 200 && seen.find("]: ", seen.find("]: ") + 1) == std::string::npos; ++i) {
-      pollfd p{out.readEnd(), POLLIN, 0};
-      ::poll(&p, 1, 20);
-      seen += out.take();
-    }
-    pty.type("s\n");
-  });
-  EXPECT_EQ(ui.message(box), Answer::kYes);
-  typist.join();
+  // Each answer is typed once its prompt shows: "x" is no button, so the
+  // question is asked again.
+  {
+    Typist typist(pty, out.readEnd(), "]: ", {"x", "s"});
+    EXPECT_EQ(ui.message(box), Answer::kYes);
+  }
   // Raw mode is back after the answer.
   EXPECT_EQ(pty.mode().c_lflag & (ICANON | ECHO), 0u);
 }
@@ -396,19 +344,10 @@ TEST(ConsoleUi, AChoiceIsANumberOrATypedTextAtTheTerminal) {
   const struct {
     std::string typed;
     std::optional<std::string> chosen;
-  } cases[] = {{"2\n", "MALA"}, {" otro \n", "otro"}, {"\n", std::nullopt}};
+  } cases[] = {{"2", "MALA"}, {" otro ", "otro"}, {"", std::nullopt}};
   for (const auto& c : cases) {
-    std::thread typist([&] {
-      std::string seen;
-      for (int i = 0; i < 200 && seen.find("Perfil: ") == std::string::npos; ++i) {
-        pollfd p{out.readEnd(), POLLIN, 0};
-        ::poll(&p, 1, 20);
-        seen += out.take();
-      }
-      pty.type(c.typed);
-    });
+    Typist typist(pty, out.readEnd(), "Perfil: ", {c.typed});
     EXPECT_EQ(ui.choose(request), c.chosen) << c.typed;
-    typist.join();
   }
 }
 
