@@ -130,7 +130,8 @@ TEST_F(SdtFromXml, ARefusedDocumentGivesBlankAndItsReason) {
        "</CFE>\n",
        " (l\xednea 3, columna ", "Opening and ending tag mismatch: eFact line 3 and eFct"},
       {"empty.xml", "", "", ""},
-      {"deep.xml", "<CFE>" + deep, " (l\xednea 1, columna ", "Excessive depth in document: 256"},
+      {"deep.xml", "<CFE>" + deep, " (l\xednea 1, columna ",
+       "el elemento eFact pasa de 64 niveles de elementos anidados"},
       {"laughs.xml", laughs, " (l\xednea 3, columna ",
        "el documento declara la entidad lol y no se leen documentos con entidades"},
   };
@@ -148,6 +149,63 @@ TEST_F(SdtFromXml, ARefusedDocumentGivesBlankAndItsReason) {
       EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
     }
     EXPECT_EQ(callProcedure("sdtToXml", {cfe}).text(), before);
+  }
+}
+
+// The loader's limits, from a file and from a text alike: 64 levels and 64
+// attributes are read; one more is refused at that element, however large
+// the document. What only looks like attributes (in a comment, a CDATA
+// section, a processing instruction, a quoted value) does not count.
+TEST_F(SdtFromXml, DepthAndAttributesAreReadToTheLimitAndRefusedPastIt) {
+  // n pieces "<before>i<after>".
+  auto repeat = [](int n, const std::string& before, const std::string& after = "") {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += before + std::to_string(i) + after;
+    return out;
+  };
+  auto document = [&](int attributes, int levels, const std::string& efact_attributes) {
+    // CFE and eFact are 2 levels; version is one of the root's attributes.
+    return "<CFE version=\"1.0\"" + repeat(attributes - 1, " a", "=\"a=b\"") + ">" + "<!-- ><y" +
+           repeat(100, " c=") + " --><![CDATA[ ><x" + repeat(100, " d=") + ">]]>" + "<?pi" +
+           repeat(100, " e=") + "?>\n<eFact" + efact_attributes + "><TmstFirma>t</TmstFirma>" +
+           repeat(levels - 2, "<x n=\"", "\">") + repeat(levels - 2, "</x><!--", "-->") +
+           "</eFact></CFE>";
+  };
+  const struct {
+    std::string content;
+    std::string why;  // empty: read
+    const char* where;
+  } cases[] = {
+      {document(64, 64, ""), "", ""},
+      {document(65, 64, ""), "el elemento CFE pasa de 64 atributos", " (l\xednea 1, columna 1)"},
+      {document(64, 65, ""), "el elemento x pasa de 64 niveles de elementos anidados",
+       " (l\xednea 2, columna "},
+      {document(1, 3, repeat(65, " xmlns:p", "=\"urn:x\"")),
+       "el elemento eFact pasa de 64 atributos", " (l\xednea 2, columna 1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content.substr(0, 200));
+    const std::string path = write("limits.xml", c.content);
+    std::string warning;
+    auto from_file = xsdt::create("dgi_CFEDefType");
+    const Status file_read = from_file->readXml(path, warning);
+    auto from_text = xsdt::create("dgi_CFEDefType");
+    const Status text_read = from_text->readXmlText(c.content, warning);
+    if (c.why.empty()) {
+      EXPECT_TRUE(file_read.ok()) << file_read.reason();
+      EXPECT_TRUE(text_read.ok()) << text_read.reason();
+      EXPECT_NE(from_file->toXml().find("<TmstFirma>t</TmstFirma>"), std::string::npos);
+      EXPECT_EQ(from_text->toXml(), from_file->toXml());
+      continue;
+    }
+    EXPECT_EQ(file_read.reason().rfind("XML no v\xe1lido en " + path + c.where, 0), 0u)
+        << file_read.reason();
+    EXPECT_EQ(
+        text_read.reason().rfind("XML no v\xe1lido en el texto XML" + std::string(c.where), 0), 0u)
+        << text_read.reason();
+    for (const Status* read : {&file_read, &text_read}) {
+      EXPECT_NE(read->reason().find(c.why), std::string::npos) << read->reason();
+    }
   }
 }
 

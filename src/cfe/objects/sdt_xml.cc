@@ -1,5 +1,6 @@
 #include "cfe/objects/sdt_xml.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>
@@ -44,7 +45,20 @@ struct ParseFailure {
   int line = 0;
   int column = 0;
   std::string message;  // UTF-8, as libxml2 words it
+  int depth = 0;        // the elements open where the parser is
 };
+
+// Fails the parse with `message` at the parser's place and stops it.
+void stopWith(xmlParserCtxtPtr ctxt, std::string message) {
+  auto* failure = static_cast<ParseFailure*>(ctxt->_private);
+  if (!failure->failed) {
+    failure->failed = true;
+    failure->line = ctxt->input != nullptr ? ctxt->input->line : 0;
+    failure->column = ctxt->input != nullptr ? ctxt->input->col : 0;
+    failure->message = std::move(message);
+  }
+  xmlStopParser(ctxt);
+}
 
 void keepFirstFatalError(void* context, xmlErrorPtr error) {
   auto* failure = static_cast<ParseFailure*>(context);
@@ -96,18 +110,164 @@ class ParseGuard {
 // expanded (a billion laughs, a quadratic blow-up) or read from outside.
 void refuseEntity(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*,
                   xmlChar*) {
+  stopWith(static_cast<xmlParserCtxtPtr>(context),
+           "el documento declara la entidad " + std::string(reinterpret_cast<const char*>(name)) +
+               " y no se leen documentos con entidades");
+}
+
+// The element's name as written (prefix:name), UTF-8.
+std::string writtenName(const xmlChar* localname, const xmlChar* prefix) {
+  std::string name =
+      prefix != nullptr ? reinterpret_cast<const char*>(prefix) + std::string(":") : std::string();
+  return name + reinterpret_cast<const char*>(localname);
+}
+
+// Each element is checked against the loader's limits before libxml2's tree
+// builder takes it: a document deeper or wider than any of the schemas' is
+// refused at that element, so that what reads the tree (recursively, attribute
+// by attribute) stays bounded whatever the document's size.
+void limitedStartElement(void* context, const xmlChar* localname, const xmlChar* prefix,
+                         const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                         int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
   auto* failure = static_cast<ParseFailure*>(ctxt->_private);
-  if (!failure->failed) {
-    failure->failed = true;
-    failure->line = ctxt->input != nullptr ? ctxt->input->line : 0;
-    failure->column = ctxt->input != nullptr ? ctxt->input->col : 0;
-    failure->message = "el documento declara la entidad " +
-                       std::string(reinterpret_cast<const char*>(name)) +
-                       " y no se leen documentos con entidades";
+  if (failure->depth >= kMaxXmlDepth) {
+    stopWith(ctxt, "el elemento " + writtenName(localname, prefix) + " pasa de " +
+                       std::to_string(kMaxXmlDepth) + " niveles de elementos anidados");
+    return;
   }
-  xmlStopParser(ctxt);
+  if (nb_attributes + nb_namespaces > kMaxXmlAttributes) {
+    stopWith(ctxt, "el elemento " + writtenName(localname, prefix) + " pasa de " +
+                       std::to_string(kMaxXmlAttributes) + " atributos");
+    return;
+  }
+  ++failure->depth;
+  xmlSAX2StartElementNs(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
+                        nb_defaulted, attributes);
 }
+
+void limitedEndElement(void* context, const xmlChar* localname, const xmlChar* prefix,
+                       const xmlChar* uri) {
+  auto* failure = static_cast<ParseFailure*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+  --failure->depth;
+  xmlSAX2EndElementNs(context, localname, prefix, uri);
+}
+
+// Counts the attributes of each start tag in the bytes before libxml2 reads
+// them: libxml2 2.9 compares each attribute of a tag with all the ones
+// before it, so one tag of a hundred thousand attributes costs seconds a
+// megabyte and minutes ten. The scan follows just enough of XML to find
+// start tags (comments, CDATA sections, processing instructions and
+// declarations are skipped; quoted values are not counted) and stops at the
+// first tag with more than kMaxXmlAttributes, so that the parser never gets
+// past it. Namespace declarations count as the attributes they are written as.
+class StartTagScan {
+ public:
+  // False from the first tag past the limit on.
+  bool feed(std::string_view bytes) {
+    for (char c : bytes) {
+      if (refused_) return false;
+      step(c);
+      if (c == '\n') {
+        ++line_;
+        column_ = 0;
+      } else {
+        ++column_;
+      }
+    }
+    return !refused_;
+  }
+  bool refused() const { return refused_; }
+  ParseFailure failure() const {
+    ParseFailure f;
+    f.failed = true;
+    f.line = tag_line_;
+    f.column = tag_column_;
+    f.message =
+        "el elemento " + name_ + " pasa de " + std::to_string(kMaxXmlAttributes) + " atributos";
+    return f;
+  }
+
+ private:
+  enum class State { kText, kOpen, kBang, kName, kTag, kQuote, kSkip };
+
+  void step(char c) {
+    switch (state_) {
+      case State::kText:
+        if (c == '<') {
+          state_ = State::kOpen;
+          tag_line_ = line_;
+          tag_column_ = column_ + 1;
+        }
+        break;
+      case State::kOpen:
+        if (c == '!') {
+          state_ = State::kBang;
+        } else if (c == '?') {
+          skipTo("?>");
+        } else if (c == '/') {
+          skipTo(">");
+        } else {
+          name_.assign(1, c);
+          attributes_ = 0;
+          state_ = State::kName;
+        }
+        break;
+      case State::kBang:
+        skipTo(c == '-' ? "-->" : c == '[' ? "]]>" : ">");
+        break;
+      case State::kName:
+        if (c == '>') {
+          state_ = State::kText;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/') {
+          state_ = State::kTag;
+        } else if (name_.size() < 100) {
+          name_ += c;
+        }
+        break;
+      case State::kTag:
+        if (c == '>') {
+          state_ = State::kText;
+        } else if (c == '"' || c == '\'') {
+          quote_ = c;
+          state_ = State::kQuote;
+        } else if (c == '=' && ++attributes_ > kMaxXmlAttributes) {
+          refused_ = true;
+        }
+        break;
+      case State::kQuote:
+        if (c == quote_) state_ = State::kTag;
+        break;
+      case State::kSkip:
+        // The end marks are "-->", "]]>", "?>" and ">": after two of a
+        // doubled first character a third keeps the match at two.
+        if (c == end_[matched_]) {
+          if (++matched_ == end_.size()) state_ = State::kText;
+        } else if (matched_ == 2 && c == end_[0] && end_[0] == end_[1]) {
+        } else {
+          matched_ = c == end_[0] ? 1 : 0;
+        }
+        break;
+    }
+  }
+  void skipTo(std::string_view end) {
+    end_ = end;
+    matched_ = 0;
+    state_ = State::kSkip;
+  }
+
+  State state_ = State::kText;
+  std::string name_;  // the tag's name, cut at 100 characters
+  int attributes_ = 0;
+  char quote_ = 0;
+  std::string_view end_;
+  std::size_t matched_ = 0;
+  bool refused_ = false;
+  int line_ = 1;
+  int column_ = 0;
+  int tag_line_ = 0;
+  int tag_column_ = 0;
+};
 
 struct ParserFree {
   void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
@@ -145,12 +305,15 @@ Status rejected(std::string_view shown, const ParseFailure& failure) {
 
 // Parses the document the context reads; `shown` names it in a reason. The
 // refusal of an entity stops the parser without marking the document
-// malformed, so the failure kept counts as well as libxml2's verdict.
-Result<XmlDoc> parse(Parser ctxt, std::string_view shown) {
+// malformed, so the failure kept counts as well as libxml2's verdict; a
+// tag the scan of the bytes refused ended the input, and that is the reason.
+Result<XmlDoc> parse(Parser ctxt, std::string_view shown, const StartTagScan& scan) {
   if (!ctxt) return Status(FailureKind::kIo, "Sin memoria para leer " + std::string(shown));
   ParseFailure failure;
   ctxt->_private = &failure;
   ctxt->sax->entityDecl = refuseEntity;
+  ctxt->sax->startElementNs = limitedStartElement;
+  ctxt->sax->endElementNs = limitedEndElement;
   xmlCtxtUseOptions(ctxt.get(), kParseOptions);
   {
     ParseGuard guard(failure);
@@ -158,6 +321,7 @@ Result<XmlDoc> parse(Parser ctxt, std::string_view shown) {
   }
   XmlDoc doc(ctxt->myDoc);
   ctxt->myDoc = nullptr;
+  if (scan.refused()) return rejected(shown, scan.failure());
   if (failure.failed || !ctxt->wellFormed || !doc) return rejected(shown, failure);
   return doc;
 }
@@ -235,13 +399,21 @@ std::string XmlWriter::take() {
 
 namespace {
 
+// The file the parser reads, its bytes scanned on their way.
+struct FileInput {
+  std::FILE* file;
+  StartTagScan scan;
+};
+
 int readFromFile(void* context, char* buffer, int len) {
-  std::FILE* f = static_cast<std::FILE*>(context);
-  std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(len), f);
-  return n == 0 && std::ferror(f) ? -1 : static_cast<int>(n);
+  auto* input = static_cast<FileInput*>(context);
+  std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(len), input->file);
+  if (n == 0 && std::ferror(input->file)) return -1;
+  // The refused tag's bytes never reach the parser: the input ends before.
+  return input->scan.feed(std::string_view(buffer, n)) ? static_cast<int>(n) : -1;
 }
 
-int closeFile(void* context) { return std::fclose(static_cast<std::FILE*>(context)); }
+int closeFile(void* context) { return std::fclose(static_cast<FileInput*>(context)->file); }
 
 }  // namespace
 
@@ -261,10 +433,12 @@ Result<XmlDoc> loadXmlFile(const std::filesystem::path& file) {
     return Status(FailureKind::kInvalid, "El archivo " + shown + latin1Text(" está vacío"_l1));
   }
   std::rewind(f);
-  // The context closes the file, also when it cannot be made.
-  return parse(Parser(xmlCreateIOParserCtxt(nullptr, nullptr, readFromFile, closeFile, f,
+  // The context closes the file, also when it cannot be made; the input
+  // outlives the context, which parse frees.
+  FileInput input{f, {}};
+  return parse(Parser(xmlCreateIOParserCtxt(nullptr, nullptr, readFromFile, closeFile, &input,
                                             XML_CHAR_ENCODING_NONE)),
-               shown);
+               shown, input.scan);
 }
 
 Result<XmlDoc> loadXmlMemory(std::string_view bytes) {
@@ -273,8 +447,10 @@ Result<XmlDoc> loadXmlMemory(std::string_view bytes) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
     return Status(FailureKind::kInvalid, "El texto XML es demasiado largo");
   }
+  StartTagScan scan;
+  if (!scan.feed(bytes)) return rejected("el texto XML", scan.failure());
   return parse(Parser(xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()))),
-               "el texto XML");
+               "el texto XML", scan);
 }
 
 std::string_view localName(const xmlNode* node) {

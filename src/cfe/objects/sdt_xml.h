@@ -5,9 +5,12 @@
 //
 // The parser refuses a document that declares an entity (the billion
 // laughs and its kin are refused at their first declaration, before
-// anything is expanded) and keeps libxml2's limits without XML_PARSE_HUGE
-// (256 levels of nesting, 10 MB in one text). A rejected document gives
-// libxml2's own message with its line and column.
+// anything is expanded), one that nests elements deeper than kMaxXmlDepth
+// or gives an element more than kMaxXmlAttributes attributes (namespace
+// declarations included), and keeps libxml2's limits without
+// XML_PARSE_HUGE (10 MB in one text). A rejected document gives the reason
+// (libxml2's own message, or the limit and the element) with its line and
+// column.
 //
 // The writer takes Latin-1 texts and writes UTF-8; the parser's texts come
 // back as Latin-1 (characters outside Latin-1 become '?'). A document
@@ -25,6 +28,12 @@
 #include "base/status.h"
 
 namespace kex::cfe {
+
+// The loader's limits, well above what the documents of the schemas need
+// (a signed envelope nests a dozen or so levels; their elements hold a
+// handful of attributes).
+inline constexpr int kMaxXmlDepth = 64;
+inline constexpr int kMaxXmlAttributes = 64;
 
 class XmlWriter {
  public:
