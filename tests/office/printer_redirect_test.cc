@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "base/error.h"
 #include "runtime/error_handler.h"
@@ -92,16 +91,22 @@ TEST_F(PrinterRedirect, ADevicePortIsSpooledAndCopiedWhenTheRedirectionEnds) {
   lpr(bytes);
   EXPECT_EQ(test::readFile(spool), bytes) << "spooled while the redirection lasts";
 
-  std::string arrived;
-  std::thread reader([&] {
-    const int fd = ::open(device.c_str(), O_RDONLY);
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) arrived.append(buf, static_cast<std::size_t>(n));
-    ::close(fd);
-  });
+  // The port is open at both ends before the copy, so that neither the copy
+  // nor the test waits for the other to open it; the test's own writing end
+  // closed after the copy ends what the port reads, even when the copy never
+  // came.
+  const int port = ::open(device.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(port, 0);
+  const int held = ::open(device.c_str(), O_WRONLY);
+  ASSERT_GE(held, 0);
   xPrint("");
-  reader.join();
+  ::close(held);
+  ::fcntl(port, F_SETFL, 0);
+  std::string arrived;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(port, buf, sizeof buf)) > 0) arrived.append(buf, static_cast<std::size_t>(n));
+  ::close(port);
   EXPECT_EQ(arrived, bytes);
   EXPECT_FALSE(fs::exists(spool)) << "deleted once it reached the port";
 }
