@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QLineSeries>
+#include <QValueAxis>
 #include <cmath>
+#include <optional>
 
 #include "values/array.h"
 
@@ -30,6 +32,63 @@ std::shared_ptr<util::Array> salesByMonth() {
     data->set(row, Value(5), Value(r.flags));
   }
   return data;
+}
+
+// Three series of a year's quarters; series 2 is in thousands.
+std::shared_ptr<util::Array> unitsAndAmounts() {
+  auto data = util::makeArray(Value(4), Value(4));
+  const struct {
+    const char* quarter;
+    double units, amount, returns;
+  } rows[] = {
+      {"T1", 10, 15000, 12}, {"T2", 18, 11000, 27}, {"T3", 27, 9000, 20}, {"T4", 14, 13000, 16}};
+  for (long i = 1; i <= 4; ++i) {
+    const auto& r = rows[i - 1];
+    const Value row(static_cast<double>(i));
+    data->set(row, Value(1), Value(r.quarter));
+    data->set(row, Value(2), Value(r.units));
+    data->set(row, Value(3), Value(r.amount));
+    data->set(row, Value(4), Value(r.returns));
+  }
+  return data;
+}
+
+// Keeps what Qt prints while it lives, but for the offscreen platform's
+// notes of what it cannot do.
+class QtMessages {
+ public:
+  QtMessages() { previous_ = qInstallMessageHandler(&QtMessages::keep); }
+  ~QtMessages() { qInstallMessageHandler(previous_); }
+  static QStringList& kept() {
+    static QStringList messages;
+    return messages;
+  }
+
+ private:
+  static void keep(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (!text.startsWith(QLatin1String("This plugin does not support"))) kept().append(text);
+  }
+  QtMessageHandler previous_;
+};
+
+// The value axis series n's line is drawn against.
+const QValueAxis* yAxisOf(const CGraph& graph, int n) {
+  const auto axes = graph.chart()->axes(Qt::Vertical, graph.pieces(n).front());
+  return axes.size() == 1 ? qobject_cast<const QValueAxis*>(axes.front()) : nullptr;
+}
+
+// The highest row of the plot holding a pixel of the colour, if any.
+std::optional<int> topmostRowOf(const QImage& shot, const QRectF& plot, QColor colour) {
+  for (int y = static_cast<int>(plot.top()); y <= static_cast<int>(plot.bottom()); ++y) {
+    for (int x = static_cast<int>(plot.left()); x <= static_cast<int>(plot.right()); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+          std::abs(c.blue() - colour.blue()) < 40) {
+        return y;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 class RecordingGraph : public CGraph {
@@ -80,6 +139,80 @@ TEST(CGraphTest, SeriesColoursHaveRedInTheLowByte) {
   EXPECT_EQ(pieces[0]->name(), "Ventas");
   EXPECT_TRUE(pieces[0]->pointsVisible());
   EXPECT_EQ(pieces[1]->pen(), pieces[0]->pen()) << "both pieces alike";
+}
+
+TEST(CGraphTest, EachYAxisIsScaledToItsOwnSeries) {
+  CGraph graph;
+  graph.resize(640, 400);
+  QtMessages qt;
+  QtMessages::kept().clear();
+  graph.setChartData(*unitsAndAmounts(), Value(4));
+  graph.setSeriesAttributes(1, "Unidades", Value(), Value(true), Value(255));
+  graph.setSeriesAttributes(2, "Importe", Value(), Value(true), Value(16711680), Value(),
+                            Value(true));
+  graph.setSeriesAttributes(3, "Devoluciones", Value(), Value(true), Value(32768));
+  graph.setAxisTitle(2, "Pesos");
+  EXPECT_TRUE(QtMessages::kept().isEmpty()) << QtMessages::kept().join("; ").toStdString();
+
+  const QValueAxis* primary = yAxisOf(graph, 1);
+  const QValueAxis* secondary = yAxisOf(graph, 2);
+  ASSERT_TRUE(primary && secondary);
+  EXPECT_EQ(yAxisOf(graph, 3), primary);
+  ASSERT_NE(primary, secondary);
+  EXPECT_EQ(secondary->alignment(), Qt::AlignRight);
+  EXPECT_TRUE(secondary->isVisible());
+  EXPECT_TRUE(secondary->labelsVisible()) << "labels of its own";
+  EXPECT_LE(primary->min(), 10);
+  EXPECT_GE(primary->max(), 27);
+  EXPECT_LT(primary->max(), 100) << "the thousands are not on the primary axis";
+  EXPECT_LE(secondary->min(), 9000);
+  EXPECT_GE(secondary->max(), 15000);
+  EXPECT_GT(secondary->min(), 1000) << "nor the units on the secondary one";
+
+  // Both lines rise well above the plot's bottom: the small series is not
+  // flattened onto the bottom by the large one.
+  graph.show();
+  const QImage shot = graph.grab().toImage();
+  const QRectF plot = graph.chart()->plotArea();
+  for (const QColor& colour : {QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 128, 0)}) {
+    SCOPED_TRACE(colour.name().toStdString());
+    const auto top = topmostRowOf(shot, plot, colour);
+    ASSERT_TRUE(top.has_value());
+    EXPECT_LT(*top, plot.center().y());
+  }
+
+  // Back on the primary axis, the secondary one is hidden and the primary
+  // one takes in the thousands.
+  graph.setSeriesAttributes(2, "Importe", Value(), Value(true), Value(16711680));
+  EXPECT_EQ(yAxisOf(graph, 2), primary);
+  EXPECT_FALSE(secondary->isVisible());
+  EXPECT_GE(primary->max(), 15000);
+  EXPECT_TRUE(QtMessages::kept().isEmpty()) << QtMessages::kept().join("; ").toStdString();
+}
+
+TEST(CGraphTest, APointBetweenTwoGapsIsDrawnAsAMarker) {
+  CGraph graph;
+  graph.resize(640, 400);
+  graph.setChartData(*salesByMonth(), Value(4), Value(1), Value(), Value(true));
+  // Series 1 has January alone (February is missing), then March to April.
+  graph.setSeriesAttributes(1, "Ventas", Value(), Value(true), Value(255));
+  const auto pieces = graph.pieces(1);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_TRUE(pieces[0]->pointsVisible()) << "January alone";
+  EXPECT_FALSE(pieces[1]->pointsVisible()) << "a line, no markers";
+
+  graph.show();
+  const QImage shot = graph.grab().toImage();
+  const QPointF january = graph.mapFromScene(
+      graph.chart()->mapToScene(graph.chart()->mapToPosition(QPointF(0, 10), pieces[0])));
+  int red = 0;
+  for (int dy = -4; dy <= 4; ++dy) {
+    for (int dx = -4; dx <= 4; ++dx) {
+      const QColor c = shot.pixelColor(january.toPoint() + QPoint(dx, dy));
+      red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+    }
+  }
+  EXPECT_GT(red, 10) << "January's value is seen";
 }
 
 TEST(CGraphTest, ClicksGiveTheSeriesAndPointToTheHooks) {

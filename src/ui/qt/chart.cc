@@ -65,11 +65,11 @@ void CGraph::clearData() {
   for (const QString& label : x_->categoriesLabels()) x_->remove(label);
 }
 
-void CGraph::attach(QLineSeries* piece, int n, bool secondary) {
+void CGraph::attach(QLineSeries* piece, int n) {
+  const Series& s = series_[static_cast<std::size_t>(n - 1)];
   chart_->addSeries(piece);
   piece->attachAxis(x_);
-  piece->attachAxis(secondary ? y2_ : y_);
-  const Series& s = series_[static_cast<std::size_t>(n - 1)];
+  piece->attachAxis(s.secondary ? y2_ : y_);
   if (!s.pieces.empty() && s.pieces.front() != piece) {
     // The later pieces of a broken line are the same series: one legend
     // entry.
@@ -98,8 +98,6 @@ void CGraph::setChartData(const util::Array& table, const Value& rows, const Val
   count = std::min(count, table.columns() - label_columns);
   if (count <= 0 || row_count <= 0) return;
 
-  double low = std::numeric_limits<double>::infinity();
-  double high = -low;
   series_.resize(static_cast<std::size_t>(count));
   std::vector<QLineSeries*> open(static_cast<std::size_t>(count), nullptr);
   x_->setStartValue(-0.5);
@@ -130,7 +128,7 @@ void CGraph::setChartData(const util::Array& table, const Value& rows, const Val
         piece = new QLineSeries;
         Series& s = series_[static_cast<std::size_t>(j - 1)];
         s.pieces.push_back(piece);
-        attach(piece, static_cast<int>(j), false);
+        attach(piece, static_cast<int>(j));
         if (s.pieces.size() > 1) {
           piece->setName(s.pieces.front()->name());
           piece->setPen(s.pieces.front()->pen());
@@ -140,14 +138,56 @@ void CGraph::setChartData(const util::Array& table, const Value& rows, const Val
         }
       }
       piece->append(static_cast<double>(i - 1), cell.number());
-      low = std::min(low, cell.number());
-      high = std::max(high, cell.number());
     }
   }
   x_->setRange(-0.5, static_cast<double>(row_count) - 0.5);
-  if (low <= high) {
-    y_->setRange(low, high == low ? low + 1 : high);
-    y_->applyNiceNumbers();
+  for (const Series& s : series_) showMarkers(s);
+  fitAxes();
+}
+
+void CGraph::fitAxis(QValueAxis* axis, bool secondary) {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  for (const Series& s : series_) {
+    if (s.secondary != secondary) continue;
+    for (const QLineSeries* piece : s.pieces) {
+      for (const QPointF& p : piece->points()) {
+        low = std::min(low, p.y());
+        high = std::max(high, p.y());
+      }
+    }
+  }
+  if (low > high) return;  // no series on this axis
+  axis->setRange(low, high == low ? low + 1 : high);
+  axis->applyNiceNumbers();
+}
+
+// Each Y axis is scaled to the series drawn against it, so that a series
+// of thousands on the secondary axis does not flatten the others.
+void CGraph::fitAxes() {
+  fitAxis(y_, false);
+  fitAxis(y2_, true);
+  const bool any_secondary =
+      std::any_of(series_.begin(), series_.end(), [](const Series& s) { return s.secondary; });
+  y2_->setVisible(any_secondary);
+}
+
+void CGraph::moveToAxis(Series& s, bool secondary) {
+  // Qt warns when a series is detached from an axis it is not on or
+  // attached to one it is already on: only a change of axis moves it.
+  if (s.secondary == secondary) return;
+  for (QLineSeries* piece : s.pieces) {
+    piece->detachAxis(s.secondary ? y2_ : y_);
+    piece->attachAxis(secondary ? y2_ : y_);
+  }
+  s.secondary = secondary;
+}
+
+// A piece of one point has no line to show: a line series draws it as a
+// marker, or the value would not be seen at all.
+void CGraph::showMarkers(const Series& s) {
+  for (QLineSeries* piece : s.pieces) {
+    piece->setPointsVisible(s.markers || (s.line && piece->count() == 1));
   }
 }
 
@@ -162,22 +202,15 @@ void CGraph::setSeriesAttributes(int n, std::string_view legend, const Value& ma
                                  const Value& secondary) {
   if (n < 1 || n > seriesCount()) return;
   Series& s = series_[static_cast<std::size_t>(n - 1)];
-  const bool on_secondary = !secondary.empty();
-  const bool markers = !marker.empty() || points(n).size() == 1;
-  for (QLineSeries* piece : s.pieces) {
-    piece->setName(fromLatin1(legend));
-    piece->setPointsVisible(markers);
-    piece->detachAxis(on_secondary ? y_ : y2_);
-    piece->attachAxis(on_secondary ? y2_ : y_);
-  }
-  if (on_secondary) {
-    y2_->setVisible(true);
-    y2_->setRange(y_->min(), y_->max());
-  }
+  for (QLineSeries* piece : s.pieces) piece->setName(fromLatin1(legend));
+  moveToAxis(s, !secondary.empty());
+  s.markers = !marker.empty() || points(n).size() == 1;
   s.line = !line.empty();
   s.guides = true;
   if (!colour.empty() && colour.isNumber()) s.colour = colourOf(colour.number());
   styleSeries(s);
+  showMarkers(s);
+  fitAxes();
 }
 
 void CGraph::drawForeground(QPainter* painter, const QRectF& rect) {

@@ -3,7 +3,9 @@
 // The rows of the data are the chart's points along the X axis, labelled by
 // the row-label columns; each series is one column of values. A point
 // marked missing (a bit of the null-flags column) leaves a gap: the line of
-// a series breaks there. Series are numbered from 1, points too.
+// a series breaks there, and a point left alone between two gaps is drawn
+// as a marker. Series are numbered from 1, points too. The primary and the
+// secondary Y axis each take their scale from the series drawn against it.
 #pragma once
 
 #include <QCategoryAxis>
@@ -73,12 +75,18 @@ class CGraph : public QChartView {
   struct Series {
     std::vector<QLineSeries*> pieces;
     bool line = true;
-    bool guides = false;  // the guide lines are drawn once attributes are set
+    bool markers = false;
+    bool secondary = false;  // drawn against the secondary Y axis
+    bool guides = false;     // the guide lines are drawn once attributes are set
     QColor colour;
   };
   void clearData();
   void styleSeries(Series& s);
-  void attach(QLineSeries* piece, int n, bool secondary);
+  void showMarkers(const Series& s);
+  void attach(QLineSeries* piece, int n);
+  void moveToAxis(Series& s, bool secondary);
+  void fitAxis(QValueAxis* axis, bool secondary);
+  void fitAxes();
 
   QChart* chart_;
   QCategoryAxis* x_;
