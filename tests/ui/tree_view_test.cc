@@ -28,6 +28,19 @@ class RecordingTree : public treeview {
   void drop() override { ++drops; }
 };
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    count += event->type() == QEvent::Paint;
+    return false;
+  }
+};
+
 class TreeViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,6 +105,29 @@ TEST_F(TreeViewTest, IndexesParentsAndExtras) {
   EXPECT_EQ(tv.count(), 0) << "the subtree goes with it";
 }
 
+TEST_F(TreeViewTest, RemovingASubtreeNumbersTheLaterNodesDown) {
+  treeview tv;
+  tv.add(0, "", "a", "folder");  // 1
+  tv.add(1, "", "b", "folder");  // 2
+  tv.add(2, "", "c", "folder");  // 3
+  tv.add(0, "", "d", "folder");  // 4
+  tv.add(4, "", "e", "folder");  // 5
+  tv.lastclick = tv.node(3);
+  tv.selected = 5;
+  tv.remove(2);
+  ASSERT_EQ(tv.count(), 3);
+  EXPECT_EQ(tv.getnodetext(2), "d");
+  EXPECT_EQ(tv.getnodetext(3), "e");
+  EXPECT_EQ(tv.nparent(3), 2);
+  EXPECT_EQ(tv.children(1), 0);
+  EXPECT_EQ(tv.lastclicked(), 0) << "the node last clicked went with the subtree";
+  EXPECT_EQ(tv.selected, 3) << "the selected node, numbered down";
+  tv.remove(2);
+  EXPECT_EQ(tv.selected, 0) << "the selected node went";
+  EXPECT_EQ(tv.count(), 1);
+  EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(TreeViewTest, CombinedIconsAndTheFallback) {
   treeview tv;
   tv.add(0, "", "Cerrada", "folder.lock");
@@ -142,6 +178,23 @@ TEST_F(TreeViewTest, CheckPropagatesDownAndClearsUp) {
   tv.check(2, true, Value(true), Value(true));
   EXPECT_FALSE(tv.ischecked(1)) << "checking never checks the ancestors";
   for (int i = 2; i <= 4; ++i) EXPECT_TRUE(tv.ischecked(i)) << i;
+}
+
+TEST_F(TreeViewTest, TickingASubtreeByCodeRepaintsItsBoxes) {
+  treeview tv;
+  tv.add(0, "", "a", "folder");
+  for (int i = 0; i < 50; ++i) tv.add(1, "", "b", "folder");
+  tv.setCheckboxes(Value(1));
+  tv.expand(1);
+  tv.resize(240, 300);
+  tv.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tv));
+  QCoreApplication::processEvents();
+  PaintCounter paints(tv.tree->viewport());
+  tv.check(1, true, Value(true));
+  QCoreApplication::processEvents();
+  EXPECT_GT(paints.count, 0) << "the boxes on the screen show the new state";
+  for (int i = 1; i <= tv.count(); ++i) ASSERT_EQ(tv.node(i)->checkState(0), Qt::Checked) << i;
 }
 
 TEST_F(TreeViewTest, TickingABoxByHand) {
@@ -196,6 +249,22 @@ TEST_F(TreeViewTest, ClicksByButtonAndKeyboard) {
   EXPECT_EQ(tv.clicks, 2) << "a node selected with the keyboard";
   EXPECT_EQ(tv.selected, 2);
   EXPECT_EQ(tv.lastbutton, 1);
+}
+
+TEST_F(TreeViewTest, TheKeyHookGetsTheLibrarysKeyCodes) {
+  treeview tv;
+  tv.add(0, "", "uno", "folder");
+  std::vector<int> codes;
+  tv.keypress = [&codes](int code) { codes.push_back(code); };
+  tv.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tv));
+  tv.tree->setFocus();
+  QTest::keyClick(tv.tree, Qt::Key_Return);
+  QTest::keyClick(tv.tree, Qt::Key_Enter);  // the keypad's
+  QTest::keyClick(tv.tree, 'a');
+  QTest::keyClick(tv.tree, Qt::Key_Escape);
+  QTest::keyClick(tv.tree, Qt::Key_Shift);  // a modifier alone has no code
+  EXPECT_EQ(codes, (std::vector<int>{13, 13, 97, 27}));
 }
 
 TEST_F(TreeViewTest, ADropOutsideEveryNodeGivesDropnodeZero) {

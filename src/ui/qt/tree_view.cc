@@ -8,12 +8,15 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/error.h"
 #include "runtime/ui.h"
 #include "ui/qt/icon_list.h"
+#include "ui/qt/key_capture.h"
 #include "ui/qt/latin1_text.h"
 
 namespace kex::ui {
@@ -266,41 +269,58 @@ int treeview::firstchild(int index) {
   return indexOf(node->child(0));
 }
 
-void treeview::forget(QTreeWidgetItem* node) {
-  for (int k = 0; k < node->childCount(); ++k) forget(node->child(k));
-  if (lastclick == node) lastclick = nullptr;
-  nodes_.erase(std::remove(nodes_.begin(), nodes_.end(), node), nodes_.end());
-}
-
 void treeview::remove(int index) {
   QTreeWidgetItem* node = item(index, "remove");
   if (!node) return;
-  forget(node);
-  if (selected == index) selected = 0;
+  // One pass over the nodes for the whole subtree: the later ones number
+  // down by as many as go.
+  std::unordered_set<const QTreeWidgetItem*> going;
+  for (QTreeWidgetItem* gone : subtree(node)) going.insert(gone);
+  if (going.count(lastclick)) lastclick = nullptr;
+  // The selected node keeps its place: numbered down, or none when it goes.
+  const QTreeWidgetItem* chosen = selected >= 1 && selected <= count()
+                                      ? nodes_[static_cast<std::size_t>(selected - 1)]
+                                      : nullptr;
+  nodes_.erase(std::remove_if(nodes_.begin(), nodes_.end(),
+                              [&going](const QTreeWidgetItem* n) { return going.count(n) > 0; }),
+               nodes_.end());
+  selected = going.count(chosen) ? 0 : indexOf(chosen);
   delete node;
 }
 
-void treeview::setChecked(QTreeWidgetItem* node, bool checked) {
+std::vector<QTreeWidgetItem*> treeview::subtree(QTreeWidgetItem* top) {
+  std::vector<QTreeWidgetItem*> out{top};
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    for (int c = 0; c < out[k]->childCount(); ++c) out.push_back(out[k]->child(c));
+  }
+  return out;
+}
+
+void treeview::setChecked(const std::vector<QTreeWidgetItem*>& nodes, bool checked) {
   setting_ = true;
-  node->setData(0, kCheckedRole, checked);
-  if (checkboxes_) node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+  {
+    // Each change would tell the view of itself, and the view look the row
+    // up among its rows: with the model quiet the view is repainted once.
+    const QSignalBlocker quiet(tree->model());
+    for (QTreeWidgetItem* node : nodes) {
+      node->setData(0, kCheckedRole, checked);
+      if (checkboxes_) node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    }
+  }
   setting_ = false;
+  tree->viewport()->update();
 }
 
 void treeview::check(int index, bool checked, const Value& down, const Value& up) {
   QTreeWidgetItem* node = item(index, "check");
   if (!node) return;
-  setChecked(node, checked);
-  if (!down.empty()) {
-    for (int k = 0; k < node->childCount(); ++k) {
-      check(indexOf(node->child(k)), checked, Value(true), Value());
-    }
-  }
+  std::vector<QTreeWidgetItem*> changed = down.empty() ? std::vector{node} : subtree(node);
   if (!up.empty() && !checked) {
     for (QTreeWidgetItem* above = node->parent(); above; above = above->parent()) {
-      setChecked(above, false);
+      changed.push_back(above);
     }
   }
+  setChecked(changed, checked);
 }
 
 bool treeview::ischecked(int index) {
@@ -343,7 +363,7 @@ void treeview::onItemChanged(QTreeWidgetItem* node) {
   if (autocheck == 1) {
     check(indexOf(node), now, Value(true), Value(true));
   } else {
-    setChecked(node, now);
+    setChecked({node}, now);
   }
   nodecheck();
 }
@@ -384,7 +404,10 @@ bool treeview::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tree && event->type() == QEvent::KeyPress) {
     lastbutton = 1;
     keyboard_moved_ = true;
-    if (keypress) keypress(static_cast<QKeyEvent*>(event)->key());
+    // The hook gets the library's key code (Enter 13, a 97), as every key
+    // hook does; a modifier pressed alone has none.
+    const auto code = keyCodeOf(*static_cast<QKeyEvent*>(event));
+    if (keypress && code) keypress(*code);
     return false;
   }
   if (watched != tree->viewport()) return false;

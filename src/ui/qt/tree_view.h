@@ -75,7 +75,8 @@ class treeview : public QWidget {
   virtual void nodecheck() {}
   virtual void open() {}
   virtual void drop() {}
-  // Key presses go to the holder's keypress, with the key code.
+  // Key presses go to the holder's keypress, with the key code of
+  // keyCodeOf (Enter 13, a character its Latin-1 code).
   std::function<void(int)> keypress;
 
   // The index of a node (0 for null or a node not in the tree).
@@ -107,8 +108,9 @@ class treeview : public QWidget {
   void fail(std::string_view operation, std::string_view message);
   QTreeWidgetItem* addItem(QTreeWidgetItem* parent, std::string_view text, std::string_view icon,
                            std::string_view extra);
-  void setChecked(QTreeWidgetItem* item, bool checked);
-  void forget(QTreeWidgetItem* item);
+  // The node and all below it, each once.
+  static std::vector<QTreeWidgetItem*> subtree(QTreeWidgetItem* top);
+  void setChecked(const std::vector<QTreeWidgetItem*>& nodes, bool checked);
   void onItemChanged(QTreeWidgetItem* item);
   void onCurrentChanged(QTreeWidgetItem* current);
   void highlightDrop(QTreeWidgetItem* item);
