@@ -171,11 +171,7 @@ int Connection::connect(std::string_view connection_string) {
   if (connected_) disconnect();
   std::string cs = forPostgresDriver(connection_string) ? forPsqlOdbc(connection_string)
                                                         : std::string(connection_string);
-  // The copy holds the password: overwritten however the connect ends.
-  struct WipedAtEnd {
-    std::string& text;
-    ~WipedAtEnd() { wipeSecret(text); }
-  } wiped{cs};
+  const WipedAtEnd wiped(cs);  // the copy holds the password
   if (const int rc = driverConnect(cs); rc != kRcOk) return rc;
 
   SQLCHAR name[256] = {};

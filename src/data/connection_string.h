@@ -52,6 +52,19 @@ void registerSecret(std::string_view secret);
 // held does not stay behind in freed memory.
 void wipeSecret(std::string& text);
 
+// Wipes the text (wipeSecret) when it goes out of scope, however the scope
+// ends: for a copy that holds a password across a call that may throw.
+class WipedAtEnd {
+ public:
+  explicit WipedAtEnd(std::string& text) : text_(text) {}
+  WipedAtEnd(const WipedAtEnd&) = delete;
+  WipedAtEnd& operator=(const WipedAtEnd&) = delete;
+  ~WipedAtEnd() { wipeSecret(text_); }
+
+ private:
+  std::string& text_;
+};
+
 // The text with the values of PWD=, Password= (any case) and every
 // registered secret replaced by "***".
 std::string scrubSecrets(std::string_view text);

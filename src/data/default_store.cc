@@ -89,16 +89,19 @@ void connectDefaultStore() {
       wipeSecret(*pwd);
     }
   }
-  // A password among the driver's libpq options (Pqopt) is not masked in
-  // messages, but it too stays out of core dumps.
+  // A password among the driver's libpq options (Pqopt) is masked by the
+  // keyword rule where a message quotes "password=..." (not where a driver
+  // echoes the bare value), and it too stays out of core dumps.
   if (carriesPassword(settings.data_source)) platform::keepSecretsOutOfCoreDumps();
   std::string cs = connectionStringOf(settings);
   wipeSecret(settings.password);
 
   const int handle = addConnection();
   Connection* c = connection(handle);
-  lockRetry(handle, [&] { return c->connect(cs); });
-  wipeSecret(cs);  // the driver keeps its own copy
+  {
+    const WipedAtEnd wiped(cs);  // also when the connect throws; the driver keeps its own copy
+    lockRetry(handle, [&] { return c->connect(cs); });
+  }
   setDefaultHandle(handle);
   setConnected(true);
   lockRetry(handle, [&] { return c->runConnectStatement(kNoWaitStatement); });
