@@ -4,10 +4,13 @@
 //   build + toXml     vs. xmlTextWriter writing the same document
 //                     (the two outputs are checked to be the same bytes)
 //   FromXml           vs. xmlReadFile building the DOM of the same file
-// Peak memory of each, in a child process of its own, against the size of
-// the document.
-// Usage: bench_sdt [cfes] [lines] [folder] [read] (read: only FromXml, 20 times, for a
-// profiler)
+// Each pair runs by turns, round after round, each variant in a fresh
+// process, so that its time and its peak memory are its own; the goals are
+// judged by the median of the ratio per round: ours at most 1.5 times
+// libxml2's time, and the memory ours adds at most 3 times the document.
+// Usage: bench_sdt [--pairs P] [cfes] [lines] [folder] [read]
+// (read: only FromXml, 20 times, for a profiler; the folder is made when
+// missing)
 #include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
 #include <sys/resource.h>
@@ -26,6 +29,7 @@
 #include "base/latin1.h"
 #include "cfe/objects/sdt_collection.h"
 #include "cfe/objects/xsdt.h"
+#include "paired.h"
 
 namespace {
 
@@ -249,108 +253,98 @@ std::string buildDirect() {
   return s;
 }
 
-double bestOf(int runs, const std::function<void()>& f) {
-  double best = 1e300;
-  for (int r = 0; r < runs; ++r) {
-    auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return best;
+// The variants, each in a fresh process; ARGS: cfes, lines, the envelope's file.
+void nameVariants() {
+  using Args = const std::vector<std::string>&;
+  const auto sizes = [](Args a) {
+    g_cfes = std::stoul(a.at(0));
+    g_lines = std::stoul(a.at(1));
+  };
+  kex::bench::childVariant("write-ours", [=](Args a) {
+    sizes(a);
+    return static_cast<long>(buildWithObjects().size());
+  });
+  kex::bench::childVariant("write-libxml2", [=](Args a) {
+    sizes(a);
+    return static_cast<long>(buildDirect().size());
+  });
+  kex::bench::childVariant("read-ours", [](Args a) {
+    auto envio = xsdt::create("dgi_EnvioCFE");
+    if (!(envio->FromXml(a.at(2)) == Value(true))) throw std::runtime_error("FromXml failed");
+    return 0L;
+  });
+  kex::bench::childVariant("read-libxml2", [](Args a) {
+    xmlDocPtr doc = xmlReadFile(a.at(2).c_str(), nullptr, XML_PARSE_NONET);
+    if (doc == nullptr) throw std::runtime_error("xmlReadFile failed");
+    xmlFreeDoc(doc);
+    return 0L;
+  });
 }
 
-long maxRssKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
-long currentRssKb() {
-  long pages = 0, resident = 0;
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(f);
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// The peak resident memory that one run of f adds, measured in a child of
-// a parent that holds no document yet.
-double peakMb(const std::function<void()>& f) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    long before = currentRssKb();
-    f();
-    long delta = maxRssKb() - before;
-    if (write(fds[1], &delta, sizeof delta) != static_cast<ssize_t>(sizeof delta)) _exit(1);
-    _exit(0);
-  }
-  long delta = -1;
-  close(fds[1]);
-  if (read(fds[0], &delta, sizeof delta) != static_cast<ssize_t>(sizeof delta)) delta = -1;
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  return static_cast<double>(delta) / 1024;
-}
-
-void report(const char* what, double ours, const char* base_name, double base) {
-  std::printf("%-22s %8.3f s   %-24s %8.3f s   ratio %.2f\n", what, ours, base_name, base,
-              ours / base);
+// The memory a variant's work added, over the document's size, per round.
+kex::bench::Ratios overDocument(const std::vector<kex::bench::Sample>& samples, double kib) {
+  kex::bench::Ratios r;
+  for (const auto& s : samples) r.values.push_back(static_cast<double>(s.addedKib()) / kib);
+  return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  nameVariants();
+  xsdt::create("dgi_Emisor");  // the metadata table, read once per process
+  if (const int rc = kex::bench::runChildIfAsked(argc, argv); rc >= 0) return rc;
+  const int pairs = kex::bench::takePairs(argc, argv);
   if (argc > 1) g_cfes = std::strtoul(argv[1], nullptr, 10);
   if (argc > 2) g_lines = std::strtoul(argv[2], nullptr, 10);
-  std::filesystem::path dir = argc > 3 ? argv[3] : std::filesystem::temp_directory_path();
-  std::filesystem::path file = dir / "bench_sdt_envelope.xml";
-  xsdt::create("dgi_Emisor");  // the metadata table, read once per process
-  const auto read_ours = [&] {
-    auto envio = xsdt::create("dgi_EnvioCFE");
-    if (!(envio->FromXml(file.string()) == Value(true))) std::abort();
-  };
-  const auto read_dom = [&] {
-    xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET);
-    if (doc == nullptr) std::abort();
-    xmlFreeDoc(doc);
-  };
+  const kex::bench::ScratchFolder scratch("kex-bench-sdt");
+  const std::filesystem::path dir = argc > 3 ? argv[3] : scratch.path();
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "bench_sdt_envelope.xml";
 
+  const std::string ours = buildWithObjects();
+  std::ofstream(file, std::ios::binary) << ours;
   if (argc > 4 && std::string(argv[4]) == "read") {
-    std::ofstream(file, std::ios::binary) << buildWithObjects();
-    for (int i = 0; i < 20; ++i) read_ours();
+    for (int i = 0; i < 20; ++i) {
+      auto envio = xsdt::create("dgi_EnvioCFE");
+      if (!(envio->FromXml(file.string()) == Value(true))) std::abort();
+    }
     std::filesystem::remove(file);
     return 0;
   }
-
-  // Memory first, while this process holds no document.
-  double m_ours_w = peakMb([&] { std::ofstream(file, std::ios::binary) << buildWithObjects(); });
-  double m_direct_w = peakMb([] { buildDirect(); });
-  double m_ours_r = peakMb(read_ours);
-  double m_dom = peakMb(read_dom);
-
-  std::string ours = buildWithObjects();
-  std::string direct = buildDirect();
+  const std::string direct = buildDirect();
   std::printf("envelope: %zu CFEs of %zu lines, %.1f MB; same bytes as libxml2's: %s\n", g_cfes,
               g_lines, static_cast<double>(ours.size()) / 1e6, ours == direct ? "yes" : "NO");
 
-  double t_ours = 1e300, t_direct = 1e300, r_ours = 1e300, r_dom = 1e300;
-  for (int round = 0; round < 5; ++round) {  // turn about, best of each
-    t_ours = std::min(t_ours, bestOf(1, [] { buildWithObjects(); }));
-    t_direct = std::min(t_direct, bestOf(1, [] { buildDirect(); }));
-    r_ours = std::min(r_ours, bestOf(1, read_ours));
-    r_dom = std::min(r_dom, bestOf(1, read_dom));
+  const std::vector<std::string> args = {std::to_string(g_cfes), std::to_string(g_lines),
+                                         file.string()};
+  kex::bench::Rounds rounds;
+  for (const char* v : {"write-ours", "write-libxml2", "read-ours", "read-libxml2"})
+    rounds.add(v, [&, v] { return kex::bench::inFreshProcess(v, args); });
+  rounds.run(pairs);
+
+  std::printf("%-26s %9s %14s %14s\n", "medians", "wall s", "peak RSS KiB", "added KiB");
+  for (const char* v : {"write-ours", "write-libxml2", "read-ours", "read-libxml2"}) {
+    std::vector<double> added;
+    for (const auto& s : rounds.samples(v)) added.push_back(static_cast<double>(s.addedKib()));
+    std::printf("%-26s %9.3f %14ld %14.0f\n", v, rounds.medianSeconds(v), rounds.medianPeakKib(v),
+                kex::bench::Ratios{added}.median());
   }
-  report("build + toXml", t_ours, "libxml2 xmlTextWriter", t_direct);
-  report("FromXml", r_ours, "libxml2 DOM (xmlReadFile)", r_dom);
-  double mb = static_cast<double>(ours.size()) / (1024 * 1024);
-  std::printf(
-      "peak memory, document %.1f MiB: build + toXml %.0f MiB (%.1fx), xmlTextWriter "
-      "%.0f MiB (%.1fx), FromXml %.0f MiB (%.1fx), DOM %.0f MiB (%.1fx)\n",
-      mb, m_ours_w, m_ours_w / mb, m_direct_w, m_direct_w / mb, m_ours_r, m_ours_r / mb, m_dom,
-      m_dom / mb);
+  kex::bench::printGoal("build + toXml / libxml2 xmlTextWriter",
+                        rounds.timeRatio("write-ours", "write-libxml2"), 1.5);
+  kex::bench::printGoal("FromXml / libxml2 DOM (xmlReadFile)",
+                        rounds.timeRatio("read-ours", "read-libxml2"), 1.5);
+  const double kib = static_cast<double>(ours.size()) / 1024;
+  std::printf("  document %.0f KiB; memory each adds over its process's start, per document:\n",
+              kib);
+  kex::bench::printGoal("build + toXml memory / document",
+                        overDocument(rounds.samples("write-ours"), kib), 3);
+  kex::bench::printGoal("FromXml memory / document", overDocument(rounds.samples("read-ours"), kib),
+                        3);
+  kex::bench::printRatio("xmlTextWriter memory / document",
+                         overDocument(rounds.samples("write-libxml2"), kib));
+  kex::bench::printRatio("libxml2 DOM memory / document",
+                         overDocument(rounds.samples("read-libxml2"), kib));
   std::filesystem::remove(file);
   return ours == direct ? 0 : 1;
 }

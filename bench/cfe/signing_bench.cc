@@ -4,7 +4,10 @@
 // CFE, as a user would script it, and once over all 200 templates, which
 // leaves out its process start.
 //
-//   signing_bench [CFES]
+// The four run by turns, round after round; the ratios printed are the
+// medians of one ratio per round.
+//
+//   signing_bench [--pairs P] [CFES]
 // Needs the openssl command (for the test certificate) and xmlsec1.
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
@@ -23,16 +26,11 @@
 #include "cfe/pki/certificate.h"
 #include "cfe/pki/digest.h"
 #include "cfe/pki/xml_signing.h"
+#include "paired.h"
 #include "texts/scrambler.h"
 #include "texts/xml_scanners.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 int run(const std::string& command) { return std::system(command.c_str()); }
 
@@ -76,6 +74,7 @@ std::string xmlsecTemplate(const std::string& one) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int pairs = kex::bench::takePairs(argc, argv);
   const int count = argc > 1 ? std::atoi(argv[1]) : 200;
   const auto dir =
       std::filesystem::temp_directory_path() / ("kex-sign-bench-" + std::to_string(getpid()));
@@ -104,58 +103,66 @@ int main(int argc, char** argv) {
   EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha1());
   const std::string digest(20, 'x');
   unsigned char signature[512];
-  // The best of five rounds of each, taken in turns, so that a busy machine
-  // weighs on both alike.
-  double raw = 1e9;
-  double ours = 1e9;
-  std::string signed_envelope;
-  for (int round = 0; round < 5; ++round) {
-    auto start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-      std::size_t n = sizeof signature;
-      if (EVP_PKEY_sign(ctx, signature, &n, reinterpret_cast<const unsigned char*>(digest.data()),
-                        digest.size()) != 1) {
-        return 1;
-      }
-    }
-    raw = std::min(raw, secondsSince(start));
-    start = Clock::now();
-    signed_envelope = kex::cfe::SignXML(envelope, "CFE", 1);
-    ours = std::min(ours, secondsSince(start));
-  }
-  EVP_PKEY_CTX_free(ctx);
-  if (kex::util::gettoken(signed_envelope, "CFE", count).empty()) return 1;
-
   std::string one_run = "xmlsec1 --sign --privkey-pem " + (dir / "empresa.key").string() + "," +
                         (dir / "empresa.pem").string();
   for (int i = 1; i <= count; ++i) {
     writeText(dir / ("t" + std::to_string(i) + ".xml"), xmlsecTemplate(cfe(i)));
     one_run += " " + (dir / ("t" + std::to_string(i) + ".xml")).string();
   }
-  auto start = Clock::now();
-  for (int i = 1; i <= count; ++i) {
-    const std::string t = (dir / ("t" + std::to_string(i) + ".xml")).string();
-    if (run("xmlsec1 --sign --privkey-pem " + (dir / "empresa.key").string() + "," +
-            (dir / "empresa.pem").string() + " --output " + t + ".signed " + t) != 0) {
-      std::fprintf(stderr, "xmlsec1 failed (is it installed?)\n");
-      return 1;
-    }
+  std::string signed_envelope;
+  bool xmlsec_failed = false;
+  kex::bench::Rounds rounds;
+  rounds.add("raw", [&] {
+    return kex::bench::timed([&] {
+      for (int i = 0; i < count; ++i) {
+        std::size_t n = sizeof signature;
+        if (EVP_PKEY_sign(ctx, signature, &n, reinterpret_cast<const unsigned char*>(digest.data()),
+                          digest.size()) != 1) {
+          std::exit(1);
+        }
+      }
+      return 0L;
+    });
+  });
+  rounds.add("ours", [&] {
+    return kex::bench::timed(
+        [&] { return signed_envelope = kex::cfe::SignXML(envelope, "CFE", 1), 0L; });
+  });
+  rounds.add("xmlsec each", [&] {
+    return kex::bench::timed([&] {
+      for (int i = 1; i <= count && !xmlsec_failed; ++i) {
+        const std::string t = (dir / ("t" + std::to_string(i) + ".xml")).string();
+        xmlsec_failed =
+            run("xmlsec1 --sign --privkey-pem " + (dir / "empresa.key").string() + "," +
+                (dir / "empresa.pem").string() + " --output " + t + ".signed " + t) != 0;
+      }
+      return 0L;
+    });
+  });
+  rounds.add("xmlsec once", [&] {
+    return kex::bench::timed([&] {
+      xmlsec_failed = xmlsec_failed || run(one_run + " >/dev/null") != 0;
+      return 0L;
+    });
+  });
+  rounds.run(pairs);
+  EVP_PKEY_CTX_free(ctx);
+  if (kex::util::gettoken(signed_envelope, "CFE", count).empty()) return 1;
+  if (xmlsec_failed) {
+    std::fprintf(stderr, "xmlsec1 failed (is it installed?)\n");
+    return 1;
   }
-  const double xmlsec_each = secondsSince(start);
-  start = Clock::now();
-  const int rc = run(one_run + " >/dev/null");
-  const double xmlsec_once = secondsSince(start);
-
-  std::printf("CFEs: %d (%zu bytes)\n", count, envelope.size());
-  std::printf("raw RSA-2048 sign:        %8.3f ms per CFE\n", 1000 * raw / count);
-  std::printf("SignXML:                  %8.3f ms per CFE  (%.0f%% of the raw RSA rate)\n",
-              1000 * ours / count, 100 * raw / ours);
-  std::printf("xmlsec1, one run per CFE: %8.3f ms per CFE  (SignXML %.1fx faster)\n",
-              1000 * xmlsec_each / count, xmlsec_each / ours);
-  if (rc == 0) {
-    std::printf("xmlsec1, one run for all: %8.3f ms per CFE  (SignXML %.1fx faster)\n",
-                1000 * xmlsec_once / count, xmlsec_once / ours);
-  }
+  const auto per_cfe = [&](const char* v) { return 1000 * rounds.medianSeconds(v) / count; };
+  std::printf("CFEs: %d (%zu bytes), medians\n", count, envelope.size());
+  std::printf("raw RSA-2048 sign:        %8.3f ms per CFE\n", per_cfe("raw"));
+  std::printf("SignXML:                  %8.3f ms per CFE\n", per_cfe("ours"));
+  std::printf("xmlsec1, one run per CFE: %8.3f ms per CFE\n", per_cfe("xmlsec each"));
+  std::printf("xmlsec1, one run for all: %8.3f ms per CFE\n", per_cfe("xmlsec once"));
+  kex::bench::printRatio("SignXML / raw RSA rate", rounds.timeRatio("ours", "raw"));
+  kex::bench::printRatio("xmlsec1 one run per CFE / SignXML",
+                         rounds.timeRatio("xmlsec each", "ours"));
+  kex::bench::printRatio("xmlsec1 one run for all / SignXML",
+                         rounds.timeRatio("xmlsec once", "ours"));
   kex::cfe::releaseCertificates();
   std::filesystem::remove_all(dir);
   return 0;

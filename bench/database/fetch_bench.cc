@@ -3,10 +3,10 @@
 // (blocks of 10 and of 100: declare, bind, fetch first/next, get columns into
 // typed receiving buffers) and once with plain ODBC calls (SQLBindCol with
 // the same block size, values read straight from the bound arrays), and
-// prints the time of each and the ratio. Goal: the layer within 1.2 times the
-// plain calls.
+// prints the median time of each and the median of their ratio per round,
+// the two run by turns. Goal: the layer within 1.2 times the plain calls.
 //
-//   bench_data_fetch [rows] [folder]
+//   bench_data_fetch [--pairs P] [rows] [folder]
 #include <sql.h>
 #include <sqlext.h>
 #include <unistd.h>
@@ -26,10 +26,10 @@
 #include "data/connection.h"
 #include "data/data_access.h"
 #include "data/default_store.h"
+#include "paired.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace kex::data;
 
 constexpr const char* kSelect =
@@ -160,15 +160,10 @@ Checksum throughLayer(int block) {
   return sum;
 }
 
-double once(const std::function<Checksum()>& run, Checksum* out) {
-  const auto t0 = Clock::now();
-  *out = run();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int pairs = kex::bench::takePairs(argc, argv);
   const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
   const std::filesystem::path dir =
       argc > 2 ? std::filesystem::path(argv[2])
@@ -183,7 +178,7 @@ int main(int argc, char** argv) {
   kex::Config::global().set("DefaultDataSource", cs);
   connectDefaultStore();
 
-  std::printf("fetch %ld rows x 5 typed columns from SQLite (best of 3)\n", rows);
+  std::printf("fetch %ld rows x 5 typed columns from SQLite\n", rows);
   bool ok = true;
   // The baseline connects with the driver options the layer adds on SQLite,
   // so that both read the rows the same way (stepped as they are fetched).
@@ -191,16 +186,17 @@ int main(int argc, char** argv) {
   for (int block : {10, 100}) {
     const auto block_rows = static_cast<SQLULEN>(block);
     Checksum plain, ours;
-    double t_plain = 1e100, t_ours = 1e100;
-    for (int round = 0; round < 3; ++round) {  // alternated, best of each
-      t_plain =
-          std::min(t_plain, once([&] { return plainOdbc(baseline.dbc, block_rows); }, &plain));
-      t_ours = std::min(t_ours, once([&] { return throughLayer(block); }, &ours));
-    }
-    const double ratio = t_ours / t_plain;
-    std::printf(
-        "block %3d: plain ODBC %.3f s, statement contract %.3f s, ratio %.3f (goal <= 1.2)\n",
-        block, t_plain, t_ours, ratio);
+    kex::bench::Rounds rounds;
+    rounds.add("plain", [&] {
+      return kex::bench::timed([&] { return plain = plainOdbc(baseline.dbc, block_rows), 0L; });
+    });
+    rounds.add("ours",
+               [&] { return kex::bench::timed([&] { return ours = throughLayer(block), 0L; }); });
+    rounds.run(pairs);
+    std::printf("block %3d: plain ODBC %.3f s, statement contract %.3f s (medians)\n", block,
+                rounds.medianSeconds("plain"), rounds.medianSeconds("ours"));
+    kex::bench::printGoal("block " + std::to_string(block) + " statement contract / plain ODBC",
+                          rounds.timeRatio("ours", "plain"), 1.2);
     if (plain.rows != ours.rows || plain.sum != ours.sum) {
       std::printf("  MISMATCH: %llu rows / %.1f against %llu rows / %.1f\n",
                   static_cast<unsigned long long>(plain.rows), plain.sum,

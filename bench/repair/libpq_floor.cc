@@ -90,7 +90,9 @@ long libpqRepairFloor(const std::string& odbc_connection_string) {
              "DECLARE docs NO SCROLL CURSOR FOR SELECT CDocuTip, CDocuFchEm, CDocuNro, Nro_acreed, "
              "CDocuStatu FROM CDOCUM WHERE CDocuFchEm >= $1::date ORDER BY CDocuFchEm ",
              1);
-  db.prepare("next", "FETCH 10 FROM docs", 0);
+  // As many rows a round trip as the run's driver takes through its server
+  // cursor (the layer's Fetch=100).
+  db.prepare("next", "FETCH 100 FROM docs", 0);
   db.prepare("list",
              "SELECT CDocuNroLi, CDocuTip, CDocuNro, Nro_acreed FROM CDOCUL WHERE (CDocuTip = $1 "
              "AND CDocuNro = $2::integer AND Nro_acreed = $3::integer) AND (CDocuTip = $1 and "

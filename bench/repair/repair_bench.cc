@@ -1,5 +1,4 @@
-// The repair run on the demo database against its baselines, in one
-// process run:
+// The repair run on the demo database against its baselines:
 //   (a) a plain ODBC loop issuing the run's statements in the run's order,
 //       prepared once with bound buffers, with the layer's driver settings
 //       (and, on PostgreSQL, its statements planned on the server by name
@@ -8,19 +7,19 @@
 //       end state (no savepoint, every result fetched whole, PostgreSQL
 //       through the driver's own server-side prepare);
 //   (p) PostgreSQL only: the floor, the same statements prepared and sent
-//       through libpq, one round trip each;
+//       through libpq, one round trip each, the document scan fetched 100
+//       rows at a time as the run's driver cursor fetches it;
 //   (b) one set-based UPDATE doing the same repair (the database's limit).
-// Each variant runs in a child process on a fresh copy of the same database,
-// so that its wall time and its peak memory are its own; all must leave the
-// lines in the same state. Prints the times, the ratios and the goals, and
-// the peak RSS; the run's peak RSS on a database a quarter the size shows
-// whether memory grows with the lines read.
+// Every variant runs in a fresh process on a fresh copy of the same
+// database, so that its wall time and its peak memory are its own; all must
+// leave the lines in the same state. The variants run by turns, round after
+// round, and each goal is judged by the median of its ratio per round.
+// The memory goal: a run that lists nothing (the second run on a repaired
+// copy) takes the same peak memory at a quarter and at four times the size.
 //
-//   repair_bench [--documents N] [--repeat R] [--sqlite-only | --postgres-only]
+//   repair_bench [--documents N] [--pairs P] [--sqlite-only | --postgres-only]
 //                [--only run|loop|fast|floor|set]
 // PostgreSQL is measured when KEX_TEST_PG names the test cluster.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +39,7 @@
 #include "demo_db.h"
 #include "libpq_floor.h"
 #include "odbc_session.h"
+#include "paired.h"
 #include "raw_loop.h"
 #include "repair/afixcdl1.h"
 #include "runtime/ui.h"
@@ -71,46 +71,6 @@ class SilentUi : public kex::ui::Ui {
   bool openDocument(const std::string&, std::string_view) override { return false; }
 };
 
-struct Measure {
-  double seconds = 0;      // wall time
-  double cpu_seconds = 0;  // the child's own user + system time
-
-  long peak_rss_kb = 0;
-  long result = 0;
-};
-
-// Runs `work` in a child process; its result travels through a pipe.
-Measure inChild(const std::function<long()>& work) {
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe");
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    long r = -1;
-    try {
-      r = work();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "variant failed: %s\n", e.what());
-    }
-    const ssize_t n = write(fds[1], &r, sizeof r);
-    _exit(n == sizeof r && r >= 0 ? 0 : 1);
-  }
-  close(fds[1]);
-  Measure m;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.peak_rss_kb = usage.ru_maxrss;
-  m.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (read(fds[0], &m.result, sizeof m.result) != sizeof m.result) m.result = -1;
-  close(fds[0]);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("variant failed");
-  return m;
-}
-
 std::string withDatabase(std::string cs, const std::string& database) {
   const auto pos = cs.find("Database=");
   if (pos == std::string::npos) return cs + ";Database=" + database + ";";
@@ -127,35 +87,6 @@ std::map<std::string, long> fingerprint(const std::string& cs) {
     out[row[0].value_or("NULL")] = std::stol(row[1].value_or("0"));
   return out;
 }
-
-// A backend: how to make a fresh copy of the template database.
-struct Backend {
-  std::string name;
-  std::function<std::string()> fresh;  // returns the connection string of a new copy
-  std::function<void()> drop;          // drops the last copy
-};
-
-Measure runProgram(const std::string& cs, const fs::path& folder) {
-  return inChild([&] {
-    kex::Config::global().set("DefaultDataSource", cs);
-    fs::current_path(folder);
-    kex::ui::install(std::make_unique<SilentUi>());
-    return kex::repair::afixCdl1();
-  });
-}
-
-// The wall time of a variant that --only left out.
-constexpr double kNotMeasured = 1e30;
-
-struct Best {
-  Measure run{kNotMeasured}, loop{kNotMeasured}, fast{kNotMeasured}, floor{kNotMeasured},
-      set{kNotMeasured};
-  Measure again{kNotMeasured};  // the run once more on its own result: every line read, none listed
-};
-
-// Limits the measure to one variant ("run", "loop", "fast", "floor" or
-// "set"; all when empty), for a profiler.
-std::string g_only;
 
 // The plain loop's settings: as the layer makes its connection, and the
 // fastest that still give the same end state.
@@ -175,145 +106,179 @@ kex::bench::LoopSettings fastestLoop(bool sqlite) {
   return s;
 }
 
-Best measure(const Backend& b, const fs::path& folder, int repeat) {
-  Best best;
-  const bool sqlite = b.name == "SQLite";
-  std::map<std::string, long> reference;
-  auto keep = [](Measure& into, const Measure& m) {
-    into.peak_rss_kb = std::max(into.peak_rss_kb, m.peak_rss_kb);
-    if (m.seconds < into.seconds) {
-      into.seconds = m.seconds;
-      into.result = m.result;
-    }
-    if (into.cpu_seconds == 0 || m.cpu_seconds < into.cpu_seconds) into.cpu_seconds = m.cpu_seconds;
-  };
-  auto check = [&](const std::string& cs, const char* what) {
-    const auto state = fingerprint(cs);
-    if (reference.empty()) reference = state;
-    if (state != reference) {
-      std::cerr << b.name << ": " << what << " left the lines in another state\n";
-      std::exit(1);
-    }
-  };
-  for (int i = 0; i < repeat; ++i) {
-    std::string cs;
-    if (g_only.empty() || g_only == "run") {
-      cs = b.fresh();
-      keep(best.run, runProgram(cs, folder));
-      check(cs, "the run");
-      keep(best.again, runProgram(cs, folder));
-      check(cs, "the second run");
-      b.drop();
-    }
-    if (g_only.empty() || g_only == "loop") {
-      cs = b.fresh();
-      keep(best.loop, inChild([&] { return kex::bench::rawRepairLoop(cs, layerLoop()); }));
-      check(cs, "the plain loop");
-      b.drop();
-    }
-    if (g_only.empty() || g_only == "fast") {
-      cs = b.fresh();
-      keep(best.fast, inChild([&] { return kex::bench::rawRepairLoop(cs, fastestLoop(sqlite)); }));
-      check(cs, "the fastest plain loop");
-      b.drop();
-    }
-    if (!sqlite && (g_only.empty() || g_only == "floor")) {
-      cs = b.fresh();
-      keep(best.floor, inChild([&] { return kex::bench::libpqRepairFloor(cs); }));
-      check(cs, "the libpq floor");
-      b.drop();
-    }
-    if (g_only.empty() || g_only == "set") {
-      cs = b.fresh();
-      keep(best.set, inChild([&] { return kex::bench::setBasedRepair(cs); }));
-      check(cs, "the set-based update");
-      b.drop();
-    }
-  }
-  return best;
+// The variants, each run in a fresh process: ARGS are the connection
+// string, then the run's folder (run) or the database system (fast).
+void nameVariants() {
+  using Args = const std::vector<std::string>&;
+  kex::bench::childVariant("run", [](Args a) -> long {
+    kex::Config::global().set("DefaultDataSource", a.at(0));
+    fs::current_path(a.at(1));
+    kex::ui::install(std::make_unique<SilentUi>());
+    return kex::repair::afixCdl1();
+  });
+  kex::bench::childVariant("loop",
+                           [](Args a) { return kex::bench::rawRepairLoop(a.at(0), layerLoop()); });
+  kex::bench::childVariant("fast", [](Args a) {
+    return kex::bench::rawRepairLoop(a.at(0), fastestLoop(a.at(1) == "SQLite"));
+  });
+  kex::bench::childVariant("floor", [](Args a) { return kex::bench::libpqRepairFloor(a.at(0)); });
+  kex::bench::childVariant("set", [](Args a) { return kex::bench::setBasedRepair(a.at(0)); });
 }
 
-// The run's peak memory on the quarter-size database: first run and second
-// run (every line read, nothing listed).
-struct Quarter {
-  Measure run, again;
+// A database system: how to make a demo database, copy it and drop it, by
+// name.
+struct Backend {
+  std::string name;
+  std::function<std::string(const std::string&, const kex::demo::DemoOptions&)>
+      create;  // returns the connection string of the new database
+  std::function<std::string(const std::string& from, const std::string& to)> copy;
+  std::function<void(const std::string&)> drop;
 };
 
-Quarter runQuarter(const std::string& cs, const fs::path& folder) {
-  Quarter q;
-  q.run = runProgram(cs, folder);
-  q.again = runProgram(cs, folder);
-  return q;
+Backend sqliteBackend(const fs::path& folder) {
+  const auto file = [folder](const std::string& db) { return folder / (db + ".db"); };
+  return {"SQLite",
+          [file](const std::string& db, const kex::demo::DemoOptions& options) {
+            const auto cs = kex::demo::sqliteConnection(file(db).string());
+            kex::demo::createDemoDatabase(cs, options, true);
+            return cs;
+          },
+          [file](const std::string& from, const std::string& to) {
+            fs::copy_file(file(from), file(to), fs::copy_options::overwrite_existing);
+            return kex::demo::sqliteConnection(file(to).string());
+          },
+          [file](const std::string& db) { fs::remove(file(db)); }};
 }
 
-void report(const std::string& name, long documents, long lines, const Best& m,
-            const Quarter& quarter) {
-  std::printf("%s: %ld documents, %ld lines, %ld repaired (loop %ld); best of the repeats\n",
-              name.c_str(), documents, lines, m.run.result, m.loop.result);
-  std::printf("  %-22s %9s %9s %14s\n", "", "wall s", "own cpu s", "peak RSS KiB");
-  const auto measured = [](const Measure& x) { return x.seconds < kNotMeasured; };
-  const auto row = [&](const char* what, const Measure& x) {
-    if (!measured(x)) {
-      std::printf("  %-22s %9s\n", what, "-");
-      return;
-    }
-    std::printf("  %-22s %9.3f %9.3f %14ld\n", what, x.seconds, x.cpu_seconds, x.peak_rss_kb);
-  };
-  row("afixcdl1 run", m.run);
-  row("(a) plain ODBC loop", m.loop);
-  row("(f) fastest plain loop", m.fast);
-  if (measured(m.floor)) row("(p) libpq floor", m.floor);
-  row("(b) set-based UPDATE", m.set);
-  const auto ratio = [&](const char* what, const Measure& base) {
-    if (measured(m.run) && measured(base))
-      std::printf("  ratio run/%s: %.2f wall, %.2f own cpu\n", what, m.run.seconds / base.seconds,
-                  m.run.cpu_seconds / base.cpu_seconds);
-  };
-  ratio("(a)", m.loop);
-  ratio("(f)", m.fast);
-  ratio("(p)", m.floor);
-  if (measured(m.run) && measured(m.set))
-    std::printf("  ratio run/(b): %.1f wall\n", m.run.seconds / m.set.seconds);
-  // The goals.
-  const bool postgres = name == "PostgreSQL";
-  const Measure& goal_base = postgres ? m.floor : m.loop;
-  const double goal = postgres ? 1.3 : 1.05;
-  if (measured(m.run) && measured(goal_base)) {
-    const double r = m.run.seconds / goal_base.seconds;
-    std::printf("  goal: run at most %.2f times %s: %.2f, %s\n", goal,
-                postgres ? "the libpq floor (p)" : "the plain loop (a)", r,
-                r <= goal ? "met" : "NOT met");
+Backend postgresBackend(const std::string& cluster) {
+  const std::string suffix = "_" + std::to_string(getpid());
+  const auto admin = [cluster](const std::string& sql) { OdbcSession(cluster).exec(sql); };
+  return {"PostgreSQL",
+          [=](const std::string& db, const kex::demo::DemoOptions& options) {
+            admin("DROP DATABASE IF EXISTS kb_" + db + suffix + " WITH (FORCE)");
+            admin("CREATE DATABASE kb_" + db + suffix + " ENCODING 'LATIN1' TEMPLATE template0");
+            const auto cs = withDatabase(cluster, "kb_" + db + suffix);
+            kex::demo::createDemoDatabase(cs, options, false);
+            OdbcSession(cs).exec("ANALYZE");
+            return cs;
+          },
+          [=](const std::string& from, const std::string& to) {
+            admin("CREATE DATABASE kb_" + to + suffix + " TEMPLATE kb_" + from + suffix);
+            return withDatabase(cluster, "kb_" + to + suffix);
+          },
+          [=](const std::string& db) {
+            admin("DROP DATABASE IF EXISTS kb_" + db + suffix + " WITH (FORCE)");
+          }};
+}
+
+// Limits the measure to one variant ("run", "loop", "fast", "floor" or
+// "set"; all when empty), for a profiler.
+std::string g_only;
+
+struct Variant {
+  const char* name;
+  const char* label;
+};
+constexpr Variant kVariants[] = {{"run", "afixcdl1 run"},
+                                 {"loop", "(a) plain ODBC loop"},
+                                 {"fast", "(f) fastest plain loop"},
+                                 {"floor", "(p) libpq floor"},
+                                 {"set", "(b) set-based UPDATE"}};
+
+// The variants by turns on fresh copies of a template of `documents`
+// documents; every one must leave the lines in the same state.
+void measureTime(const Backend& b, const fs::path& folder, long documents, int pairs) {
+  kex::demo::DemoOptions options;
+  options.documents = static_cast<int>(documents);
+  b.create("tpl", options);
+  const bool sqlite = b.name == "SQLite";
+  std::map<std::string, long> reference;
+  kex::bench::Rounds rounds;
+  for (const auto& v : kVariants) {
+    const std::string name = v.name;
+    if ((sqlite && name == "floor") || (!g_only.empty() && g_only != name)) continue;
+    rounds.add(name, [&, name] {
+      const std::string cs = b.copy("tpl", "run");
+      const auto sample =
+          kex::bench::inFreshProcess(name, {cs, name == "run" ? folder.string() : b.name});
+      const auto state = fingerprint(cs);
+      b.drop("run");
+      if (reference.empty()) reference = state;
+      if (state != reference) throw std::runtime_error(name + " left the lines in another state");
+      return sample;
+    });
   }
-  std::printf("  afixcdl1 peak RSS KiB       %8s %8s\n", "all", "quarter");
-  std::printf("    first run (lines listed)  %8ld %8ld   (%ld and %ld repaired)\n",
-              m.run.peak_rss_kb, quarter.run.peak_rss_kb, m.run.result, quarter.run.result);
-  std::printf("    second run (none listed)  %8ld %8ld   (%ld and %ld repaired)\n",
-              m.again.peak_rss_kb, quarter.again.peak_rss_kb, m.again.result, quarter.again.result);
-  if (quarter.again.peak_rss_kb > 0) {
-    // Bounded by what it lists: reading four times the lines and listing
-    // none must not take more memory (10% allowed for noise).
-    const double grow =
-        static_cast<double>(m.again.peak_rss_kb) / static_cast<double>(quarter.again.peak_rss_kb);
-    std::printf(
-        "  goal: memory of a run listing nothing the same at four times the size: %.2f, %s\n", grow,
-        grow <= 1.1 ? "met" : "NOT met");
+  rounds.run(pairs);
+  b.drop("tpl");
+
+  std::printf("%s: %ld documents, %ld lines repaired by the run; median of %d rounds\n",
+              b.name.c_str(), documents,
+              rounds.samples(g_only.empty() ? "run" : g_only).front().result, pairs);
+  std::printf("  %-24s %9s %14s\n", "", "wall s", "peak RSS KiB");
+  for (const auto& v : kVariants) {
+    if (rounds.samples(v.name).empty()) continue;
+    std::printf("  %-24s %9.3f %14ld\n", v.label, rounds.medianSeconds(v.name),
+                rounds.medianPeakKib(v.name));
   }
+  if (!g_only.empty()) return;
+  kex::bench::printRatio("run/(a) wall", rounds.timeRatio("run", "loop"));
+  kex::bench::printRatio("run/(f) wall", rounds.timeRatio("run", "fast"));
+  if (!sqlite) kex::bench::printRatio("run/(p) wall", rounds.timeRatio("run", "floor"));
+  kex::bench::printRatio("run/(b) wall", rounds.timeRatio("run", "set"));
+  if (sqlite) {
+    kex::bench::printGoal("goal: run/(a), the plain loop", rounds.timeRatio("run", "loop"), 1.05);
+  } else {
+    kex::bench::printGoal("goal: run/(p), the libpq floor", rounds.timeRatio("run", "floor"), 1.3);
+  }
+}
+
+// A run that lists nothing (the second run on a repaired copy) at a quarter
+// and at four times `documents`: its peak memory must not grow with the
+// lines it reads (10% allowed).
+void measureMemory(const Backend& b, const fs::path& folder, long documents, int pairs) {
+  kex::bench::Rounds rounds;
+  std::map<std::string, long> sizes = {{"small", documents / 4}, {"large", documents * 4}};
+  std::map<std::string, std::string> connection;
+  for (const auto& [db, count] : sizes) {
+    kex::demo::DemoOptions options;
+    options.documents = static_cast<int>(count);
+    connection[db] = b.create(db, options);
+    kex::bench::inFreshProcess("run", {connection[db], folder.string()});  // repairs the copy
+    rounds.add(db, [&, db = db] {
+      const auto sample = kex::bench::inFreshProcess("run", {connection[db], folder.string()});
+      if (sample.result != 0) throw std::runtime_error("the second run listed lines");
+      return sample;
+    });
+  }
+  rounds.run(pairs);
+  for (const auto& [db, count] : sizes) b.drop(db);
+  std::printf("  a run listing nothing, peak RSS KiB (median): %ld at %ld documents, %ld at %ld\n",
+              rounds.medianPeakKib("small"), sizes["small"], rounds.medianPeakKib("large"),
+              sizes["large"]);
+  kex::bench::printGoal("goal: its peak memory at " + std::to_string(sizes["large"]) + " / at " +
+                            std::to_string(sizes["small"]),
+                        rounds.memoryRatio("large", "small"), 1.1);
+}
+
+void measure(const Backend& b, const fs::path& folder, long documents, int pairs) {
+  measureTime(b, folder, documents, pairs);
+  if (g_only.empty()) measureMemory(b, folder, documents, pairs);
   std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  nameVariants();
+  if (const int rc = kex::bench::runChildIfAsked(argc, argv); rc >= 0) return rc;
+  const int pairs = kex::bench::takePairs(argc, argv);
   long documents = 20000;
-  int repeat = 3;
   bool sqlite = true;
   bool postgres = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--documents" && i + 1 < argc) {
-      documents = std::atol(argv[++i]);
-    } else if (a == "--repeat" && i + 1 < argc) {
-      repeat = std::max(1, std::atoi(argv[++i]));
+      documents = std::max(4L, std::atol(argv[++i]));
     } else if (a == "--only" && i + 1 < argc) {
       g_only = argv[++i];
     } else if (a == "--sqlite-only") {
@@ -321,71 +286,19 @@ int main(int argc, char** argv) {
     } else if (a == "--postgres-only") {
       sqlite = false;
     } else {
-      std::cerr << "usage: repair_bench [--documents N] [--repeat R] [--sqlite-only | "
+      std::cerr << "usage: repair_bench [--documents N] [--pairs P] [--sqlite-only | "
                    "--postgres-only] [--only run|loop|fast|floor|set]\n";
       return 2;
     }
   }
-  const fs::path folder =
-      fs::temp_directory_path() / ("kex-repair-bench-" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  kex::demo::DemoOptions options;
-  options.documents = static_cast<int>(documents);
-  kex::demo::DemoOptions quarter_options = options;
-  quarter_options.documents = static_cast<int>(documents / 4);
-
+  const kex::bench::ScratchFolder folder("kex-repair-bench");
   try {
-    if (sqlite) {
-      const fs::path tpl = folder / "template.db", quarter = folder / "quarter.db",
-                     run = folder / "run.db";
-      const auto s =
-          kex::demo::createDemoDatabase(kex::demo::sqliteConnection(tpl.string()), options, true);
-      kex::demo::createDemoDatabase(kex::demo::sqliteConnection(quarter.string()), quarter_options,
-                                    true);
-      Backend b{"SQLite",
-                [&] {
-                  fs::copy_file(tpl, run, fs::copy_options::overwrite_existing);
-                  return kex::demo::sqliteConnection(run.string());
-                },
-                [&] { fs::remove(run); }};
-      const Best m = measure(b, folder, repeat);
-      fs::copy_file(quarter, run, fs::copy_options::overwrite_existing);
-      const Quarter q = runQuarter(kex::demo::sqliteConnection(run.string()), folder);
-      report(b.name, s.documents, s.lines, m, q);
-    }
+    if (sqlite) measure(sqliteBackend(folder.path()), folder.path(), documents, pairs);
     const char* pg = std::getenv("KEX_TEST_PG");
-    if (postgres && pg && *pg) {
-      const std::string cluster = pg;
-      const std::string suffix = std::to_string(getpid());
-      const std::string tpl = "kb_tpl_" + suffix, quarter = "kb_q_" + suffix,
-                        run = "kb_run_" + suffix;
-      auto admin = [&](const std::string& sql) { OdbcSession(cluster).exec(sql); };
-      for (const auto& name : {tpl, quarter}) {
-        admin("DROP DATABASE IF EXISTS " + name);
-        admin("CREATE DATABASE " + name + " ENCODING 'LATIN1' TEMPLATE template0");
-      }
-      const auto s = kex::demo::createDemoDatabase(withDatabase(cluster, tpl), options, false);
-      kex::demo::createDemoDatabase(withDatabase(cluster, quarter), quarter_options, false);
-      OdbcSession(withDatabase(cluster, tpl)).exec("ANALYZE");
-      OdbcSession(withDatabase(cluster, quarter)).exec("ANALYZE");
-      Backend b{"PostgreSQL",
-                [&] {
-                  admin("CREATE DATABASE " + run + " TEMPLATE " + tpl);
-                  return withDatabase(cluster, run);
-                },
-                [&] { admin("DROP DATABASE IF EXISTS " + run + " WITH (FORCE)"); }};
-      const Best m = measure(b, folder, repeat);
-      admin("CREATE DATABASE " + run + " TEMPLATE " + quarter);
-      const Quarter q = runQuarter(withDatabase(cluster, run), folder);
-      b.drop();
-      for (const auto& name : {tpl, quarter}) admin("DROP DATABASE IF EXISTS " + name);
-      report(b.name, s.documents, s.lines, m, q);
-    }
+    if (postgres && pg && *pg) measure(postgresBackend(pg), folder.path(), documents, pairs);
   } catch (const std::exception& e) {
     std::cerr << "repair_bench: " << e.what() << "\n";
-    fs::remove_all(folder);
     return 1;
   }
-  fs::remove_all(folder);
   return 0;
 }

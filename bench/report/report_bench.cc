@@ -6,14 +6,21 @@
 //   - openpyxl (write-only mode), which cannot write pivot tables;
 //   - libxlsxwriter in its constant-memory mode, when it is installed.
 //
-//   report_bench [ROWS]   (default 100000; KEX_REPORT_BENCH_KEEP=1 keeps the files)
+//   report_bench [--pairs P] [ROWS]   (default 100000; KEX_BENCH_KEEP=1 keeps the files)
 //
-// Ratios printed:
-//   - openpyxl time / ours for the same cells (goal >= 10);
+// The writers run by turns, round after round, and every ratio printed is
+// the median of one ratio per round. Ours deflates its large parts at level 1
+// and libxlsxwriter everything at level 6 (zlib's default), so the two are
+// compared at one level (both at 1, both at 6: this benchmark sets the level
+// zlib is asked for) and also as each writes by default:
+//   - ours with two pivot tables / libxlsxwriter's data sheet alone, at the
+//     same level (goal <= 0.6);
 //   - ours / libxlsxwriter for the same cells (goal <= 1.5);
+//   - openpyxl time / ours for the same cells (goal >= 10);
 //   - the memory the export takes beyond the filled table (peak resident
 //     size during the export minus before it) / the table's raw size
 //     (goal <= 2), for the workbook with its pivot tables.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +32,7 @@
 #include <fstream>
 #include <string>
 
+#include "paired.h"
 #include "report/pivot_declarations.h"
 #include "report/report_export.h"
 #include "worktable/work_session.h"
@@ -32,17 +40,30 @@
 #ifdef KEX_HAVE_XLSXWRITER
 #include <xlsxwriter.h>
 #endif
+#include <zlib.h>
+
+// The deflate level every writer in this process gets from zlib: negative
+// leaves each writer's own. Both writers reach zlib through its shared
+// library, so this definition, exported from the program, stands in for
+// zlib's and passes the call on with the level set.
+namespace {
+int g_deflate_level = -1;
+}
+
+extern "C" int deflateInit2_(z_streamp strm, int level, int method, int window_bits, int mem_level,
+                             int strategy, const char* version, int stream_size) {
+  using Init = int (*)(z_streamp, int, int, int, int, int, const char*, int);
+  static const auto zlib = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "deflateInit2_"));
+  if (zlib == nullptr) return Z_VERSION_ERROR;
+  return zlib(strm, g_deflate_level >= 0 ? g_deflate_level : level, method, window_bits, mem_level,
+              strategy, version, stream_size);
+}
 
 namespace {
 
 namespace fs = std::filesystem;
 using kex::Value;
 using kex::worktable::WorkSession;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 const char* kZonas[] = {"Norte", "Sur", "Este", "Oeste", "Centro"};
 
@@ -132,17 +153,6 @@ long currentResident() {
 }
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-template <class F>
-double best(int runs, F&& f) {
-  double b = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    f();
-    b = std::min(b, secondsSince(start));
-  }
-  return b;
-}
-
 #ifdef KEX_HAVE_XLSXWRITER
 // The same cells and styles through libxlsxwriter in constant-memory mode.
 void writeWithXlsxwriter(const fs::path& file, const fs::path& tmp, std::size_t rows) {
@@ -212,71 +222,114 @@ void writeWithXlsxwriter(const fs::path& file, const fs::path& tmp, std::size_t 
 
 }  // namespace
 
+double megabytes(const fs::path& file) { return static_cast<double>(fs::file_size(file)) / 1e6; }
+
+// Our workbook of the same cells as the peers, or with the two pivot tables.
+long writeOurs(const fs::path& file, bool pivots) {
+  if (pivots) {
+    declarePivots();
+  } else {
+    kex::report::PivotDeclarations::global().drop();
+  }
+  kex::report::writeReportWorkbook(file, "Reporte");
+  return 0;
+}
+
+// The writers at one deflate level (negative: each its own), by turns.
+void compareAtLevel(const fs::path& dir, std::size_t rows, int level, int pairs) {
+  g_deflate_level = level;
+  kex::bench::Rounds rounds;
+  rounds.add("cells", [&] {
+    return kex::bench::timed([&] { return writeOurs(dir / "ours.xlsx", false); });
+  });
+  rounds.add("pivots", [&] {
+    return kex::bench::timed([&] { return writeOurs(dir / "pivots.xlsx", true); });
+  });
+#ifdef KEX_HAVE_XLSXWRITER
+  rounds.add("lxw", [&] {
+    return kex::bench::timed([&] { return writeWithXlsxwriter(dir / "lxw.xlsx", dir, rows), 0L; });
+  });
+#endif
+  rounds.run(pairs);
+  const std::string at = level < 0 ? "as each writes by default (ours 1, libxlsxwriter 6)"
+                                   : "all at deflate level " + std::to_string(level);
+  std::printf("%s, medians:\n", at.c_str());
+  std::printf("  ours, report sheet: %.3f s, %.1f MB; with two pivot tables: %.3f s, %.1f MB\n",
+              rounds.medianSeconds("cells"), megabytes(dir / "ours.xlsx"),
+              rounds.medianSeconds("pivots"), megabytes(dir / "pivots.xlsx"));
+#ifdef KEX_HAVE_XLSXWRITER
+  std::printf("  libxlsxwriter (constant memory, inline strings): %.3f s, %.1f MB\n",
+              rounds.medianSeconds("lxw"), megabytes(dir / "lxw.xlsx"));
+  const auto cells = rounds.timeRatio("cells", "lxw");
+  const auto pivots = rounds.timeRatio("pivots", "lxw");
+  if (level == 1) {
+    kex::bench::printGoal("ours / libxlsxwriter, same cells", cells, 1.5);
+    kex::bench::printGoal("ours with two pivot tables / libxlsxwriter's data sheet", pivots, 0.6);
+  } else {
+    kex::bench::printRatio("ours / libxlsxwriter, same cells", cells);
+    kex::bench::printRatio("ours with two pivot tables / libxlsxwriter's data sheet", pivots);
+  }
+#else
+  (void)rows;
+  std::printf("  libxlsxwriter: not installed (apt-get install libxlsxwriter-dev), skipped\n");
+#endif
+  g_deflate_level = -1;
+}
+
+// openpyxl times itself, without starting the interpreter; 0 when it did
+// not run.
+double openpyxlSeconds(const fs::path& dir, std::size_t rows) {
+  std::string out;
+  const std::string command = "/usr/bin/python3 '" + std::string(KEX_OPENPYXL_SCRIPT) + "' '" +
+                              (dir / "openpyxl.xlsx").string() + "' " + std::to_string(rows) +
+                              " 2>&1";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return 0;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+  double seconds = 0;
+  if (::pclose(p) != 0 || std::sscanf(out.c_str(), "seconds %lf", &seconds) != 1) {
+    std::printf("openpyxl: did not run (%s), skipped\n", out.c_str());
+    return 0;
+  }
+  return seconds;
+}
+
 int main(int argc, char** argv) {
+  const int pairs = kex::bench::takePairs(argc, argv);
   const std::size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
-  const fs::path dir =
-      fs::temp_directory_path() / ("kex-report-bench-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const kex::bench::ScratchFolder scratch("kex-report-bench");
+  const fs::path dir = scratch.path();
 
   fill(rows);
   const std::size_t raw = WorkSession::global().requireTable().rawBytes();
   std::printf("table: %zu rows x 8 columns, %.1f MB raw cells\n", rows,
               static_cast<double>(raw) / 1e6);
 
-  // Ours, the same cells as the peers (no pivot tables).
-  kex::report::PivotDeclarations::global().drop();
-  const double cells =
-      best(3, [&] { kex::report::writeReportWorkbook(dir / "ours.xlsx", "Reporte"); });
-  std::printf("ours, report sheet: %.3f s, %.1f MB file\n", cells,
-              static_cast<double>(fs::file_size(dir / "ours.xlsx")) / 1e6);
+  for (const int level : {1, 6, -1}) compareAtLevel(dir, rows, level, pairs);
 
-  // Ours with the two pivot tables, and the memory it takes.
+  // The memory of ours with the two pivot tables, measured in this process:
+  // its peak resident size during the export, reset just before it.
   declarePivots();
   const long before = currentResident();
   resetPeak();
-  const double pivots =
-      best(3, [&] { kex::report::writeReportWorkbook(dir / "pivots.xlsx", "Reporte"); });
+  writeOurs(dir / "pivots.xlsx", true);
   const long peak = peakResident();
-  std::printf("ours, with two pivot tables: %.3f s, %.1f MB file\n", pivots,
-              static_cast<double>(fs::file_size(dir / "pivots.xlsx")) / 1e6);
   std::printf("memory: %.1f MB beyond the filled table (peak %.1f MB, before %.1f MB)\n",
               static_cast<double>(peak - before) / 1e6, static_cast<double>(peak) / 1e6,
               static_cast<double>(before) / 1e6);
   std::printf("RATIO export memory / raw table: %.2f (goal <= 2)\n",
               static_cast<double>(peak - before) / static_cast<double>(raw));
 
-#ifdef KEX_HAVE_XLSXWRITER
-  const double lxw = best(3, [&] { writeWithXlsxwriter(dir / "lxw.xlsx", dir, rows); });
-  std::printf("libxlsxwriter (constant memory): %.3f s, %.1f MB file\n", lxw,
-              static_cast<double>(fs::file_size(dir / "lxw.xlsx")) / 1e6);
-  std::printf("RATIO ours / libxlsxwriter, same cells: %.2f (goal <= 1.5)\n", cells / lxw);
-  std::printf("RATIO ours with pivot tables / libxlsxwriter without: %.2f\n", pivots / lxw);
-#else
-  std::printf("libxlsxwriter: not installed (apt-get install libxlsxwriter-dev), skipped\n");
-#endif
-
-  // openpyxl times itself, without starting the interpreter.
-  std::string out;
-  const std::string command = "/usr/bin/python3 '" + std::string(KEX_OPENPYXL_SCRIPT) + "' '" +
-                              (dir / "openpyxl.xlsx").string() + "' " + std::to_string(rows) +
-                              " 2>&1";
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    const int rc = ::pclose(p);
-    double seconds = 0;
-    if (rc == 0 && std::sscanf(out.c_str(), "seconds %lf", &seconds) == 1) {
-      std::printf("openpyxl (write-only): %.3f s\n", seconds);
-      std::printf("RATIO openpyxl / ours, same cells: %.1f (goal >= 10)\n", seconds / cells);
-    } else {
-      std::printf("openpyxl: did not run (%s), skipped\n", out.c_str());
-    }
+  // openpyxl against ours, the same cells, by turns.
+  kex::bench::Ratios against_openpyxl;
+  for (int round = 0; round < pairs; ++round) {
+    const double theirs = openpyxlSeconds(dir, rows);
+    if (theirs == 0) break;
+    const auto ours = kex::bench::timed([&] { return writeOurs(dir / "ours.xlsx", false); });
+    against_openpyxl.values.push_back(theirs / ours.seconds);
   }
-  // KEX_REPORT_BENCH_KEEP=1 keeps the workbooks, to open them by hand.
-  if (std::getenv("KEX_REPORT_BENCH_KEEP")) {
-    std::printf("workbooks kept in %s\n", dir.c_str());
-  } else {
-    fs::remove_all(dir);
-  }
+  if (!against_openpyxl.values.empty())
+    kex::bench::printGoalAtLeast("openpyxl (write-only) / ours, same cells", against_openpyxl, 10);
   return 0;
 }

@@ -7,20 +7,26 @@
 //                       rename (the limit of a replacement that a crash cannot
 //                       leave empty, which is what writeDbf does)
 //   select(condition)   vs. a hand-written loop testing the same bytes
-//   Index::build        vs. std::sort of the same keys held as strings
-// Usage: bench_dbf [rows] [folder] [write|select|index]
+//   Index::build        vs. a stable sort of the same 50-byte keys held side
+//                       by side in one block and compared with memcmp
+// Each pair of variants runs by turns, round after round, and the median of
+// the ratio per round is printed with its range.
+// Usage: bench_dbf [--pairs P] [rows] [folder] [write|select|index]
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "paired.h"
 #include "table/dbf_file.h"
 #include "table/dbf_format.h"
 #include "table/dbf_writer.h"
@@ -30,7 +36,6 @@ namespace {
 
 using namespace kex;
 using namespace kex::table;
-using Clock = std::chrono::steady_clock;
 
 const std::vector<Field> kFields = {{"FECHA", 'D', 8, 0},     {"TIPO", 'C', 10, 0},
                                     {"NUMERO", 'N', 10, 0},   {"LINEA", 'N', 5, 0},
@@ -78,17 +83,6 @@ class Columns final : public RowSource, public RowAccessor {
   std::vector<char> tipo_, des_;
 };
 
-template <class F>
-double bestOf(int runs, F&& f) {
-  double best = 1e300;
-  for (int r = 0; r < runs; ++r) {
-    const auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return best;
-}
-
 std::string slurp(const std::filesystem::path& p) {
   std::string s(std::filesystem::file_size(p), '\0');
   const int fd = ::open(p.c_str(), O_RDONLY);
@@ -102,16 +96,26 @@ std::string slurp(const std::filesystem::path& p) {
   return s;
 }
 
-void report(const char* what, double ours, double base, const char* base_name) {
-  std::printf("%-28s %8.3f s   %-26s %8.3f s   ratio %.2f\n", what, ours, base_name, base,
-              ours / base);
+// Times `ours` and `base` by turns and prints the median of their ratio.
+void compare(const char* what, const char* base_name, int pairs, const std::function<void()>& ours,
+             const std::function<void()>& base) {
+  kex::bench::Rounds rounds;
+  rounds.add("ours", [&] { return kex::bench::timed([&] { return ours(), 0L; }); });
+  rounds.add("base", [&] { return kex::bench::timed([&] { return base(), 0L; }); });
+  rounds.run(pairs);
+  std::printf("%-28s %8.3f s   %-26s %8.3f s   (medians)\n", what, rounds.medianSeconds("ours"),
+              base_name, rounds.medianSeconds("base"));
+  kex::bench::printRatio(std::string(what) + " / " + base_name, rounds.timeRatio("ours", "base"));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int pairs = kex::bench::takePairs(argc, argv);
   const std::size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-  const std::filesystem::path dir = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
+  const kex::bench::ScratchFolder scratch("kex-bench-dbf");
+  const std::filesystem::path dir = argc > 2 ? argv[2] : scratch.path();
+  std::filesystem::create_directories(dir);
   const auto ours = dir / "bench_dbf_ours.dbf";
   const auto raw = dir / "bench_dbf_raw.dbf";
   const std::string only = argc > 3 ? argv[3] : "";
@@ -121,10 +125,10 @@ int main(int argc, char** argv) {
 
   writeDbf(ours, kFields, data);
   const std::string bytes = slurp(ours);
-  // Turn about, best of five each: the machine's load touches both alike.
-  // Two limits: one write() of the bytes, and the same through a temporary
+  // Three limits: one write() of the bytes; the same through a temporary
   // file renamed over the old one (what a write that never leaves a
-  // half-written file costs at the least).
+  // half-written file costs at the least); and that with an fsync before
+  // the rename, as writeDbf does.
   const auto one_write = [&](const std::filesystem::path& p, bool flush) {
     const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
@@ -133,34 +137,31 @@ int main(int argc, char** argv) {
     }
   };
   const auto tmp = dir / "bench_dbf_raw.tmp";
-  double t_write = 1e300, t_raw = 1e300, t_safe = 1e300, t_durable = 1e300;
   one_write(raw, false);
-  for (int round = 0; round < 5; ++round) {
-    t_write = std::min(t_write, bestOf(1, [&] { writeDbf(ours, kFields, data); }));
-    t_raw = std::min(t_raw, bestOf(1, [&] { one_write(raw, false); }));
-    t_safe = std::min(t_safe, bestOf(1, [&] {
-                        one_write(tmp, false);
-                        std::filesystem::rename(tmp, raw);
-                      }));
-    t_durable = std::min(t_durable, bestOf(1, [&] {
-                           one_write(tmp, true);
-                           std::filesystem::rename(tmp, raw);
-                         }));
-  }
   std::printf("file %.1f MB\n", static_cast<double>(bytes.size()) / 1e6);
-  report("writeDbf", t_write, t_raw, "one write() of the bytes");
-  report("writeDbf", t_write, t_safe, "write() + rename over");
-  report("writeDbf", t_write, t_durable, "write() + fsync + rename");
+  const auto write_ours = [&] { writeDbf(ours, kFields, data); };
+  compare("writeDbf", "one write() of the bytes", pairs, write_ours,
+          [&] { one_write(raw, false); });
+  compare("writeDbf", "write() + rename over", pairs, write_ours, [&] {
+    one_write(tmp, false);
+    std::filesystem::rename(tmp, raw);
+  });
+  compare("writeDbf", "write() + fsync + rename", pairs, write_ours, [&] {
+    one_write(tmp, true);
+    std::filesystem::rename(tmp, raw);
+  });
   {  // Where the time goes: building the records alone, without the file.
     const dbf::Layout layout = dbf::layoutFor(kFields);
     std::vector<char> rec(layout.record_length);
     std::vector<std::size_t> sources(kFields.size());
     for (std::size_t f = 0; f < sources.size(); ++f) sources[f] = f;
-    const double t_encode = bestOf(3, [&] {
-      for (std::size_t r = 0; r < rows; ++r)
-        dbf::encodeRecord(layout, sources, data.row(r), rec.data());
-    });
-    report("  of which building records", t_encode, t_raw, "one write() of the bytes");
+    compare(
+        "  of which building records", "one write() of the bytes", pairs,
+        [&] {
+          for (std::size_t r = 0; r < rows; ++r)
+            dbf::encodeRecord(layout, sources, data.row(r), rec.data());
+        },
+        [&] { one_write(raw, false); });
   }
   if (!want("select") && !want("index")) return 0;
 
@@ -168,37 +169,47 @@ int main(int argc, char** argv) {
   const char* cond = "des_prod = 'PRODUCTO 12' .AND. cantidad > 500";
   std::size_t hits = 0;
   const Expression e = Expression::compileCondition(cond, t.fields());
-  const double t_select = bestOf(3, [&] { hits = t.select(e).size(); });
   std::size_t raw_hits = 0;
   const std::size_t header = 32 + 32 * kFields.size() + 1, reclen = recordLength(kFields);
   const std::size_t off_des = 1 + 8 + 10 + 10 + 5 + 12 + 14, off_cant = 1 + 8 + 10 + 10 + 5;
-  const double t_loop = bestOf(3, [&] {
-    raw_hits = 0;
-    for (std::size_t i = 0; i < rows; ++i) {
-      const char* r = bytes.data() + header + i * reclen;
-      if (r[0] != '*' && std::memcmp(r + off_des, "PRODUCTO 12", 11) == 0 &&
-          dbf::decodeNumber(r + off_cant, 12) > 500) {
-        ++raw_hits;
-      }
-    }
-  });
+  compare(
+      "select (2 comparisons)", "hand-written loop", pairs, [&] { hits = t.select(e).size(); },
+      [&] {
+        raw_hits = 0;
+        for (std::size_t i = 0; i < rows; ++i) {
+          const char* r = bytes.data() + header + i * reclen;
+          if (r[0] != '*' && std::memcmp(r + off_des, "PRODUCTO 12", 11) == 0 &&
+              dbf::decodeNumber(r + off_cant, 12) > 500) {
+            ++raw_hits;
+          }
+        }
+      });
   if (hits != raw_hits) std::printf("MISMATCH %zu %zu\n", hits, raw_hits);
-  report("select (2 comparisons)", t_select, t_loop, "hand-written loop");
   if (!want("index")) return 0;
 
-  const double t_index = bestOf(3, [&] {
-    Index idx(Expression::compile("tipo + des_prod", t.fields()));
-    idx.build(t.records());
-  });
-  const double t_sort = bestOf(3, [&] {
-    std::vector<std::string> keys(rows);
-    for (std::size_t i = 0; i < rows; ++i) {
-      const char* r = bytes.data() + header + i * reclen;
-      keys[i].assign(r + 9, 10).append(r + off_des, 40);
-    }
-    std::stable_sort(keys.begin(), keys.end());
-  });
-  report("Index::build (50-byte key)", t_index, t_sort, "std::stable_sort strings");
+  // The fair baseline of an index build: the keys copied side by side into
+  // one block of fixed-width entries and sorted stably by memcmp, through an
+  // array of their positions.
+  constexpr std::size_t kKey = 50;
+  compare(
+      "Index::build (50-byte key)", "memcmp sort of fixed keys", pairs,
+      [&] {
+        Index idx(Expression::compile("tipo + des_prod", t.fields()));
+        idx.build(t.records());
+      },
+      [&] {
+        std::vector<char> keys(rows * kKey);
+        std::vector<std::uint32_t> order(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+          const char* r = bytes.data() + header + i * reclen;
+          std::memcpy(&keys[i * kKey], r + 9, 10);
+          std::memcpy(&keys[i * kKey + 10], r + off_des, 40);
+          order[i] = static_cast<std::uint32_t>(i);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+          return std::memcmp(&keys[a * kKey], &keys[b * kKey], kKey) < 0;
+        });
+      });
 
   std::filesystem::remove(ours);
   std::filesystem::remove(raw);

@@ -1,13 +1,14 @@
 // xLetra over 1,000,000 amounts against writing the same amounts as digits
 // with snprintf, both into a reused buffer, in the same run.
+//   bench_amount_words [--pairs P]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "paired.h"
 #include "texts/amount_words.h"
 
 namespace {
@@ -31,83 +32,56 @@ const std::vector<double>& amounts() {
   return all;
 }
 
-void BM_SnprintfDigits(benchmark::State& state) {
-  const auto& v = amounts();
+// Each form over all the amounts; returns the bytes written, so that the
+// work is kept.
+long snprintfDigits() {
   char buf[64];
   std::size_t bytes = 0;
-  for (auto _ : state) {
-    for (const double a : v) {
-      bytes += static_cast<std::size_t>(std::snprintf(buf, sizeof buf, "%.2f", a));
-      benchmark::DoNotOptimize(buf);
-    }
+  for (const double a : amounts()) {
+    bytes += static_cast<std::size_t>(std::snprintf(buf, sizeof buf, "%.2f", a));
+    benchmark::DoNotOptimize(buf);
   }
-  state.counters["amounts/s"] = benchmark::Counter(static_cast<double>(v.size()),
-                                                   benchmark::Counter::kIsIterationInvariantRate);
-  benchmark::DoNotOptimize(bytes);
+  return static_cast<long>(bytes);
 }
 
-void BM_XLetra(benchmark::State& state) {
-  const auto& v = amounts();
+long xLetraIntoBuffer() {
   std::string out;
   out.reserve(256);
   std::size_t bytes = 0;
-  for (auto _ : state) {
-    for (const double a : v) {
-      kex::amountInWords(a, kex::LetterCase::kLower, out);
-      bytes += out.size();
-      benchmark::DoNotOptimize(out.data());
-    }
+  for (const double a : amounts()) {
+    kex::amountInWords(a, kex::LetterCase::kLower, out);
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
   }
-  state.counters["amounts/s"] = benchmark::Counter(static_cast<double>(v.size()),
-                                                   benchmark::Counter::kIsIterationInvariantRate);
-  benchmark::DoNotOptimize(bytes);
+  return static_cast<long>(bytes);
 }
 
-void BM_XLetraNewString(benchmark::State& state) {
-  const auto& v = amounts();
+long xLetraNewString() {
   std::size_t bytes = 0;
-  for (auto _ : state) {
-    for (const double a : v) bytes += kex::xLetra(a).size();
-  }
-  state.counters["amounts/s"] = benchmark::Counter(static_cast<double>(v.size()),
-                                                   benchmark::Counter::kIsIterationInvariantRate);
-  benchmark::DoNotOptimize(bytes);
+  for (const double a : amounts()) bytes += kex::xLetra(a).size();
+  return static_cast<long>(bytes);
 }
-
-BENCHMARK(BM_SnprintfDigits)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XLetra)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XLetraNewString)->Unit(benchmark::kMillisecond);
-
-// Prints each xLetra form's time over the snprintf baseline of this run
-// (per aggregate when the runs are repeated: mean over mean, median over
-// median).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const std::string& aggregate = r.aggregate_name;
-      if (!aggregate.empty() && aggregate != "mean" && aggregate != "median") continue;
-      const std::string name = r.benchmark_name();
-      const double t = r.GetAdjustedRealTime();
-      if (name.find("Snprintf") != std::string::npos) {
-        baseline_[aggregate] = t;
-      } else if (const auto it = baseline_.find(aggregate); it != baseline_.end()) {
-        std::printf("ratio %s / snprintf digits: %.2f\n", name.c_str(), t / it->second);
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> baseline_;
-};
 
 }  // namespace
 
+// The three forms by turns, round after round; each xLetra form's time over
+// the snprintf baseline of its round, the median printed.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int pairs = kex::bench::takePairs(argc, argv);
+  amounts();
+  kex::bench::Rounds rounds;
+  rounds.add("snprintf", [] { return kex::bench::timed(snprintfDigits); });
+  rounds.add("xLetra", [] { return kex::bench::timed(xLetraIntoBuffer); });
+  rounds.add("xLetra new string", [] { return kex::bench::timed(xLetraNewString); });
+  rounds.run(pairs);
+  std::printf(
+      "%zu amounts, medians: snprintf digits %.1f ms, xLetra into a buffer %.1f ms, "
+      "xLetra as a new string %.1f ms\n",
+      kAmounts, rounds.medianSeconds("snprintf") * 1e3, rounds.medianSeconds("xLetra") * 1e3,
+      rounds.medianSeconds("xLetra new string") * 1e3);
+  kex::bench::printRatio("xLetra into a buffer / snprintf digits",
+                         rounds.timeRatio("xLetra", "snprintf"));
+  kex::bench::printRatio("xLetra as a new string / snprintf digits",
+                         rounds.timeRatio("xLetra new string", "snprintf"));
   return 0;
 }

@@ -18,24 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "paired.h"
 #include "texts/string_tokenizer.h"
 #include "texts/xml_scanners.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double bestSeconds(int runs, const std::function<void()>& f) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return best;
-}
 
 // An XML text of about `bytes` bytes of <Item> elements; returns their count.
 std::string xmlText(std::size_t bytes, bool attributes, long& count) {
@@ -58,28 +48,31 @@ std::string xmlText(std::size_t bytes, bool attributes, long& count) {
 
 volatile std::size_t g_sink;
 
-struct XmlFigure {
-  double scanner, raw;
-};
-
-XmlFigure pullLast(std::size_t bytes, bool attributes) {
-  long n = 0;
-  const std::string x = xmlText(bytes, attributes, n);
-  const std::string expected = "<Nro>" + std::to_string(n) + "</Nro>";
-  XmlFigure f{};
-  f.scanner = bestSeconds(5, [&] {
-    const std::string value = kex::util::getValue(kex::util::gettoken(x, "Item", n));
-    if (value.find(expected) == std::string::npos) std::abort();
-    g_sink = value.size();
+// The scanner pulling the last of the n elements of an XML text of about
+// `bytes` bytes, and a raw find loop reaching the same element.
+void addPullLast(kex::bench::Rounds& rounds, const std::string& name, std::size_t bytes,
+                 bool attributes) {
+  auto n = std::make_shared<long>(0);
+  const auto x = std::make_shared<const std::string>(xmlText(bytes, attributes, *n));
+  const std::string expected = "<Nro>" + std::to_string(*n) + "</Nro>";
+  rounds.add(name, [=] {
+    return kex::bench::timed([&] {
+      const std::string value = kex::util::getValue(kex::util::gettoken(*x, "Item", *n));
+      if (value.find(expected) == std::string::npos) std::abort();
+      g_sink = value.size();
+      return 0L;
+    });
   });
   const std::string_view tag = attributes ? "<Item " : "<Item>";
-  f.raw = bestSeconds(5, [&] {
-    const std::string_view v(x);
-    std::size_t pos = v.find(tag);
-    for (long k = 1; k < n; ++k) pos = v.find(tag, pos + 1);
-    g_sink = pos;
+  rounds.add(name + " raw", [=] {
+    return kex::bench::timed([&] {
+      const std::string_view v(*x);
+      std::size_t pos = v.find(tag);
+      for (long k = 1; k < *n; ++k) pos = v.find(tag, pos + 1);
+      g_sink = pos;
+      return 0L;
+    });
   });
-  return f;
 }
 
 std::string tokenText(std::size_t bytes) {
@@ -99,55 +92,71 @@ std::string tokenText(std::size_t bytes) {
 
 }  // namespace
 
-int main() {
-  std::printf("XML scanners: gettoken + getValue of the last of n elements\n");
+int main(int argc, char** argv) {
+  const int pairs = kex::bench::takePairs(argc, argv);
+  std::printf("XML scanners: gettoken + getValue of the last of n elements (medians)\n");
   for (const bool attributes : {true, false}) {
-    const XmlFigure one = pullLast(1u << 20, attributes);
-    const XmlFigure ten = pullLast(10u << 20, attributes);
-    std::printf("  %-10s  1 MB %8.3f ms (raw find loop %7.3f ms, x%.2f)\n",
-                attributes ? "attribute" : "plain", one.scanner * 1e3, one.raw * 1e3,
-                one.scanner / one.raw);
-    std::printf("  %-10s 10 MB %8.3f ms (raw find loop %7.3f ms, x%.2f)\n", "", ten.scanner * 1e3,
-                ten.raw * 1e3, ten.scanner / ten.raw);
-    std::printf("  %-10s ratio 10 MB / 1 MB = %.2f (goal below 15)\n", "",
-                ten.scanner / one.scanner);
+    kex::bench::Rounds rounds;
+    addPullLast(rounds, "1 MB", 1u << 20, attributes);
+    addPullLast(rounds, "10 MB", 10u << 20, attributes);
+    rounds.run(pairs);
+    const char* kind = attributes ? "attribute" : "plain";
+    for (const char* size : {"1 MB", "10 MB"}) {
+      const std::string raw = std::string(size) + " raw";
+      std::printf("  %-10s %5s %8.3f ms (raw find loop %7.3f ms)\n", kind, size,
+                  rounds.medianSeconds(size) * 1e3, rounds.medianSeconds(raw) * 1e3);
+      kex::bench::printRatio(std::string(kind) + " " + size + " scanner / raw find loop",
+                             rounds.timeRatio(size, raw));
+    }
+    kex::bench::printGoal(std::string(kind) + " scanner 10 MB / 1 MB",
+                          rounds.timeRatio("10 MB", "1 MB"), 15);
   }
 
   const std::string text = tokenText(10u << 20);
   const std::string seps = ",;|";
   std::size_t tokens_a = 0, bytes_a = 0, tokens_b = 0, bytes_b = 0;
-  const double tokenizer = bestSeconds(5, [&] {
-    kex::util::StringTokenizer t(text, seps);
-    tokens_a = bytes_a = 0;
-    while (t.nextToken() != kex::util::StringTokenizer::kNoToken) {
-      ++tokens_a;
-      bytes_a += t.sToken().size();
-    }
-  });
-  const double plain = bestSeconds(5, [&] {
-    std::array<bool, 256> is_sep{};
-    for (const char c : seps) is_sep[static_cast<unsigned char>(c)] = true;
-    tokens_b = bytes_b = 0;
-    std::string token;
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-      if (i == text.size() || is_sep[static_cast<unsigned char>(text[i])]) {
-        if (i > begin) {
-          token.assign(text, begin, i - begin);
-          ++tokens_b;
-          bytes_b += token.size();
-        }
-        begin = i + 1;
+  kex::bench::Rounds rounds;
+  rounds.add("tokenizer", [&] {
+    return kex::bench::timed([&] {
+      kex::util::StringTokenizer t(text, seps);
+      tokens_a = bytes_a = 0;
+      while (t.nextToken() != kex::util::StringTokenizer::kNoToken) {
+        ++tokens_a;
+        bytes_a += t.sToken().size();
       }
-    }
+      return 0L;
+    });
   });
+  rounds.add("split", [&] {
+    return kex::bench::timed([&] {
+      std::array<bool, 256> is_sep{};
+      for (const char c : seps) is_sep[static_cast<unsigned char>(c)] = true;
+      tokens_b = bytes_b = 0;
+      std::string token;
+      std::size_t begin = 0;
+      for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || is_sep[static_cast<unsigned char>(text[i])]) {
+          if (i > begin) {
+            token.assign(text, begin, i - begin);
+            ++tokens_b;
+            bytes_b += token.size();
+          }
+          begin = i + 1;
+        }
+      }
+      return 0L;
+    });
+  });
+  rounds.run(pairs);
   if (tokens_a != tokens_b || bytes_a != bytes_b) {
     std::printf("tokenizer and plain split disagree: %zu/%zu tokens\n", tokens_a, tokens_b);
     return 1;
   }
-  std::printf("Tokenizer over %.1f MB, %zu tokens\n", static_cast<double>(text.size()) / (1 << 20),
-              tokens_a);
-  std::printf("  tokenizer %8.3f ms, plain split loop %8.3f ms, ratio %.2f (goal within 2)\n",
-              tokenizer * 1e3, plain * 1e3, tokenizer / plain);
+  std::printf(
+      "Tokenizer over %.1f MB, %zu tokens: tokenizer %8.3f ms, plain split loop %8.3f ms "
+      "(medians)\n",
+      static_cast<double>(text.size()) / (1 << 20), tokens_a,
+      rounds.medianSeconds("tokenizer") * 1e3, rounds.medianSeconds("split") * 1e3);
+  kex::bench::printGoal("tokenizer / plain split loop", rounds.timeRatio("tokenizer", "split"), 2);
   return 0;
 }

@@ -2,13 +2,15 @@
 // C 30, N 10.3): filled with xappe/xreplace and exported, against the
 // physical limit and against SheetJS, all measured in this run.
 //
-//   bench_worktable [ROWS [SHEET_ROWS]]   (defaults 1000000 and 16000)
+//   bench_worktable [--pairs P] [ROWS [SHEET_ROWS]]   (defaults 1000000 and 16000)
 //
-// Ratios printed:
-//   - TXT and DBF export time / the time of writing the same bytes with one
-//     write (plus the same fsync and rename the export does); goal <= 3;
-//   - SheetJS time / our time for XLS (BIFF2), XL5 (BIFF5) and WK1; goal >= 5
-//     (WK1 holds at most 8191 data rows, so its table is cut to that);
+// Ratios printed, each the median of one ratio per round of the variants
+// run by turns:
+//   - TXT, DBF, XLS (BIFF2), XL5 (BIFF5) and WK1 export time / the time of
+//     writing the same bytes with one write, fsync and rename (what the
+//     export's safe replacement costs at least); goal <= 3;
+//   - SheetJS time / our time for XLS, XL5 and WK1; goal >= 5 (WK1 holds at
+//     most 8191 data rows, so its table is cut to that);
 //   - the filled table's memory / its raw data size; goal <= 2;
 //   - an index kept up to date while a report seeks and appends by turns /
 //     the same rows appended first and indexed once.
@@ -25,6 +27,7 @@
 #include <sstream>
 #include <string>
 
+#include "paired.h"
 #include "worktable/export.h"
 #include "worktable/work_session.h"
 
@@ -74,17 +77,22 @@ void fill(std::size_t rows) {
   }
 }
 
-double timeExport(const fs::path& file, const char* code) {
-  const auto start = Clock::now();
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+long exportTable(const fs::path& file, const char* code) {
   kex::worktable::exportWorkTable(file.string(), code);
-  return secondsSince(start);
+  return 0;
 }
 
 // The limit: the same bytes with one write, close and rename, and with an
 // fsync before the close when the export syncs too.
-double timeOneWrite(const fs::path& file, const std::string& bytes, bool sync) {
+long writeOnce(const fs::path& file, const std::string& bytes, bool sync) {
   const fs::path tmp = file.string() + ".tmp";
-  const auto start = Clock::now();
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
       (sync && ::fsync(fd) != 0) || ::close(fd) != 0) {
@@ -92,14 +100,36 @@ double timeOneWrite(const fs::path& file, const std::string& bytes, bool sync) {
     std::exit(1);
   }
   fs::rename(tmp, file);
-  return secondsSince(start);
+  return 0;
 }
 
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// Our export of `code` against the same bytes written with fsync and rename
+// (the goal) and without the fsync (printed beside it), by turns.
+void againstOneWrite(const fs::path& dir, const char* code, int pairs) {
+  const fs::path ours = dir / (std::string("bench.") + code);
+  std::string bytes;
+  kex::bench::Rounds rounds;
+  rounds.add("ours", [&] {
+    const auto s = kex::bench::timed([&] { return exportTable(ours, code); });
+    if (bytes.empty()) bytes = slurp(ours);
+    return s;
+  });
+  rounds.add("durable", [&] {
+    return kex::bench::timed([&] { return writeOnce(dir / "limit.sync", bytes, true); });
+  });
+  rounds.add("cached", [&] {
+    return kex::bench::timed([&] { return writeOnce(dir / "limit.cache", bytes, false); });
+  });
+  rounds.run(pairs);
+  std::printf(
+      "%s: %.3f s for %.1f MB; one write of the same bytes: %.3f s with fsync, "
+      "%.3f s without (medians)\n",
+      code, rounds.medianSeconds("ours"), static_cast<double>(bytes.size()) / 1e6,
+      rounds.medianSeconds("durable"), rounds.medianSeconds("cached"));
+  kex::bench::printGoal(std::string(code) + " / one write with fsync and rename",
+                        rounds.timeRatio("ours", "durable"), 3);
+  kex::bench::printRatio(std::string(code) + " / one write without fsync",
+                         rounds.timeRatio("ours", "cached"));
 }
 
 // Runs the SheetJS script; milliseconds per book type.
@@ -129,12 +159,12 @@ std::map<std::string, double> sheetjs(std::size_t rows, std::size_t wk1_rows, co
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int pairs = kex::bench::takePairs(argc, argv);
   const std::size_t rows = argc > 1 ? std::stoul(argv[1]) : 1000000;
   const std::size_t sheet_rows = argc > 2 ? std::stoul(argv[2]) : 16000;
   const std::size_t wk1_rows = std::min<std::size_t>(sheet_rows, 8191);
-  const fs::path dir =
-      fs::temp_directory_path() / ("kex-bench-worktable-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const kex::bench::ScratchFolder scratch("kex-bench-worktable");
+  const fs::path dir = scratch.path();
 
   declare();
   auto start = Clock::now();
@@ -151,32 +181,9 @@ int main(int argc, char** argv) {
   std::printf("RATIO memory / raw data: %.2f (goal <= 2)\n",
               static_cast<double>(table.memoryBytes()) / raw);
 
-  // Best of three each, alternating, so that the disk's own variance hits
-  // both alike. Two limits: the durable one (write, fsync, rename: what a
-  // safe replacement costs at least) and the page-cache one (no fsync).
   // Both writers sync their temporary file before the rename, so the goal
-  // is against the durable limit; the page-cache ratio is printed beside it.
-  for (const char* code : {"TXT", "DBF"}) {
-    const fs::path ours = dir / (std::string("bench.") + code);
-    double t = 1e9;
-    double durable = 1e9;
-    double cached = 1e9;
-    std::string bytes;
-    for (int k = 0; k < 3; ++k) {
-      t = std::min(t, timeExport(ours, code));
-      if (bytes.empty()) bytes = slurp(ours);
-      durable = std::min(durable, timeOneWrite(dir / "limit.sync", bytes, true));
-      cached = std::min(cached, timeOneWrite(dir / "limit.cache", bytes, false));
-    }
-    std::printf(
-        "%s: %.3f s for %.1f MB; one write of the same bytes: %.3f s with fsync, "
-        "%.3f s without\n",
-        code, t, static_cast<double>(bytes.size()) / 1e6, durable, cached);
-    std::printf(
-        "RATIO %s / one-write limit (with fsync): %.2f (goal <= 3); against the "
-        "page-cache one: %.2f\n",
-        code, t / durable, t / cached);
-  }
+  // is against the durable limit; the page-cache one is printed beside it.
+  for (const char* code : {"TXT", "DBF"}) againstOneWrite(dir, code, pairs);
 
   // An index kept while rows come in: a report that adds up per key seeks
   // each key and appends the missing ones, against appending the same rows
@@ -189,56 +196,80 @@ int main(int argc, char** argv) {
       return Value(key);
     };
     auto& s = WorkSession::global();
-    declare();
-    s.indexOn("descrip", false);
-    start = Clock::now();
-    for (std::size_t i = 0; i < 2 * keys; ++i) {
-      if (!s.seek(keyOf(i))) {
-        s.append();
-        s.replace("descrip", keyOf(i));
-      }
-      s.addReplace("importe", Value(1.0));
-    }
-    const double kept = secondsSince(start);
-    declare();
-    start = Clock::now();
-    for (std::size_t i = 0; i < keys; ++i) {
-      s.append();
-      s.replace("descrip", keyOf(i));
-    }
-    s.indexOn("descrip", false);
-    const double once = secondsSince(start);
+    kex::bench::Rounds rounds;
+    rounds.add("kept", [&] {
+      declare();
+      s.indexOn("descrip", false);
+      return kex::bench::timed([&] {
+        for (std::size_t i = 0; i < 2 * keys; ++i) {
+          if (!s.seek(keyOf(i))) {
+            s.append();
+            s.replace("descrip", keyOf(i));
+          }
+          s.addReplace("importe", Value(1.0));
+        }
+        return 0L;
+      });
+    });
+    rounds.add("once", [&] {
+      declare();
+      return kex::bench::timed([&] {
+        for (std::size_t i = 0; i < keys; ++i) {
+          s.append();
+          s.replace("descrip", keyOf(i));
+        }
+        s.indexOn("descrip", false);
+        return 0L;
+      });
+    });
+    rounds.run(pairs);
     std::printf(
         "index kept over %zu seeks and %zu appends: %.3f s; appends then one index: "
-        "%.3f s\n",
-        2 * keys, keys, kept, once);
-    std::printf("RATIO kept index / built once: %.1f\n", kept / once);
+        "%.3f s (medians)\n",
+        2 * keys, keys, rounds.medianSeconds("kept"), rounds.medianSeconds("once"));
+    kex::bench::printRatio("kept index / built once", rounds.timeRatio("kept", "once"));
   }
 
-  const auto js = sheetjs(sheet_rows, wk1_rows, dir);
   struct Sheet {
     const char* code;
     const char* book_type;
     std::size_t rows;
   } sheets[] = {
       {"XLS", "biff2", sheet_rows}, {"XL5", "biff5", sheet_rows}, {"WK1", "wk1", wk1_rows}};
-  for (const auto& s : sheets) {
+  // SheetJS writes all three books in one run of its script; each round
+  // runs it once and our three exports once.
+  std::map<std::string, kex::bench::Ratios> against_sheetjs;
+  std::map<std::string, std::vector<double>> ours_ms, theirs_ms;
+  for (int round = 0; round < pairs; ++round) {
+    const auto js = sheetjs(sheet_rows, wk1_rows, dir);
+    for (const auto& sh : sheets) {
+      declare();
+      fill(sh.rows);
+      const auto t = kex::bench::timed(
+          [&] { return exportTable(dir / (std::string("bench.") + sh.code), sh.code); });
+      ours_ms[sh.code].push_back(t.seconds * 1e3);
+      const auto it = js.find(sh.book_type);
+      if (it == js.end()) continue;
+      theirs_ms[sh.code].push_back(it->second);
+      against_sheetjs[sh.code].values.push_back(it->second / (t.seconds * 1e3));
+    }
+  }
+  for (const auto& sh : sheets) {
+    kex::bench::Ratios ours{ours_ms[sh.code]};
+    if (against_sheetjs[sh.code].values.empty()) {
+      std::printf("%s: %.1f ms for %zu rows (median); SheetJS did not run\n", sh.code,
+                  ours.median(), sh.rows);
+    } else {
+      std::printf("%s: %.1f ms for %zu rows; SheetJS %.1f ms (medians)\n", sh.code, ours.median(),
+                  sh.rows, kex::bench::Ratios{theirs_ms[sh.code]}.median());
+      kex::bench::printGoalAtLeast(std::string("SheetJS / ours ") + sh.code,
+                                   against_sheetjs[sh.code], 5);
+    }
+    // The same table exported against its bytes written once.
     declare();
-    fill(s.rows);
-    double best = 1e9;
-    for (int k = 0; k < 3; ++k) {
-      best = std::min(best, timeExport(dir / (std::string("bench.") + s.code), s.code));
-    }
-    auto it = js.find(s.book_type);
-    if (it == js.end()) {
-      std::printf("%s: %.1f ms for %zu rows; SheetJS did not run\n", s.code, best * 1e3, s.rows);
-      continue;
-    }
-    std::printf("%s: %.1f ms for %zu rows; SheetJS %.1f ms\n", s.code, best * 1e3, s.rows,
-                it->second);
-    std::printf("RATIO SheetJS / ours %s: %.1f (goal >= 5)\n", s.code, it->second / (best * 1e3));
+    fill(sh.rows);
+    againstOneWrite(dir, sh.code, pairs);
   }
   WorkSession::global().use();
-  fs::remove_all(dir);
   return 0;
 }
