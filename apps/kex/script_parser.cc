@@ -43,6 +43,50 @@ std::string readText(std::string_view s, std::size_t& i) {
   }
 }
 
+// A text written $"..." from s[i] (the dollar sign), as the shell's $'...':
+// \r, \n, \t, \\ and \" stand for a carriage return, a line feed, a tab,
+// a backslash and a quote; any other backslash is refused, so that a text
+// means what it says. i ends past the closing quote.
+std::string readEscapedText(std::string_view s, std::size_t& i) {
+  const std::size_t start = i;
+  i += 2;
+  std::string out;
+  for (;;) {
+    if (i >= s.size()) fail(start, "text without its closing quote");
+    const char c = s[i];
+    if (c == '"') {
+      ++i;
+      return out;
+    }
+    if (c != '\\') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= s.size()) fail(start, "text without its closing quote");
+    switch (s[i + 1]) {
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      default:
+        fail(i, std::string("unknown escape \\") + s[i + 1] + R"( (\r \n \t \\ \" are known))");
+    }
+    i += 2;
+  }
+}
+
 std::vector<Token> tokenize(std::string_view s) {
   std::vector<Token> tokens;
   std::size_t i = 0;
@@ -60,6 +104,8 @@ std::vector<Token> tokenize(std::string_view s) {
     }
     if (s[i] == '"') {
       tokens.push_back({Token::Kind::kText, readText(s, i), start});
+    } else if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '"') {
+      tokens.push_back({Token::Kind::kText, readEscapedText(s, i), start});
     } else if (s[i] == '{') {
       const std::size_t close = s.find('}', i);
       if (close == std::string_view::npos) fail(start, "date without its closing brace");

@@ -7,7 +7,9 @@
 //   ? a                           a variable's value printed
 //   xLetter 5 @s                  s passed by reference
 //
-// Arguments: "text" (a doubled quote inside stands for one quote), numbers
+// Arguments: "text" (a doubled quote inside stands for one quote), $"text"
+// (\r, \n, \t, \\ and \" inside stand for a carriage return, a line feed, a
+// tab, a backslash and a quote, as in the shell's $'...'), numbers
 // (12, -0.25, 1e3), {2025-07-01} a date, {} the empty date,
 // {2025-07-01T14:05:09} a date-time, .T. .F. .NULL. (any case), `_` an
 // argument left out, a bare name the value of that variable, @name that

@@ -48,6 +48,12 @@ TEST(ScriptParser, ArgumentLiterals) {
       {"\"dice \"\"s\xED\"\"\"", Kind::kLiteral, Value("dice \"s\xED\"")},
       {"\"\"", Kind::kLiteral, Value("")},
       {"\"# no comment\"", Kind::kLiteral, Value("# no comment")},
+      // $"..." takes the shell's escapes; a plain text keeps its backslashes.
+      {R"($"CR LF\r\n")", Kind::kLiteral, Value("CR LF\r\n")},
+      {R"($"a\tb\\c \"d\"")", Kind::kLiteral, Value("a\tb\\c \"d\"")},
+      {R"($"")", Kind::kLiteral, Value("")},
+      {"$\"s\xED # no comment\"", Kind::kLiteral, Value("s\xED # no comment")},
+      {R"("\r\n")", Kind::kLiteral, Value(R"(\r\n)")},
       {"12", Kind::kLiteral, Value(12)},
       {"-0.25", Kind::kLiteral, Value(-0.25)},
       {"+.5", Kind::kLiteral, Value(0.5)},
@@ -84,6 +90,10 @@ TEST(ScriptParser, MalformedLinesSayWhere) {
     const char* message;
   } cases[] = {
       {"f \"open", "column 3: text without its closing quote"},
+      {R"(f $"open\")", "column 3: text without its closing quote"},
+      {R"(f $"open\)", "column 3: text without its closing quote"},
+      {R"(f $"\x41")", R"(column 5: unknown escape \x)"},
+      {R"(f $"a"b)", "column 7: a blank is missing here"},
       {"f \"a\"b", "column 6: a blank is missing here"},
       {"f a\"b\"", "column 4: a blank is missing before this"},
       {"f {2025-07-01", "column 3: date without its closing brace"},
