@@ -22,6 +22,8 @@ packages=(
   libpq-dev
   # user interface and printing
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libcups2-dev cups-client
+  # Qt's own dialogs (file picker, print dialog) in Spanish: qtbase_es.qm of Qt 6
+  qt6-translations-l10n
   # a private CUPS scheduler for the printing tests (started by the tests themselves)
   cups-daemon
   # files, XML, crypto, network

@@ -1,10 +1,14 @@
 // kex: the library's procedures from the command line.
 //
-//   kex call NAME ARG...   runs one procedure and prints its result
-//   kex run [FILE | -]     runs a script (standard input without FILE or with -)
+//   kex [--console] call NAME ARG...   runs one procedure and prints its result
+//   kex [--console] run [FILE | -]     runs a script (standard input without FILE or with -)
 //   kex list               prints the registered procedures, one line of help each
 //   kex help NAME          prints a procedure's arguments, result and line of help
 //   kex --help, --version
+//
+// With a display (DISPLAY, WAYLAND_DISPLAY) the calls run under the Qt
+// interface, as afixcdl1 does, so that a tree, a chart or an icon list a
+// script builds is seen; --console, or no display, keeps the terminal.
 //
 // Arguments, script lines and printed values are UTF-8 outside and Latin-1
 // inside. kex exits with 0 when every call succeeded, 1 when one failed
@@ -15,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -32,14 +37,21 @@
 #include "runtime/program_settings.h"
 #include "runtime/registry.h"
 
+#ifdef KEX_WITH_QT
+#include <QApplication>
+
+#include "ui/qt/qt_ui.h"
+#include "ui/qt/ui_procedures.h"
+#endif
+
 namespace {
 
 // EX_USAGE of sysexits.h: apart from 1 (a failed call) and 2 (a fatal stop).
 constexpr int kUsageError = 64;
 
 constexpr const char* kUsage =
-    "Usage: kex call NAME [ARG...]\n"
-    "  or:  kex run [FILE | -]\n"
+    "Usage: kex [--console] call NAME [ARG...]\n"
+    "  or:  kex [--console] run [FILE | -]\n"
     "  or:  kex list\n"
     "  or:  kex help [NAME]\n";
 
@@ -52,14 +64,21 @@ constexpr const char* kHelp =
     "  run [FILE | -]      runs a script (standard input without FILE or with -)\n"
     "  list                lists the procedures, each with its line of help\n"
     "  help NAME           shows a procedure's arguments, result and line of help\n"
+    "      --console       call in the terminal even when there is a display\n"
     "      --help          display this help and exit\n"
     "      --version       output version information and exit\n"
     "\n"
-    "Arguments: \"text\", numbers, {2025-07-01}, {} (the empty date),\n"
-    "{2025-07-01T14:05:09}, .T., .F., .NULL., _ for an argument left out, @name\n"
-    "for a variable passed by reference. Script lines: NAME ARG..., v = NAME\n"
-    "ARG..., ? NAME ARG... or ? v to print, # for a comment. A call whose\n"
-    "arguments do not fit the procedure fails with its usage line.\n"
+    "Arguments: \"text\" (\"\" inside is one quote), $\"text\" (\\r \\n \\t \\\\ \\\"\n"
+    "inside are CR, LF, TAB, a backslash and a quote, as in the shell's $'...'),\n"
+    "numbers, {2025-07-01}, {} (the empty date), {2025-07-01T14:05:09}, .T., .F.,\n"
+    ".NULL., _ for an argument left out, @name for a variable passed by\n"
+    "reference. Script lines: NAME ARG..., v = NAME ARG..., ? NAME ARG... or ? v\n"
+    "to print, # for a comment. A call whose arguments do not fit the procedure\n"
+    "fails with its usage line.\n"
+    "\n"
+    "With a display (DISPLAY or WAYLAND_DISPLAY set) the calls run in windows, so\n"
+    "that trees, charts and icon lists are seen; without one, or with --console,\n"
+    "they run in the terminal, and a procedure that needs a window fails.\n"
     "\n"
     "Settings come from korvane.conf in the working folder (or the file named by\n"
     "KORVANE_CONF), each overridden by an environment variable KORVANE_<KEY>;\n"
@@ -222,22 +241,16 @@ bool loadSettings() {
   }
 }
 
-}  // namespace
+bool hasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
 
-int main(int argc, char** argv) {
-  if (argc < 2) return usage();
-  const std::string command = argv[1];
-  // What needs neither the settings nor the terminal.
-  if (command == "--help" || (command == "help" && argc == 2)) return help();
-  if (command == "--version") return version();
-  if (command == "help")
-    return argc == 3 ? helpOn(kex::utf8ToLatin1(argv[2])) : usage("help takes one name");
-  if (command == "list") return argc == 2 ? list() : usage("list takes no arguments");
-  if (command.starts_with("-")) return usage("unrecognized option '" + command + "'");
-  if (command != "call" && command != "run") return usage("unknown command '" + command + "'");
-
+// `call` or `run` under the interface installed: the settings first, every
+// call in the error handler.
+int runCalls(int argc, char** argv) {
   kex::applyStartEnvironment();
-  kex::ui::install(std::make_unique<kex::ui::ConsoleUi>(keysFd(scriptOnStdin(argc, argv))));
   kex::script::Interpreter interpreter(kex::Registry::global(), std::cout);
   interpreter.setCallWrapper([](const std::function<kex::Value()>& call) {
     kex::Value result;
@@ -249,11 +262,66 @@ int main(int argc, char** argv) {
     if (!loadSettings())
       status = 1;
     else
-      status = command == "call" ? call(interpreter, argc, argv) : run(interpreter, argc, argv);
+      status = std::string(argv[1]) == "call" ? call(interpreter, argc, argv)
+                                              : run(interpreter, argc, argv);
   } catch (const kex::FatalStop& stop) {
     status = stop.exitStatus();
   }
   std::cout.flush();
+  return status;
+}
+
+int runInConsole(int argc, char** argv) {
+  kex::ui::install(std::make_unique<kex::ui::ConsoleUi>(keysFd(scriptOnStdin(argc, argv))));
+  const int status = runCalls(argc, argv);
   kex::ui::install(nullptr);  // gives the terminal its own mode back
   return status;
+}
+
+#ifdef KEX_WITH_QT
+// The calls under the Qt interface: the windows a script opens are seen,
+// and the main window stays hidden (kex is no program of its own to show).
+int runInWindows(char* program, int argc, char** argv) {
+  int qt_argc = 1;  // Qt sees no word of ours
+  char* qt_argv[] = {program, nullptr};
+  QApplication app(qt_argc, qt_argv);
+  kex::ui::linkUiProcedures();
+  kex::ui::install(std::make_unique<kex::ui::QtUi>());
+  const int status = runCalls(argc, argv);
+  kex::ui::releaseUiObjects();
+  kex::ui::install(nullptr);
+  return status;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char* const program = argv[0];
+  // --console, before the command, keeps the terminal.
+  const bool console = argc > 1 && std::string(argv[1]) == "--console";
+  if (console) {
+    --argc;
+    ++argv;
+  }
+  if (argc < 2) return usage();
+  const std::string command = argv[1];
+  // What needs neither the settings nor the terminal.
+  if (!console) {
+    if (command == "--help" || (command == "help" && argc == 2)) return help();
+    if (command == "--version") return version();
+    if (command == "help")
+      return argc == 3 ? helpOn(kex::utf8ToLatin1(argv[2])) : usage("help takes one name");
+    if (command == "list") return argc == 2 ? list() : usage("list takes no arguments");
+  }
+  if (command.starts_with("-")) return usage("unrecognized option '" + command + "'");
+  if (command != "call" && command != "run") {
+    if (console) return usage("--console goes before call or run");
+    return usage("unknown command '" + command + "'");
+  }
+#ifdef KEX_WITH_QT
+  if (!console && hasDisplay()) return runInWindows(program, argc, argv);
+#endif
+  (void)program;
+  return runInConsole(argc, argv);
 }

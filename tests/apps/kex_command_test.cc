@@ -80,7 +80,7 @@ Outcome kex(const std::string& arguments, const std::string& input = "") {
 TEST(KexCommand, HelpVersionAndAWrongCommandLine) {
   const Outcome help = kex("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: kex call NAME [ARG...]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: kex [--console] call NAME [ARG...]\n")) << help.out;
   EXPECT_NE(help.out.find("  64  a wrong command line\n"), std::string::npos);
   EXPECT_EQ(kex("help").out, help.out);
 
@@ -100,6 +100,8 @@ TEST(KexCommand, HelpVersionAndAWrongCommandLine) {
       {"list extra", "kex: list takes no arguments\n"},
       {"help a b", "kex: help takes one name\n"},
       {"run a b", "kex: run takes one script\n"},
+      {"--console list", "kex: --console goes before call or run\n"},
+      {"--console", "Usage: kex"},
   };
   for (const auto& w : wrong) {
     SCOPED_TRACE(w.arguments);
@@ -216,6 +218,64 @@ TEST(KexCommand, ACallThatDoesNotFitPrintsTheUsageLine) {
   const Outcome digits = kex("call xEAN13B 779123456789");
   EXPECT_EQ(digits.status, 0) << digits.err;
   EXPECT_EQ(digits.out, "8\n");
+}
+
+// The procedures of the user-interface components, as `kex list` names
+// them for a script to find.
+TEST(KexCommand, ListNamesEveryProcedureOfTheUserInterfaceComponents) {
+  const Outcome o = kex("list");
+  ASSERT_EQ(o.status, 0) << o.err;
+  for (const char* name :
+       {"newBar", "setTitle", "setMax", "setVal", "hideBar", "convertPixelsToTwips",
+        "iniciarIconos", "getImageList", "getIconos", "getIcono", "existeIcono", "overlay",
+        "findFormByTag", "xPrint", "lpr", "xtreeview", "xchart", "xkextimer"}) {
+    EXPECT_NE(o.out.find("\n" + std::string(name) + " "), std::string::npos) << name;
+  }
+}
+
+// With a display the calls run under Qt (here on its offscreen platform):
+// a script builds a tree and a chart. Without one, or with --console, a
+// procedure that needs a window fails that line with its reason, and the
+// others go on.
+TEST(KexCommand, WindowsWithADisplayTheTerminalWithout) {
+  const std::string script =
+      "t = xtreeview \"Cuentas\"\n"
+      "? xtreeadd t 0 \"Activo\"\n"
+      "? xtreeadd t 1 \"Caja\"\n"
+      "c = xchart \"Ventas\"\n"
+      "iniciarIconos\n"
+      "? existeIcono \"carpeta\"\n";
+  const std::string with_display = "DISPLAY=:0 QT_QPA_PLATFORM=offscreen ";
+  const std::string feed = "printf '" + script + "' | ";
+  std::string out;
+  EXPECT_EQ(test::runCommand(feed + with_display + KEX_CLI_PATH + " run - 2>/dev/null", &out), 0);
+  EXPECT_EQ(out, "1\n2\n0\n");
+
+  for (const std::string& terminal :
+       {std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + KEX_CLI_PATH + " run -",
+        with_display + KEX_CLI_PATH + " --console run -"}) {
+    SCOPED_TRACE(terminal);
+    test::TempDir dir;
+    EXPECT_EQ(test::runCommand(feed + terminal + " 2>" + quoted(dir / "err"), &out), 1);
+    EXPECT_EQ(out, "0\n") << "the lines that need no window still run";
+    const std::string err = test::readFile(dir / "err");
+    EXPECT_NE(err.find("<stdin>:1: xtreeview necesita una pantalla"), std::string::npos) << err;
+    EXPECT_NE(err.find("<stdin>:5: iniciarIconos necesita una pantalla"), std::string::npos) << err;
+  }
+}
+
+// $"..." takes the shell's escapes, a plain text keeps its backslashes.
+TEST(KexCommand, AnEscapedTextHoldsLineEnds) {
+  test::TempDir dir;
+  {
+    std::ofstream script(dir / "crlf.kex");
+    script << "? $\"uno\\r\\ndos\\t\\\"3\\\"\"\n"
+              "? \"uno\\r\\n\"\n";
+  }
+  std::string out;
+  EXPECT_EQ(test::runCommand(std::string(KEX_CLI_PATH) + " run " + quoted(dir / "crlf.kex"), &out),
+            0);
+  EXPECT_EQ(out, "uno\r\ndos\t\"3\"\nuno\\r\\n\n");
 }
 
 }  // namespace

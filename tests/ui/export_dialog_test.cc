@@ -185,5 +185,24 @@ TEST_F(ExportDialogTest, TabOutOfTheFormatListConfirms) {
   EXPECT_EQ(run(""), std::make_tuple(true, std::string("HOJA.XLS"), std::string("XL5")));
 }
 
+// Alt+C typed where the user types: the key goes to the focused file name
+// field (a QLineEdit takes Alt+letter as typing unless a shortcut claims
+// it first), and the dialog closes with the name as typed, no "c" added.
+TEST_F(ExportDialogTest, AltCInTheFileNameFieldConfirms) {
+  bool still_open = false;
+  whenModal([&](QWidget* w) {
+    QLineEdit* name = field(w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    name->setFocus();
+    ASSERT_TRUE(name->hasFocus());
+    QTest::keyClicks(name, "datos");
+    QTest::keyClick(name, Qt::Key_C, Qt::AltModifier);
+    still_open = w->isVisible();
+  });
+  EXPECT_EQ(run(""), std::make_tuple(true, std::string("DATOS.XLS"), std::string("XLS")));
+  EXPECT_FALSE(still_open);
+}
+
 }  // namespace
 }  // namespace kex::ui

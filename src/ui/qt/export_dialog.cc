@@ -1,5 +1,6 @@
 #include "ui/qt/export_dialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -99,7 +100,12 @@ ExportDialog::ExportDialog(const ExportDialogRequest& request, QWidget* parent)
   layout->addWidget(id_panel_, 0, Qt::AlignRight);
 
   QMenu* actions = menu->addMenu("&Acciones");
-  actions->addAction("Confirmar", this, [this] { confirm(); });
+  // Alt+C is the window's shortcut, not a key of the dialog: a shortcut is
+  // tried before the focused widget takes the key, so the file name field,
+  // which would type Alt+C as a "c", confirms too.
+  QAction* confirm_action = actions->addAction("Confirmar", this, [this] { confirm(); });
+  confirm_action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
+  confirm_action->setShortcutContext(Qt::WindowShortcut);
   actions->addAction("Cerrar", this, &QDialog::reject);
   actions->addAction("Renovar", this, [this] { update(); });
   actions->addAction("Panel Id On/Off", this, [this] { toggleIdPanel(); });
@@ -130,7 +136,7 @@ void ExportDialog::keyPressEvent(QKeyEvent* event) {
   const int k = event->key();
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (mods == Qt::AltModifier && k == Qt::Key_C) {
-    confirm();
+    confirm();  // a key sent to the dialog itself, when no shortcut took it
   } else if (mods == Qt::NoModifier && k == Qt::Key_F1) {
     showHelp();
   } else if (mods == Qt::NoModifier && k == Qt::Key_F2) {

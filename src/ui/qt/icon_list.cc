@@ -74,6 +74,8 @@ bool imagelist::existsimage(std::string_view key) const { return find(key) != nu
 
 void iniciarIconos() { iconlist() = std::make_unique<imagelist>(); }
 
+void releaseIconos() { iconlist().reset(); }
+
 imagelist* getImageList() { return iconlist().get(); }
 
 void getIconos(Value& keys, Value& count, const Value& generated) {

@@ -53,6 +53,8 @@ class imagelist : public QWidget {
 
 // Creates the global iconlist (replacing any earlier one).
 void iniciarIconos();
+// Deletes the global iconlist: a Qt widget goes before the QApplication.
+void releaseIconos();
 // The list of iconlist, to hand to other controls; null before iniciarIconos.
 imagelist* getImageList();
 // keys receives a new one-column array with one row more than the list has

@@ -29,6 +29,7 @@
 #include "ui/qt/latin1_text.h"
 #include "ui/qt/line_printer.h"
 #include "ui/qt/progress_window.h"
+#include "ui/qt/qt_translations.h"
 #include "ui/qt/row_picker.h"
 
 namespace kex::ui {
@@ -92,6 +93,9 @@ QtUi::QtUi() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     throw Error(ErrorKind::kOther, "the Qt user interface needs a QApplication");
   }
+  // Without Qt's translation file its own dialogs stay in English: the
+  // program still works.
+  installQtTranslations();
   main_ = std::make_unique<MainWindow>();
   KeyCapture::captureKeysOf(main_.get());
 }
