@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -19,6 +20,10 @@ std::unique_ptr<ProgressBar>& slot() {
 
 // A number as a bar position: whole, inside int's range, NaN as 0.
 int position(double n) {
+  // A caller counting its steps passes whole numbers: those need no rounding.
+  if (n > -2e9 && n < 2e9 && static_cast<double>(static_cast<int>(n)) == n) {
+    return static_cast<int>(n);
+  }
   if (std::isnan(n)) return 0;
   constexpr double kLow = std::numeric_limits<int>::min();
   constexpr double kHigh = std::numeric_limits<int>::max();
@@ -37,28 +42,33 @@ ProgressBar& instance() {
 
 void ProgressBar::set_progress(double value) {
   const int v = position(value);
-  state_.value = v == 0 ? 1 : v;
-  changed();
+  const int shown = v == 0 ? 1 : v;
+  if (shown == state_.value) return;
+  state_.value = shown;
+  changed(Change::kValue);
 }
 
 void ProgressBar::set_max(double maximum) {
-  state_.maximum = position(maximum);
-  changed();
+  const int m = position(maximum);
+  if (m == state_.maximum) return;
+  state_.maximum = m;
+  changed(Change::kRange);
 }
 
 void ProgressBar::set_title(std::string_view title) {
+  if (title == state_.title) return;
   state_.title = std::string(title);
-  changed();
+  changed(Change::kTitle);
 }
 
-void ProgressBar::show() {
-  state_.visible = true;
-  changed();
-}
+void ProgressBar::show() { setVisible(true); }
 
-void ProgressBar::hide() {
-  state_.visible = false;
-  changed();
+void ProgressBar::hide() { setVisible(false); }
+
+void ProgressBar::setVisible(bool visible) {
+  if (visible == state_.visible) return;
+  state_.visible = visible;
+  changed(Change::kVisibility);
 }
 
 int ProgressBar::shownValue() const {
@@ -69,6 +79,26 @@ double ProgressBar::fraction() const {
   const double span = static_cast<double>(state_.maximum) - state_.minimum;
   if (span <= 0) return 1.0;
   return (static_cast<double>(shownValue()) - state_.minimum) / span;
+}
+
+int ProgressBar::share(int parts) const {
+  const std::int64_t span = std::int64_t{state_.maximum} - state_.minimum;
+  if (span <= 0) return parts;
+  return static_cast<int>((std::int64_t{shownValue()} - state_.minimum) * parts / span);
+}
+
+ProgressBar::Values ProgressBar::sameShare(int parts) const {
+  constexpr std::int64_t kBelowAll = std::numeric_limits<int>::min();
+  constexpr std::int64_t kAboveAll = std::int64_t{std::numeric_limits<int>::max()} + 1;
+  const std::int64_t span = std::int64_t{state_.maximum} - state_.minimum;
+  if (span <= 0) return {kBelowAll, kAboveAll};
+  // Part k holds the values v with k * span <= (v - minimum) * parts <
+  // (k + 1) * span; the ends hold the values beyond them too.
+  const std::int64_t k = share(parts);
+  const auto firstOf = [&](std::int64_t part) {
+    return state_.minimum + (part * span + parts - 1) / parts;
+  };
+  return {k == 0 ? kBelowAll : firstOf(k), k >= parts ? kAboveAll : firstOf(k + 1)};
 }
 
 ProgressBar* barra() { return slot().get(); }
@@ -87,7 +117,8 @@ void setMax(double maximum) { instance().set_max(position(maximum) == 0 ? 1 : ma
 void setVal(double value) {
   ProgressBar& bar = instance();
   bar.set_progress(value);
-  if (position(value) == 0) bar.show();
+  // 0 is kept as 1: what shows the bar is a value that rounds to 0.
+  if (std::isnan(value) || std::fabs(value) < 0.5) bar.show();
 }
 
 void hideBar() { instance().hide(); }

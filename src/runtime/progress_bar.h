@@ -8,6 +8,7 @@
 // state below is the same for all.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,12 +40,31 @@ class ProgressBar {
   int shownValue() const;
   // The share of the bar drawn, 0 to 1.
   double fraction() const;
+  // The share in whole parts of a bar cut into `parts` (rounded down), 0 to
+  // parts: share(100) is the percentage shown, share(width) the marks.
+  int share(int parts) const;
+  int percent() const { return share(100); }
+
+  // The values that fill the same share as the present one, low <= v < high
+  // (a value outside the range counts as the nearer end): an adapter that
+  // keeps it tells a value that changes nothing shown by two comparisons.
+  struct Values {
+    std::int64_t low, high;
+    bool hold(int v) const { return v >= low && v < high; }
+  };
+  Values sameShare(int parts) const;
 
  protected:
-  // Called after every change, so that an adapter redraws.
-  virtual void changed() {}
+  // What a call changed.
+  enum class Change { kValue, kRange, kTitle, kVisibility };
+  // Called after a call that changed the state, so that an adapter redraws
+  // what it shows; a call that leaves the state as it was calls nothing, so
+  // a caller may set the same value as often as it likes.
+  virtual void changed(Change /*what*/) {}
 
  private:
+  void setVisible(bool visible);
+
   ProgressState state_;
 };
 

@@ -3,9 +3,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "base/latin1.h"
 
@@ -23,15 +24,14 @@ TextProgressBar::~TextProgressBar() {
 }
 
 std::string TextProgressBar::line(std::size_t width) const {
-  const double share = fraction();
-  const auto marks = static_cast<std::size_t>(std::floor(share * static_cast<double>(width)));
-  char percent[8];
-  std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(std::floor(share * 100)));
-  return state().title + " [" + std::string(marks, '#') + std::string(width - marks, ' ') + "] " +
-         percent;
+  const auto filled = static_cast<std::size_t>(share(static_cast<int>(width)));
+  char percent_text[8];
+  std::snprintf(percent_text, sizeof percent_text, "%3d%%", percent());
+  return state().title + " [" + std::string(filled, '#') + std::string(width - filled, ' ') + "] " +
+         percent_text;
 }
 
-void TextProgressBar::changed() {
+void TextProgressBar::changed(Change what) {
   if (!terminal_) {
     if (state().visible) {
       pending_ = true;
@@ -45,6 +45,13 @@ void TextProgressBar::changed() {
     drawn_ = false;
     return;
   }
+  // Most steps of a long run move the value within one percentage and one
+  // mark: those cost two comparisons and write nothing.
+  if (what == Change::kValue && drawnTextIsCurrent()) return;
+  draw();
+}
+
+void TextProgressBar::draw() {
   // The bar fits the terminal's width, so that the line never wraps and is
   // always redrawn whole; the title is cut when even a short bar would not
   // fit beside it.
@@ -52,10 +59,16 @@ void TextProgressBar::changed() {
   winsize ws{};
   if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) columns = ws.ws_col;
   const std::size_t fixed = state().title.size() + 8;  // " [", "] ", "100%"
-  std::size_t width = columns > fixed + 10 ? std::min(kPlainWidth, columns - fixed - 1) : 10;
+  const std::size_t width = columns > fixed + 10 ? std::min(kPlainWidth, columns - fixed - 1) : 10;
   std::string text = line(width);
   if (text.size() >= columns) text = text.substr(text.size() - (columns - 1));
+  const Values percent_values = sameShare(100);
+  const Values mark_values = sameShare(static_cast<int>(width));
+  drawn_values_ = {std::max(percent_values.low, mark_values.low),
+                   std::min(percent_values.high, mark_values.high)};
+  if (drawn_ && text == drawn_text_) return;
   write("\r" + text + "\x1b[K");
+  drawn_text_ = std::move(text);
   drawn_ = true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "runtime/console_ui.h"
 #include "runtime/registry.h"
+#include "runtime/text_progress_bar.h"
 #include "scripted_fixture.h"
 
 namespace kex::ui {
@@ -75,6 +76,32 @@ TEST(ProgressBarDrawing, ValuesOutsideTheRangeAreDrawnAtTheNearerEnd) {
     SCOPED_TRACE(c.value);
     bar.set_progress(c.value);
     EXPECT_EQ(bar.shownValue(), c.shown);
+  }
+}
+
+TEST(ProgressBarDrawing, TheValuesOfAShareAreExactlyThoseThatShowIt) {
+  // Every value against its neighbours, for maxima that divide the parts
+  // evenly, unevenly and not at all, and values beyond both ends.
+  for (int maximum : {1, 3, 7, 40, 99, 100, 101, 333}) {
+    for (int parts : {100, 40, 10}) {
+      ProgressBar bar;
+      bar.set_max(maximum);
+      for (int v = -3; v <= maximum + 3; ++v) {
+        SCOPED_TRACE(testing::Message()
+                     << "maximum " << maximum << ", parts " << parts << ", value " << v);
+        bar.set_progress(v);
+        const int shown = bar.share(parts);
+        const ProgressBar::Values same = bar.sameShare(parts);
+        ASSERT_TRUE(same.hold(bar.state().value));
+        for (std::int64_t edge : {same.low - 1, same.high}) {
+          if (edge < -3 || edge > maximum + 3 || edge == 0) continue;  // 0 is set as 1
+          ProgressBar other;
+          other.set_max(maximum);
+          other.set_progress(static_cast<double>(edge));
+          EXPECT_NE(other.share(parts), shown) << "at " << edge;
+        }
+      }
+    }
   }
 }
 
@@ -160,6 +187,50 @@ TEST(ConsoleProgressBar, AtATerminalTheLineIsRedrawnInPlace) {
   EXPECT_EQ(last, "\rCopia \xC3\xA1rbol [" + std::string(40, '#') + "] 100%\x1b[K");
   bar->hide();
   EXPECT_EQ(out.take(), "\r\x1b[K") << "hiding clears the line";
+}
+
+// The lines a terminal was sent: each rewrite starts with a carriage return.
+std::vector<std::string> rewrites(const std::string& drawn) {
+  std::vector<std::string> lines;
+  for (std::size_t at = drawn.find('\r'); at != std::string::npos;) {
+    const std::size_t next = drawn.find('\r', at + 1);
+    lines.push_back(drawn.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+    at = next;
+  }
+  return lines;
+}
+
+TEST(ConsoleProgressBar, ALongRunRewritesTheLineOnlyWhenItsTextChanges) {
+  // Drawn as at a terminal into a pipe, whose buffer holds the whole run.
+  Output out(false);
+  TextProgressBar bar(out.fd(), true);
+  bar.set_title("Copia");
+  bar.set_max(100000);
+  bar.set_progress(0);
+  bar.show();
+  for (int i = 1; i <= 100000; ++i) bar.set_progress(i);
+  const std::vector<std::string> lines = rewrites(out.take());
+  // One line for each percentage from 0 to 100, and one for each of the 20
+  // marks (of 40) that fill halfway through a percentage (at 2.5%, 7.5%...).
+  ASSERT_EQ(lines.size(), 101u + 20u);
+  EXPECT_EQ(lines[0], "Copia [" + std::string(40, ' ') + "]   0%\x1b[K");
+  EXPECT_EQ(lines[3], "Copia [#" + std::string(39, ' ') + "]   2%\x1b[K") << "the mark at 2.5%";
+  EXPECT_EQ(lines.back(), "Copia [" + std::string(40, '#') + "] 100%\x1b[K");
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]) << i;
+
+  // The same value again, or a maximum that changes nothing, writes nothing;
+  // a new title shows at once.
+  bar.set_progress(100000);
+  bar.set_max(100000);
+  EXPECT_EQ(out.take(), "");
+  bar.set_title("Fin");
+  EXPECT_EQ(rewrites(out.take()),
+            std::vector<std::string>{"Fin [" + std::string(40, '#') + "] 100%\x1b[K"});
+  // Hidden and shown again, the line comes back even with nothing changed.
+  bar.hide();
+  bar.show();
+  EXPECT_EQ(rewrites(out.take()),
+            (std::vector<std::string>{"\x1b[K", "Fin [" + std::string(40, '#') + "] 100%\x1b[K"}));
 }
 
 }  // namespace

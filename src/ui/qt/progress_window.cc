@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "platform/clock.h"
+#include "ui/qt/key_capture.h"
 #include "ui/qt/latin1_text.h"
 
 namespace kex::ui {
@@ -18,6 +20,7 @@ barra_de_progreso::barra_de_progreso(QWidget* parent)
   // The caller goes on working while the window is up: it must not take
   // the keyboard from the window the user types in.
   setAttribute(Qt::WA_ShowWithoutActivating);
+  KeyCapture::captureKeysOf(this);
   barra_->setObjectName("barra");
   barra_->setOrientation(Qt::Horizontal);
   barra_->setRange(0, 100);
@@ -40,20 +43,69 @@ void barra_de_progreso::showEvent(QShowEvent* event) {
   }
 }
 
-QtProgressBar::QtProgressBar() = default;
+QtProgressBar::QtProgressBar() {
+  flush_.setSingleShot(true);
+  flush_.setInterval(0);
+  flush_.callOnTimeout([this] { draw(); });
+}
 
-void QtProgressBar::changed() {
+void QtProgressBar::changed(Change what) {
   const ProgressState& s = state();
-  window_.setWindowTitle(fromLatin1(s.title));
-  window_.barra()->setRange(s.minimum, std::max(s.minimum, s.maximum));
-  window_.barra()->setValue(shownValue());
-  if (s.visible != window_.isVisible()) window_.setVisible(s.visible);
-  // One thread: the caller is busy between its steps, so the window is
-  // painted now rather than when the caller next lets events through.
-  if (s.visible) {
-    window_.barra()->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  switch (what) {
+    case Change::kTitle:
+      window_.setWindowTitle(fromLatin1(s.title));
+      break;
+    case Change::kRange:
+    case Change::kValue:
+      if (what == Change::kValue && shown_values_.hold(s.value)) break;
+      if (!s.visible) {
+        showValue();  // nothing to paint while hidden
+        return;
+      }
+      pending_ = true;
+      break;
+    case Change::kVisibility:
+      window_.setVisible(s.visible);
+      // Shown: painted now, as the caller goes on with its work at once.
+      if (s.visible) turnEventLoop();
+      return;
   }
+  if (!s.visible) return;
+  if (platform::steadyNow() - last_turn_ >= kEventTurn) {
+    turnEventLoop();
+  } else if (pending_ && !flush_.isActive()) {
+    flush_.start();  // shown when the event loop next runs, whoever runs it
+  }
+}
+
+void QtProgressBar::showValue() {
+  const ProgressState& s = state();
+  QProgressBar& bar = *window_.barra();
+  // QProgressBar paints itself from setValue when it thinks the change
+  // shows, and not always when the text changes: held updates stop that,
+  // and draw() paints it once.
+  bar.setUpdatesEnabled(false);
+  bar.setRange(s.minimum, std::max(s.minimum, s.maximum));
+  bar.setValue(shownValue());
+  bar.setUpdatesEnabled(true);
+  shown_values_ = sameShare(100);
+}
+
+void QtProgressBar::draw() {
+  flush_.stop();
+  pending_ = false;
+  showValue();
+  // Painted now: the update that letting the updates go asked for finds
+  // nothing left to paint.
+  window_.barra()->repaint();
+}
+
+void QtProgressBar::turnEventLoop() {
+  if (pending_) draw();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Counted from the end of the turn, so that a slow turn (a timer's
+  // handler) still leaves the caller its share of the time.
+  last_turn_ = platform::steadyNow();
 }
 
 }  // namespace kex::ui
