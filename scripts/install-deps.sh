@@ -24,6 +24,9 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libcups2-dev cups-client
   # Qt's own dialogs (file picker, print dialog) in Spanish: qtbase_es.qm of Qt 6
   qt6-translations-l10n
+  # the components under a real X server: Xvfb, the openbox window manager,
+  # xdotool for the keys, xwd/xprop/xwininfo for the screenshots and windows
+  xvfb openbox xdotool x11-apps x11-utils
   # a private CUPS scheduler for the printing tests (started by the tests themselves)
   cups-daemon
   # files, XML, crypto, network
