@@ -3,10 +3,11 @@
 # secondary axis whose values are a thousand times the others; the
 # screenshot (chart_scales.png) must show both series each over its own
 # scale. Usage: chart_scales.sh KEX ARTEFACT_DIR
+# shellcheck source=tests/ui/x11/x_session.sh
 . "$(dirname "$0")/x_session.sh"
 kex=$1 out=$2
 start_x_session
-cd "$x_work"
+cd "$x_work" || exit 1
 timeout 60 "$kex" run "$x11_dir/chart_scales.kex" >answer 2>errors &
 x_pids+=($!)
 kex_pid=$!

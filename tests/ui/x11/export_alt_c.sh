@@ -3,10 +3,11 @@
 # typed into its name field and Alt+C, both through the X server, confirm it.
 # The screenshot (export_alt_c.png) shows the dialog with the name typed.
 # Usage: export_alt_c.sh KEX ARTEFACT_DIR
+# shellcheck source=tests/ui/x11/x_session.sh
 . "$(dirname "$0")/x_session.sh"
 kex=$1 out=$2
 start_x_session
-cd "$x_work"
+cd "$x_work" || exit 1
 timeout 60 "$kex" run "$x11_dir/export_alt_c.kex" >answers 2>errors &
 x_pids+=($!)
 kex_pid=$!

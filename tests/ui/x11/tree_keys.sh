@@ -3,10 +3,11 @@
 # typed through the X server (XTest) reach its keypress hook: "a" as 97,
 # Enter as 13. The screenshot (tree_keys.png) shows the tree drawn.
 # Usage: tree_keys.sh TREE_KEYS_PROGRAM ARTEFACT_DIR
+# shellcheck source=tests/ui/x11/x_session.sh
 . "$(dirname "$0")/x_session.sh"
 program=$1 out=$2
 start_x_session
-cd "$x_work"
+cd "$x_work" || exit 1
 timeout 60 "$program" >codes 2>errors &
 x_pids+=($!)
 tree_pid=$!

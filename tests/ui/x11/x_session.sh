@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scenarios: a private X server (Xvfb) with a window manager
 # (openbox), and the bounded waits, key presses and screenshots the scenarios
 # use. Both servers end with the scenario however it ends (the EXIT trap), and
@@ -49,7 +50,8 @@ start_x_session() {
   Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
   x_pids+=($!)
   retry 100 has_line "$work/display" || fail "Xvfb gave no display number: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(head -n1 "$work/display")"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
   unset WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
