@@ -10,6 +10,7 @@
 #include "base/latin1.h"
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/key_strings.h"
+#include "cfe/pki/xml_signing.h"
 #include "platform/core_dumps.h"
 #include "runtime/failure_report.h"
 #include "runtime/scripted_fixture.h"
@@ -143,8 +144,7 @@ TEST_F(CertificateTest, ValidityGuardClosesAnExpiredCertificate) {
 }
 
 // The certificate of 2000 (valid from 2000-01-01T00:00:00Z to
-// 2001-01-01T00:00:00Z) at instants of a set clock, in UTC: the checks
-// compare the local time with the certificate's UTC times.
+// 2001-01-01T00:00:00Z) at instants of a set clock, in UTC.
 TEST_F(CertificateTest, ValidOnlyWithinItsWindowOfTheClock) {
   const test::TimeZone utc("UTC");
   test::FakeClock clock(test::utcInstant(1999, 12, 31, 23, 59, 59));
@@ -163,6 +163,27 @@ TEST_F(CertificateTest, ValidOnlyWithinItsWindowOfTheClock) {
                          std::string("Este Certificado reci\xE9n ser\xE1 v\xE1lido a partir de ") +
                              "2000-01-01T00:00:00Z",
                          ended, ended}));
+}
+
+// The same certificate of 2000 at UTC-3: its window is a window of
+// instants, the same in every time zone. Read as if it were UTC, the local
+// time would keep it valid three hours past its end and make it valid only
+// three hours after its start.
+TEST_F(CertificateTest, ItsWindowIsTheSameInstantsAtUtcMinusThree) {
+  const test::TimeZone montevideo("America/Montevideo");
+  test::FakeClock clock(test::utcInstant(2000, 1, 1, 0, 1, 0));  // 1999-12-31 21:01 there
+  ASSERT_NE(xCrypCreate(pem(pki->expired), TestPki::kPassword), "")
+      << (shown().empty() ? "" : shown().front());
+  clock.set(test::utcInstant(2000, 12, 31, 23, 59, 0));  // 20:59 there
+  EXPECT_TRUE(certificateStillValid());
+  EXPECT_NE(xCryptoSign(1, "<CFE><a>1</a></CFE>", "CFE", 0), "");
+  clock.set(test::utcInstant(2001, 1, 1, 0, 1, 0));  // 2000-12-31 21:01 there
+  EXPECT_EQ(xCryptoSign(1, "<CFE><a>1</a></CFE>", "CFE", 0), "");
+  EXPECT_EQ(currentCertificate(), nullptr);
+  EXPECT_EQ(xCrypCreate(pem(pki->expired), TestPki::kPassword), "");
+  // The messages show the certificate's own UTC times.
+  const std::string ended = std::string("Este Certificado caduc\xF3 en ") + "2001-01-01T00:00:00Z";
+  EXPECT_EQ(shown(), (std::vector<std::string>{ended, ended}));
 }
 
 TEST_F(CertificateTest, ByeReleasesTheCertificateAndItsKey) {

@@ -2,6 +2,8 @@
 
 #include <openssl/crypto.h>
 
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <utility>
 
@@ -9,11 +11,11 @@
 #include "cfe/pki/crypto_error.h"
 #include "cfe/pki/key_files.h"
 #include "cfe/pki/x509_certificate.h"
+#include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/suite_path.h"
 #include "runtime/failure_report.h"
 #include "runtime/ui.h"
-#include "texts/date_functions.h"
 #include "texts/scrambler.h"
 
 namespace kex::cfe {
@@ -58,7 +60,16 @@ xCryptoUtils::~xCryptoUtils() {
   releasePrivateKey(privatekey);
 }
 
-std::string nowIsoText() { return isoDateString(); }
+std::string utcNowText() {
+  // The certificate's times are UTC (RFC 5280): the present instant is
+  // written in UTC too, in their form, so that the two texts sort as the
+  // instants do whatever the local time zone.
+  const std::tm t = platform::utcTime(platform::now());
+  char buffer[80];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return buffer;
+}
 
 std::string xCryptoUtils::FindCertificate(std::string_view path, std::string_view password) {
   Result<X509Ptr> read = readCertificateFile(path);
@@ -77,8 +88,8 @@ std::string xCryptoUtils::FindCertificate(std::string_view path, std::string_vie
   const std::string not_before = timeText(X509_get0_notBefore(cert.get()));
   const std::string not_after = timeText(X509_get0_notAfter(cert.get()));
 
-  // A plain comparison of the texts: the local time is read as if it were UTC.
-  const std::string now = nowIsoText();
+  // Both texts are UTC in one form: a plain comparison orders the instants.
+  const std::string now = utcNowText();
   if (now < not_before) {
     return failWith(std::string("Este Certificado recién será válido a partir de "_l1) +
                     not_before);
@@ -162,7 +173,7 @@ void releaseCertificates() {
 bool certificateStillValid() {
   xCryptoUtils* cert = currentCertificate();
   if (!cert) return false;
-  if (nowIsoText() < cert->_notafter) return true;
+  if (utcNowText() < cert->_notafter) return true;
   failWith(std::string("Este Certificado caducó en "_l1) + cert->_notafter);
   xCrypClose();
   return false;

@@ -62,8 +62,8 @@ void releaseCertificates();
 // The certificate path's base name: lower case, without a final ".pem".
 std::string certificateBase(std::string_view path);
 
-// The guard before every signature and call: true while the current local
-// time sorts before the certificate's end of validity; otherwise shows
+// The guard before every signature and call: true while the present
+// instant (UTC) is before the certificate's end of validity; otherwise shows
 // "Este Certificado caducó en " + end, closes the certificate and gives
 // false. False without a current certificate.
 bool certificateStillValid();
@@ -79,7 +79,8 @@ int xmakecert(std::string_view path, std::string_view password);
 [[nodiscard]] Status writeCertificateFiles(const std::filesystem::path& pfx, std::string_view base,
                                            std::string_view password);
 
-// The current local time as the certificate checks compare it.
-std::string nowIsoText();
+// The present instant in UTC as the certificate's times are written
+// ("YYYY-MM-DDTHH:MM:SSZ"), the form the validity checks compare.
+std::string utcNowText();
 
 }  // namespace kex::cfe
