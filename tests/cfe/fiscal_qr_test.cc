@@ -229,6 +229,18 @@ TEST_F(QrTest, TheBmpDecodesBackToTheTextAndNothingStaysBehind) {
   EXPECT_EQ(xQRBitMap("x", (out.path() / "no/such/folder/qr.bmp").string()), 0);
 }
 
+// A text beyond ASCII is marked UTF-8 by an ECI header: without it
+// zbarimg, like many readers, guesses another character set for these
+// bytes and shows "Ñandú" garbled.
+TEST_F(QrTest, AnAccentedTextReadsBackExactly) {
+  const auto file = out / "qr.bmp";
+  const std::string name =
+      "\xD1"
+      "and\xFA P\xE9rez";
+  ASSERT_EQ(xQRBitMap(name, file.string()), 1);
+  EXPECT_EQ(test::mustRun("zbarimg --raw -q " + file.string()), latin1ToUtf8(name) + "\n");
+}
+
 // A 24-bit BMP read back: dark[y][x] for each pixel, top row first.
 std::vector<std::vector<bool>> darkPixels(const std::string& bmp) {
   const auto u32 = [&](std::size_t at) {

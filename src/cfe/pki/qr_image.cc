@@ -29,14 +29,42 @@ struct Bitmap {
   std::vector<unsigned char> pixels;
 };
 
-std::optional<Bitmap> render(std::string_view text, int scale) {
+constexpr unsigned kEciUtf8 = 26;  // ECI designator of UTF-8 (AIM ECI)
+
+struct QrFree {
+  void operator()(QRcode* q) const { QRcode_free(q); }
+};
+using QrSymbol = std::unique_ptr<QRcode, QrFree>;
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 128; });
+}
+
+// The symbol of a Latin-1 text, its bytes in UTF-8. A byte segment of a QR
+// code is read as ISO 8859-1 unless an ECI header says otherwise (ISO/IEC
+// 18004, 7.4.2), so a text with letters beyond ASCII is preceded by the
+// ECI header of UTF-8: without it a reader may show the UTF-8 bytes of
+// "Ñ" as two Latin-1 letters. Plain ASCII is the same in both and gets the
+// shorter symbol without a header.
+QrSymbol encode(std::string_view text) {
   const std::string utf8 = latin1ToUtf8(text);
-  struct QrFree {
-    void operator()(QRcode* q) const { QRcode_free(q); }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const int size = static_cast<int>(utf8.size());
+  if (isAscii(text)) return QrSymbol(QRcode_encodeData(size, bytes, 0, QR_ECLEVEL_M));
+  struct InputFree {
+    void operator()(QRinput* i) const { QRinput_free(i); }
   };
-  std::unique_ptr<QRcode, QrFree> code(
-      QRcode_encodeData(static_cast<int>(utf8.size()),
-                        reinterpret_cast<const unsigned char*>(utf8.data()), 0, QR_ECLEVEL_M));
+  std::unique_ptr<QRinput, InputFree> input(QRinput_new2(0, QR_ECLEVEL_M));
+  if (!input || QRinput_appendECIheader(input.get(), kEciUtf8) != 0 ||
+      QRinput_append(input.get(), QR_MODE_8, size, bytes) != 0) {
+    return nullptr;
+  }
+  return QrSymbol(QRcode_encodeInput(input.get()));
+}
+
+std::optional<Bitmap> render(std::string_view text, int scale) {
+  const QrSymbol code = encode(text);
   if (!code) return std::nullopt;
   const int modules = code->width + 2 * kQuietZone;
   Bitmap bmp{modules * scale, modules * scale, {}};
