@@ -5,11 +5,13 @@
 
 #include <cctype>
 #include <fstream>
+#include <optional>
 
 #include "base/latin1.h"
 #include "cfe/pki/certificate.h"
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/digest.h"
+#include "cfe/pki/utf8_text.h"
 #include "cfe/pki/xml_signing.h"
 #include "runtime/failure_report.h"
 #include "runtime/scripted_fixture.h"
@@ -122,6 +124,31 @@ TEST(SigningClean, RemovesAndFoldsAsTheAuthorityExpects) {
       {"\x80\xA9\xFF\xC7\xE7 ok", " ok"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(cleanForSigning(in), out) << in;
+}
+
+// Which texts are taken for UTF-8 and read back as Latin-1 before the
+// cleaning: well-formed UTF-8 with a sequence of two bytes or more.
+TEST(SigningText, Utf8IsToldFromLatin1) {
+  const struct {
+    std::string in;
+    std::optional<std::string> latin1;
+  } cases[] = {
+      {"\xC3\x91"
+       "and\xC3\xBA P\xC3\xA9rez",
+       std::string("\xD1"
+                   "and\xFA P\xE9rez")},
+      {"10 \xE2\x82\xAC y \xF0\x9F\x98\x80!", std::string("10  y !")},  // past U+00FF: left out
+      {"\xD1"
+       "and\xFA P\xE9rez",
+       std::nullopt},                              // Latin-1
+      {"plain <a>x</a>", std::nullopt},            // ASCII
+      {"\xC3\xB1 and a lone \xE9", std::nullopt},  // mixed
+      {"overlong \xC0\xAF \xE0\x80\xAF", std::nullopt},
+      {"surrogate \xED\xA0\x80", std::nullopt},
+      {"past U+10FFFF \xF4\x90\x80\x80", std::nullopt},
+      {"cut short \xC3", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(latin1FromUtf8Text(c.in), c.latin1) << c.in;
 }
 
 TEST_F(SigningTest, TheCfeSignatureFollowsItsLayoutByteForByte) {
@@ -243,6 +270,23 @@ TEST_F(SigningTest, EverySignedCfeVerifiesWithXmlsec) {
   v = xmlsecVerdict(file, pki->ca_pem);
   EXPECT_FALSE(v.verified);
   EXPECT_NE(v.output.find("signature verification failed"), std::string::npos) << v.output;
+}
+
+// A document handed over in UTF-8 (ConvertUTF8 of the Latin-1 text) is
+// cleaned as the Latin-1 one: its accented letters fold to plain ones
+// instead of being thrown away byte by byte, and the signature verifies.
+TEST_F(SigningTest, AUtf8DocumentKeepsItsNames) {
+  KEX_REQUIRE_TOOL("xmlsec1");
+  const std::string latin1 =
+      "<CFE version=\"1.0\"><eFact><RznSoc>\xD1"
+      "and\xFA P\xE9rez</RznSoc></eFact></CFE>";
+  const std::string from_utf8 = xCryptoSign(1, latin1ToUtf8(latin1), "CFE", 0);
+  EXPECT_NE(from_utf8.find("<RznSoc>Nandu Perez</RznSoc>"), std::string::npos) << from_utf8;
+  EXPECT_EQ(from_utf8, SignXML(latin1, "CFE", 0)) << "the same document either way";
+  const auto file = dir / "utf8.xml";
+  writeBytes(file, from_utf8);
+  const Verdict v = xmlsecVerdict(file, pki->ca_pem);
+  EXPECT_TRUE(v.verified) << v.output;
 }
 
 // A certificate whose issuer's name holds accents and "&", "<", ">": the

@@ -12,6 +12,7 @@
 #include "cfe/pki/codecs.h"
 #include "cfe/pki/crypto_error.h"
 #include "cfe/pki/digest.h"
+#include "cfe/pki/utf8_text.h"
 #include "runtime/failure_report.h"
 #include "texts/xml_scanners.h"
 
@@ -294,7 +295,11 @@ Result<std::string> signedElement(std::string_view element, std::string_view nam
 }
 
 Result<std::string> signedElements(std::string_view xml, std::string_view name, int include_cert) {
-  const std::string text = latin1ToUtf8(cleanForSigning(xml));  // plain ASCII by now
+  // A document in UTF-8 is read back as Latin-1 first: cleaned as it is,
+  // each of its accented letters would be two bytes thrown away.
+  const std::optional<std::string> from_utf8 = latin1FromUtf8Text(xml);
+  const std::string text =
+      latin1ToUtf8(cleanForSigning(from_utf8 ? *from_utf8 : xml));  // plain ASCII by now
   const std::string n(name);
   std::size_t first = text.find("<" + n + " ");
   if (first == std::string::npos) first = text.find("<" + n + ">");

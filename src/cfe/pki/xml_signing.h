@@ -61,6 +61,8 @@ std::string xCryptoSign(int mode, std::string_view xml, std::string_view name, i
 // The cleaned text with every element of that name signed; the text before
 // the first and after the last such element kept, what stood between them
 // dropped. A text without such an element comes back cleaned, unsigned.
+// The text is Latin-1, or UTF-8 (cfe/pki/utf8_text.h), read back as
+// Latin-1 before it is cleaned.
 std::string SignXML(std::string_view xml, std::string_view name, int include_cert);
 // One element with its start tag rewritten (the CFE namespace and the
 // schema namespaces, version="1.0" when it had a version) and its enveloped
