@@ -384,6 +384,50 @@ TEST(CfeSchemaTest, InvoiceAndEnvelopeBuiltFromObjectsPassTheSchemas) {
   }
 }
 
+// Amounts of 10 to 15 digits before the point and a price of 6 decimals,
+// as doubles set on the objects, are written at MontoType's 2 decimals and
+// PrecioUnitarioType's 6 and validate (six decimals of the double nearest
+// 9922191973.04 are 9922191973.040001, which the schema refuses).
+TEST(CfeSchemaTest, AmountsOfEveryWidthAreWrittenAtTheSchemasDecimals) {
+  KEX_REQUIRE_REFERENCE(dir, "dgi");
+  KEX_REQUIRE_TOOL("xmllint");
+  test::TempDir tmp;
+  copySchemasWithTextSerials(dir / "xsd", tmp / "xsd");
+  patchOnce(tmp / "xsd" / "CFEType.xsd", "<xs:element ref=\"ds:Signature\" minOccurs=\"1\"",
+            "<xs:element ref=\"ds:Signature\" minOccurs=\"0\"");
+  const struct {
+    double amount;
+    const char* text;
+  } cases[] = {
+      {9922191973.04, "9922191973.04"},         {53713891241.97, "53713891241.97"},
+      {987654321098.76, "987654321098.76"},     {1234567890123.45, "1234567890123.45"},
+      {12345678901234.56, "12345678901234.56"}, {123456789012345.67, "123456789012345.67"},
+      {999999999999999.9, "999999999999999.9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto cfe = completeInvoice(1);
+    auto totales = cfe->object("efact")->object("encabezado")->object("totales");
+    totales->set("mnttotal", Value(c.amount));
+    totales->set("mntpagar", Value(c.amount));
+    auto line = cfe->object("efact")->object("detalle")->list("items")->Item(1).as<xsdt>();
+    line->set("preciounitario", Value(120.123456));
+    const std::string xml = cfe->toXml();
+    EXPECT_NE(xml.find("<MntTotal>" + std::string(c.text) + "</MntTotal>"), std::string::npos);
+    EXPECT_NE(xml.find("<PrecioUnitario>120.123456</PrecioUnitario>"), std::string::npos);
+    const fs::path doc = tmp / "cfe.xml";
+    std::ofstream(doc, std::ios::binary) << xml;
+    std::string out;
+    EXPECT_EQ(
+        test::runCommand("xmllint --nonet --noout --schema " +
+                             (tmp / "xsd" / "CFEDGI.xsd").string() + " " + doc.string() + " 2>&1",
+                         &out),
+        0)
+        << out << "\n"
+        << xml;
+  }
+}
+
 // A signed envelope built from the objects: the published schemas with only
 // X509SerialNumber as xs:string (libxml2 refuses integers of more than 24
 // digits), the Signature of every CFE now present and required; and each

@@ -180,6 +180,42 @@ TEST(Adenda, WritesTheInterCompanyEnvelope) {
   EXPECT_FALSE(std::filesystem::exists(dir / "nadaAD.xml"));
 }
 
+// Observations and notes are element text: markup in them stays text (no
+// element injected), the envelope parses, and each reads back as given.
+TEST(Adenda, ObservationsWithMarkupStayText) {
+  KEX_REQUIRE_TOOL("xmllint");
+  const test::TempDir dir;
+  test::mustRun("printf '%s' '<EnvioCFE><CFE version=\"1.0\"/></EnvioCFE>' > " +
+                (dir / "E2.xml").string());
+  const struct {
+    std::string observations;
+    std::string notes;
+  } cases[] = {
+      {"a</Observaciones><Inyectado/><Observaciones>&b", "Perez & Cia <SA>"},
+      {"fin ]]> de CDATA", "&amp; ya escrito"},
+      {std::string("dep\xF3sito & <caja>"), "1 < 2 > 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.observations);
+    xAdenda((dir / "E2.xml").string(), c.observations, c.notes);
+    const std::string file = (dir / "E2AD.xml").string();
+    std::string out;
+    ASSERT_EQ(test::runCommand("xmllint --nonet --noout " + file + " 2>&1", &out), 0) << out;
+    for (const auto& [element, given] :
+         {std::pair{"Observaciones", c.observations}, std::pair{"Notas", c.notes}}) {
+      ASSERT_EQ(test::runCommand("xmllint --nonet --xpath \"string(//*[local-name()='" +
+                                     std::string(element) + "'])\" " + file,
+                                 &out),
+                0);
+      EXPECT_EQ(utf8ToLatin1(out), given + "\n") << element;  // xmllint ends the line
+    }
+    EXPECT_EQ(test::runCommand(
+                  "xmllint --nonet --xpath \"count(//*[local-name()='Inyectado'])\" " + file, &out),
+              0);
+    EXPECT_EQ(out, "0\n");
+  }
+}
+
 TEST(Digest, FirstDigestValueWhateverTheIdentification) {
   const std::string digest = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
   const std::string text = "<CFE><Signature><DigestValue>" + digest +

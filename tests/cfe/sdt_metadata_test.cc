@@ -1,6 +1,6 @@
 // _sdtdata.dbf, as the build writes it, read by DBF readers we did not write:
-// the 17 columns, and one row per member of every class of the class table
-// with the seven columns that the data objects read.
+// the 19 columns, and one row per member of every class of the class table
+// with the columns that the data objects read.
 #include "cfe/objects/sdt_metadata.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ TEST(SdtMetadataTest, OutsideReadersSeeTheClassTable) {
     KEX_REQUIRE_READER(reader);
     auto rows = test::readSheetRows(sdtDataPath(), reader, "");
     ASSERT_FALSE(rows.empty());
-    ASSERT_EQ(rows[0].size(), 17u) << test::readSheet(sdtDataPath(), reader, "");
+    ASSERT_EQ(rows[0].size(), 19u) << test::readSheet(sdtDataPath(), reader, "");
     EXPECT_EQ(rows[0][2], "MIEMBRO");
     EXPECT_EQ(rows[0][5], "PADRE");
     std::size_t r = 1;
@@ -37,6 +37,8 @@ TEST(SdtMetadataTest, OutsideReadersSeeTheClassTable) {
         EXPECT_EQ(row[11], m.item_element);
         EXPECT_EQ(row[12], m.element);
         EXPECT_EQ(row[16], m.include ? "1" : "0");
+        EXPECT_EQ(row[17], std::to_string(m.digits.total));
+        EXPECT_EQ(row[18], std::to_string(m.digits.fraction));
       }
     }
     EXPECT_EQ(r, rows.size());

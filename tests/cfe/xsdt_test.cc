@@ -9,6 +9,7 @@
 #include "base/latin1.h"
 #include "cfe/objects/sdt_collection.h"
 #include "cfe/objects/sdt_metadata.h"
+#include "runtime/failure_report.h"
 #include "support/test_support.h"
 #include "table/dbf_file.h"
 
@@ -44,7 +45,7 @@ TEST(XsdtWriteTest, ListWithOtherElementNameIsWrappedSameNameIsNot) {
   data->list("montos")->add(Value(ObjectRef(item)));
   EXPECT_EQ(data->toString(),
             "<RsmnData><Montos><Mnts_FyT_Item><CodSuc>1</CodSuc><TotMntTotal>0</TotMntTotal>"
-            "</Mnts_FyT_Item></Montos></RsmnData>");
+            "</Mnts_FyT_Item></Montos><CantDocsUtil>0</CantDocsUtil></RsmnData>");
 
   auto detalle = make("eFactDetalle");
   detalle->list("items")->add(Value(ObjectRef(newLine("A", 1))));
@@ -128,6 +129,48 @@ std::shared_ptr<xsdt> iddocAsInParent() {
   auto iddoc = make("dgi_IdDoc_Fact");
   iddoc->setXmlname("IdDoc");
   return iddoc;
+}
+
+// A stray control byte of a database field is dropped with a reason: raw,
+// it would make the whole document unreadable. Tab, CR and LF stay.
+TEST(XsdtWriteTest, ControlCharactersAreDroppedWithAReason) {
+  auto adenda = make("dgi_Adenda");
+  adenda->set("observaciones", Value(std::string("dep\xF3sito\x01 1\x1F\tA\r\nB")));
+  adenda->set("notas", Value(std::string("nota\x7F")));  // DEL is allowed in XML 1.0
+  forgetLastFailure();
+  const std::string xml = adenda->toXml();
+  EXPECT_EQ(lastFailure(),
+            "Adenda: se quitaron 2 caracteres de control del valor de Observaciones");
+  auto back = make("dgi_Adenda");
+  ASSERT_EQ(back->FromXmlText(xml), Value(true)) << lastFailure();
+  EXPECT_EQ(back->get("observaciones"), Value(std::string("dep\xF3sito 1\tA\r\nB")));
+  EXPECT_EQ(back->get("notas"), Value(std::string("nota\x7F")));
+}
+
+// Amounts at their type's decimals; one their type cannot hold is left out
+// with a reason.
+TEST(XsdtWriteTest, NumbersAreWrittenAtTheirSchemaTypesDigits) {
+  auto totales = make("dgi_Totales");
+  totales->set("mnttotal", Value(9922191973.04));
+  totales->set("mntpagar", Value(999999999999999.99));
+  totales->set("tpocambio", Value(38.1234));
+  forgetLastFailure();
+  const std::string xml = totales->toString();
+  EXPECT_NE(xml.find("<MntTotal>9922191973.04</MntTotal>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<TpoCambio>38.123</TpoCambio>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("MntPagar"), std::string::npos) << xml;
+  EXPECT_EQ(lastFailure(),
+            "Totales: MntPagar: el valor 1000000000000000 no cabe en 17 cifras con 2 decimales");
+}
+
+TEST(XsdtReadTest, TheIssuerSerialKeepsItsSerialNumber) {
+  auto serial = make("dgi_X509IssuerSerialType");
+  const std::string number = "123456789012345678901234567890123456789";
+  serial->set("x509issuername", Value("CN=Prueba"));
+  serial->set("x509serialnumber", Value(number));
+  auto back = make("dgi_X509IssuerSerialType");
+  ASSERT_EQ(back->FromXmlText(serial->toXml()), Value(true)) << serial->toXml();
+  EXPECT_EQ(back->get("x509serialnumber"), Value(number));
 }
 
 TEST(XsdtReadTest, ChildrenFillMembersByLocalNameOnly) {

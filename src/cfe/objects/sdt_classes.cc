@@ -26,6 +26,19 @@ std::vector<std::string> words(std::string_view line) {
 
 std::string dashEmpty(const std::string& w) { return w == "-" ? std::string() : w; }
 
+// TOTAL.FRACTION, the digits of a number member's schema type ("17.2").
+bool digitsOf(const std::string& word, DecimalDigits& digits) {
+  const std::size_t point = word.find('.');
+  if (point == std::string::npos || point == 0 || point + 1 == word.size() ||
+      word.find_first_not_of("0123456789.") != std::string::npos ||
+      word.find('.', point + 1) != std::string::npos || word.size() > 5) {
+    return false;
+  }
+  digits.total = std::stoi(word.substr(0, point));
+  digits.fraction = std::stoi(word.substr(point + 1));
+  return true;
+}
+
 SdtMemberDef parseMember(const std::vector<std::string>& w, std::size_t line) {
   SdtMemberDef m;
   const std::string& kind = w[0];
@@ -34,8 +47,14 @@ SdtMemberDef parseMember(const std::vector<std::string>& w, std::size_t line) {
   m.element = dashEmpty(w[2]);
   if (kind == "T" || kind == "N") {
     m.kind = kind == "T" ? MemberKind::kText : MemberKind::kNumber;
-    if (w.size() > 4 || (w.size() == 4 && w[3] != "+")) sourceError(line, "miembro mal escrito");
-    m.include = w.size() == 4;
+    for (std::size_t i = 3; i < w.size(); ++i) {
+      if (w[i] == "+" && !m.include) {
+        m.include = true;
+      } else if (kind == "N" && m.digits.fraction < 0 && digitsOf(w[i], m.digits)) {
+      } else {
+        sourceError(line, "miembro mal escrito");
+      }
+    }
   } else if (kind == "O") {
     if (w.size() != 4) sourceError(line, "objeto sin clase");
     m.kind = MemberKind::kObject;

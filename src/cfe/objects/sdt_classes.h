@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cfe/objects/schema_decimal.h"
+
 namespace kex::cfe {
 
 enum class MemberKind { kText, kNumber, kObject, kList };
@@ -36,6 +38,7 @@ struct SdtMemberDef {
   std::string item_element;  // lists: element name of one item
   std::string item_class;    // lists: class of the items ("C"/"N": plain values); objects: class
   bool include = false;      // written even when empty or zero
+  DecimalDigits digits;      // numbers: the digits of the member's schema type
 };
 
 struct SdtClassDef {

@@ -20,6 +20,11 @@ constexpr std::size_t kItemElementColumn = 11;
 constexpr std::size_t kElementColumn = 12;
 constexpr std::size_t kIncludeColumn = 16;
 constexpr std::size_t kColumns = 17;
+// The digits of a number member's type, after the 17 columns the table has
+// always had; a table of 17 columns gives none (six decimals, no limit).
+constexpr std::size_t kTotalDigitsColumn = 17;
+constexpr std::size_t kFractionDigitsColumn = 18;
+constexpr std::size_t kColumnsWithDigits = 19;
 
 std::vector<table::Field> sdtDataFields() {
   return {{"ID", 'N', 6, 0},         {"CLASE", 'C', 45, 0},    {"MIEMBRO", 'C', 40, 0},
@@ -27,7 +32,8 @@ std::vector<table::Field> sdtDataFields() {
           {"TIPO", 'C', 50, 0},      {"CLASEOBJ", 'C', 45, 0}, {"ORDEN", 'N', 4, 0},
           {"ESPACIO", 'C', 40, 0},   {"ESLISTA", 'N', 1, 0},   {"ITEMNOMBRE", 'C', 40, 0},
           {"XMLNOMBRE", 'C', 40, 0}, {"MINOCC", 'N', 3, 0},    {"MAXOCC", 'N', 5, 0},
-          {"DESCRIP", 'C', 60, 0},   {"INCLUIR", 'N', 1, 0}};
+          {"DESCRIP", 'C', 60, 0},   {"INCLUIR", 'N', 1, 0},   {"DIGITOS", 'N', 2, 0},
+          {"DECIMALES", 'N', 2, 0}};
 }
 
 std::string text(const Value& v) { return std::string(trimRight(v.text())); }
@@ -82,6 +88,10 @@ ObjectIndex::ObjectIndex(const std::filesystem::path& table) {
     row.item_element = text(record[kItemElementColumn]);
     row.element = text(record[kElementColumn]);
     row.include = record[kIncludeColumn].number() == 1;
+    if (record.size() >= kColumnsWithDigits) {
+      row.digits.total = static_cast<int>(record[kTotalDigitsColumn].number());
+      row.digits.fraction = static_cast<int>(record[kFractionDigitsColumn].number());
+    }
     if (!row.padre.empty()) by_padre_[row.padre].push_back(rows_.size());
     rows_.push_back(std::move(row));
   }
@@ -142,7 +152,7 @@ std::vector<std::vector<Value>> sdtDataRecords() {
   for (const SdtClassDef& c : sdtClasses()) {
     int order = 0;
     for (const SdtMemberDef& m : c.members) {
-      std::vector<Value> r(kColumns);
+      std::vector<Value> r(kColumnsWithDigits);
       bool list = m.kind == MemberKind::kList;
       bool plain = list && (m.item_class == "C" || m.item_class == "N");
       const char* kind = m.kind == MemberKind::kText     ? "C"
@@ -167,6 +177,8 @@ std::vector<std::vector<Value>> sdtDataRecords() {
       r[14] = Value(0);
       r[15] = Value("");
       r[kIncludeColumn] = Value(m.include ? 1 : 0);
+      r[kTotalDigitsColumn] = Value(m.digits.total);
+      r[kFractionDigitsColumn] = Value(m.digits.fraction);
       records.push_back(std::move(r));
     }
   }

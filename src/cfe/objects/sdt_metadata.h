@@ -1,6 +1,6 @@
 // The member metadata table _sdtdata and its process-wide index _ObjIdx.
 //
-// _sdtdata is a DBF table of 17 columns with one row per member of every
+// _sdtdata is a DBF table of 19 columns with one row per member of every
 // class of sdt_classes.h, in member order; the build writes it beside libkex
 // from the class table (writeSdtData). The data objects read seven of its
 // columns, by position:
@@ -9,6 +9,8 @@
 //      of plain values         11 list flag (1: a list)
 //   12 item element name       13 element name (empty: never written, read
 //   or tested)                 17 include flag (1: written even when empty)
+//   18 numbers: total digits of the schema type (0: no limit)
+//   19 numbers: fraction digits of the schema type (-1: none given)
 // The others name the class, the member's value kind and initial value,
 // the nested class and the member's position, for people reading the table.
 //
@@ -29,7 +31,7 @@
 
 namespace kex::cfe {
 
-// The seven columns of one _sdtdata row that the data objects read.
+// The columns of one _sdtdata row that the data objects read.
 struct SdtRow {
   std::string member;
   std::string padre;
@@ -38,6 +40,7 @@ struct SdtRow {
   std::string item_element;
   std::string element;
   bool include = false;
+  DecimalDigits digits;
 };
 
 // The rows of one class, bound to its members.
@@ -79,7 +82,7 @@ void dropObjectIndex();
 // Where the table is read from: the setting SdtData, else beside libkex.
 std::filesystem::path sdtDataPath();
 
-// The 17 columns and the records of _sdtdata for the class table, and the
+// The 19 columns and the records of _sdtdata for the class table, and the
 // table written from them (through a temporary file and a rename).
 std::vector<std::vector<Value>> sdtDataRecords();
 void writeSdtData(const std::filesystem::path& path);

@@ -352,16 +352,23 @@ XmlWriter::~XmlWriter() {
   xmlBufferFree(buffer_);
 }
 
-const xmlChar* XmlWriter::utf8(std::string_view latin1) {
+const xmlChar* XmlWriter::utf8(std::string_view latin1, std::string_view owner) {
   scratch_.clear();
+  std::size_t dropped = 0;
   for (char ch : latin1) {
     auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
+    if (c < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
+      ++dropped;
+    } else if (c < 0x80) {
       scratch_ += ch;
     } else {
       scratch_ += static_cast<char>(0xC0 | (c >> 6));
       scratch_ += static_cast<char>(0x80 | (c & 0x3F));
     }
+  }
+  if (dropped > 0) {
+    note("se quitaron " + std::to_string(dropped) + " caracteres de control del valor de " +
+         std::string(owner));
   }
   return reinterpret_cast<const xmlChar*>(scratch_.c_str());
 }
@@ -375,11 +382,11 @@ void XmlWriter::startElement(const std::string& n) {
 }
 
 void XmlWriter::attribute(const char* n, std::string_view latin1_value) {
-  check(xmlTextWriterWriteAttribute(writer_, xml(n), utf8(latin1_value)), "atributo");
+  check(xmlTextWriterWriteAttribute(writer_, xml(n), utf8(latin1_value, n)), "atributo");
 }
 
 void XmlWriter::element(const std::string& n, std::string_view latin1_value) {
-  check(xmlTextWriterWriteElement(writer_, xml(n.c_str()), utf8(latin1_value)), "elemento");
+  check(xmlTextWriterWriteElement(writer_, xml(n.c_str()), utf8(latin1_value, n)), "elemento");
 }
 
 void XmlWriter::raw(std::string_view utf8_xml) {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/status.h"
 
@@ -42,7 +43,11 @@ class XmlWriter {
   XmlWriter(const XmlWriter&) = delete;
   XmlWriter& operator=(const XmlWriter&) = delete;
 
-  // Names are ASCII; values Latin-1.
+  // Names are ASCII; values Latin-1. A value's control characters that
+  // XML 1.0 does not allow (all below blank but tab, line feed and carriage
+  // return: a stray byte of a database field) are dropped, and a note says
+  // which element lost them: written raw they would make the whole
+  // document unreadable.
   void startElement(const std::string& name);
   void attribute(const char* name, std::string_view latin1_value);
   void element(const std::string& name, std::string_view latin1_value);
@@ -51,12 +56,16 @@ class XmlWriter {
   void endElement();
   // The text written so far (UTF-8); the writer stays open.
   std::string take();
+  // What was left out of the text or changed in it, one reason each.
+  void note(std::string reason) { notes_.push_back(std::move(reason)); }
+  const std::vector<std::string>& notes() const { return notes_; }
 
  private:
   xmlBufferPtr buffer_;
   xmlTextWriterPtr writer_;
   std::string scratch_;
-  const xmlChar* utf8(std::string_view latin1);
+  std::vector<std::string> notes_;
+  const xmlChar* utf8(std::string_view latin1, std::string_view owner);
 };
 
 struct XmlDocFree {

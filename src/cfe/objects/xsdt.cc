@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "cfe/objects/schema_decimal.h"
 #include "cfe/objects/sdt_collection.h"
 #include "cfe/objects/sdt_metadata.h"
 #include "cfe/objects/sdt_xml.h"
@@ -280,9 +281,19 @@ namespace {
 // A value member's element: texts when not blank (on the root also empty
 // ones with the include flag), numbers when not 0 or with the include flag,
 // dates and date-times always, logical values never.
-void writeValue(XmlWriter& w, const std::string& element, const Value& v, bool include, bool root) {
+void writeValue(XmlWriter& w, const SdtRow& row, const Value& v, bool root) {
+  const std::string& element = row.element;
+  const bool include = row.include;
   if (v.isNumber()) {
-    if (v.number() != 0 || include) w.element(element, sdtNumberText(v.number()));
+    if (v.number() == 0 && !include) return;
+    // A number its type cannot hold is left out: the document would be
+    // refused for it anyway, and the note says which one.
+    const Result<std::string> text = schemaDecimalText(v.number(), row.digits);
+    if (text) {
+      w.element(element, *text);
+    } else {
+      w.note(element + ": " + text.status().reason());
+    }
   } else if (v.isDate()) {
     w.element(element, dateText(v.date()));
   } else if (v.isDateTime()) {
@@ -328,7 +339,7 @@ void xsdt::writeTo(XmlWriter& w, bool root) const {
         }
         break;
       default:
-        writeValue(w, b.row.element, v, b.row.include, root);
+        writeValue(w, b.row, v, root);
     }
   }
   w.endElement();
@@ -347,9 +358,19 @@ void xsdt::writeWrappedListOnly(XmlWriter& w) const {
   }
 }
 
+namespace {
+
+// What the writer left out or changed goes on the status line.
+void reportNotes(const XmlWriter& w, std::string_view element) {
+  for (const std::string& n : w.notes()) reportFailure(std::string(element) + ": " + n);
+}
+
+}  // namespace
+
 std::string xsdt::toString() const {
   XmlWriter w;
   writeTo(w, false);
+  reportNotes(w, xmlname_);
   return w.take();
 }
 
@@ -357,6 +378,7 @@ std::string xsdt::toXml() const {
   XmlWriter w;
   w.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
   writeTo(w, true);
+  reportNotes(w, xmlname_);
   std::string s = w.take();
   if (!s.empty() && s.back() == '\n') s.pop_back();
   if (!s.empty() && s.back() == '\r') s.pop_back();

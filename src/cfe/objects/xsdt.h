@@ -21,9 +21,12 @@
 // its include flag is set), a number when not 0 or its include flag is set,
 // a date as 9999/99/99 and a date-time as 9999/99/99 99:99 always, a nested
 // object or a list only when not empty (esNulo), a logical never. Numbers
-// are written with up to six decimals, trailing zeros dropped. Only the
-// root carries xmlns; every object with a member `version` carries it as
-// the attribute version. Markup characters in texts are escaped.
+// are written at the digits of their schema type (schema_decimal.h); one the
+// type cannot hold is left out. Only the root carries xmlns; every object
+// with a member `version` carries it as the attribute version. Markup
+// characters in texts are escaped, control characters XML does not allow
+// dropped. What was left out or dropped, toXml and toString report (status
+// line and last error), naming the element.
 //
 // Reading (FromXml, FromNode): each child element fills the members whose
 // element name equals its local name (the name after a prefix): a text or a

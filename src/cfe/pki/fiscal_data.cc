@@ -127,6 +127,35 @@ std::string adendaPath(std::string_view path) {
   return out;
 }
 
+namespace {
+
+// A Latin-1 text as the UTF-8 content of an element: "&", "<" and ">" as
+// entities (an observation's "a</Observaciones><X/>" must stay text, and
+// "]]>" is then no markup either); the control characters XML 1.0 does not
+// allow (all below blank but tab, line feed and carriage return) are
+// dropped, and `dropped` counts them.
+std::string adendaText(std::string_view latin1, std::size_t& dropped) {
+  std::string out;
+  out.reserve(latin1.size());
+  for (char c : latin1) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      ++dropped;
+    } else {
+      out += c;
+    }
+  }
+  return latin1ToUtf8(out);
+}
+
+}  // namespace
+
 void xAdenda(std::string_view path, std::string_view observations, std::string_view notes) {
   // The procedure has no result: a failure is said on the status line.
   const Result<std::filesystem::path> input = existingSuiteFile(path);
@@ -154,8 +183,9 @@ void xAdenda(std::string_view path, std::string_view observations, std::string_v
   out += "<CFE_Adenda>\n";
   out += util::gettoken(text, "CFE", 1) + "\n";
   out += "<Adenda>\n";
-  out += "<Observaciones>" + latin1ToUtf8(observations) + "</Observaciones>\n";
-  out += "<Notas>" + latin1ToUtf8(notes) + "</Notas>\n";
+  std::size_t dropped = 0;
+  out += "<Observaciones>" + adendaText(observations, dropped) + "</Observaciones>\n";
+  out += "<Notas>" + adendaText(notes, dropped) + "</Notas>\n";
   out += "</Adenda>\n";
   out += "</CFE_Adenda>\n";
   out += "</EnvioCFE_entreEmpresas>";
@@ -167,6 +197,11 @@ void xAdenda(std::string_view path, std::string_view observations, std::string_v
   }
   if (const platform::FileWrite write = platform::writeWholeFile(*output, out); !write.ok()) {
     reportFailure("xAdenda: " + write.failure->reason);
+    return;
+  }
+  if (dropped > 0) {
+    reportFailure("xAdenda: se quitaron " + std::to_string(dropped) +
+                  " caracteres de control de las observaciones o notas de " + std::string(path));
   }
 }
 
