@@ -18,8 +18,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # data access: unixODBC, the SQLite and PostgreSQL drivers, a PostgreSQL 15 server
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc sqlite3 postgresql-15
-  # the libpq floor of the repair benchmark (benchmark-only code)
-  libpq-dev
+  # the libpq floor of the repair benchmark, and libxlsxwriter, the report
+  # benchmark's peer (benchmark-only code)
+  libpq-dev libxlsxwriter-dev
   # user interface and printing
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libcups2-dev cups-client
   # Qt's own dialogs (file picker, print dialog) in Spanish: qtbase_es.qm of Qt 6
