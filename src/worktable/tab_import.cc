@@ -13,6 +13,7 @@
 #include "platform/file_messages.h"
 #include "values/value_functions.h"
 #include "worktable/export_names.h"
+#include "worktable/sheet_conversion.h"
 #include "worktable/tab_text.h"
 #include "worktable/work_session.h"
 #include "worktable/worktable_messages.h"
@@ -26,6 +27,9 @@ constexpr std::size_t kNameLength = 10;
 constexpr std::size_t kMinTextWidth = 30;
 constexpr std::size_t kMaxTextWidth = 254;
 
+// What a field holds, by the rules of the text's writer.
+using FieldReader = Value (*)(const TabField&);
+
 struct ImportColumn {
   std::size_t field = 0;  // position in the line
   std::string name;
@@ -34,43 +38,40 @@ struct ImportColumn {
 };
 
 // The cell converted to the column's type.
-Value cellValue(const ImportColumn& column, const TabRecord& record) {
+Value cellValue(const ImportColumn& column, const TabRecord& record, FieldReader read) {
   if (column.field >= record.size()) return Value(std::string());
   const TabField& field = record[column.field];
   if (column.type == 'C') return Value(field.text);
-  const Value v = tabFieldValue(field);
+  const Value v = read(field);
   return xcast(v, std::string_view(&column.type, 1));
 }
 
-// Why the file, by its first bytes, is not delimited text; none when it
-// may be. Spreadsheet workbooks are named, so that the user knows to save
-// the sheet as text.
-std::optional<std::string> notTextKind(std::istream& in) {
+// What the file is by its first bytes: a workbook the spreadsheet
+// application opens, text in a form it does not read as delimited text, or
+// possibly delimited text.
+enum class FileKind { kDelimitedText, kWorkbook, kUtf16 };
+
+FileKind fileKind(std::istream& in) {
   char head[8] = {};
   in.read(head, sizeof head);
   const std::string_view start(head, static_cast<std::size_t>(in.gcount()));
   in.clear();
   in.seekg(0);
-  using namespace kex::literals;
-  if (start.starts_with("PK\x03\x04")) {
-    return std::string("es un libro de hoja de cálculo comprimido (xlsx u ods)"_l1);
-  }
-  if (start.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
-    return std::string("es un libro de hoja de cálculo (xls)"_l1);
-  }
-  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
-    return std::string("está en UTF-16"_l1);
-  }
-  return std::nullopt;
+  // A ZIP package (xlsx, ods) or an OLE2 compound file (xls).
+  if (start.starts_with("PK\x03\x04") || start.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+    return FileKind::kWorkbook;
+  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return FileKind::kUtf16;
+  return FileKind::kDelimitedText;
 }
 
 // The column of heading c, typed by the value under it in line 2.
-ImportColumn headingColumn(const TabRecord& headings, std::size_t c, const TabRecord* types) {
+ImportColumn headingColumn(const TabRecord& headings, std::size_t c, const TabRecord* types,
+                           FieldReader read) {
   ImportColumn column;
   column.field = c;
   column.name = columnIdentifier(headings[c].text).substr(0, kNameLength);
   if (types && c < types->size()) {
-    const Value v = tabFieldValue((*types)[c]);
+    const Value v = read((*types)[c]);
     if (v.isNumber()) {
       column.type = 'N';
     } else if (v.isDate() || v.isDateTime()) {
@@ -82,11 +83,11 @@ ImportColumn headingColumn(const TabRecord& headings, std::size_t c, const TabRe
 
 // One row of the import: the cells converted to their columns' types; false
 // when none has content. Text columns widen to their longest text.
-bool importRow(const TabRecord& record, std::vector<ImportColumn>& columns,
-               std::vector<Value>& row) {
+bool importRow(const TabRecord& record, std::vector<ImportColumn>& columns, std::vector<Value>& row,
+               FieldReader read) {
   bool has_content = false;
   for (ImportColumn& column : columns) {
-    Value v = cellValue(column, record);
+    Value v = cellValue(column, record, read);
     if (v.empty()) {
       row.emplace_back();
       continue;
@@ -123,15 +124,9 @@ void fillWorkTable(const std::vector<ImportColumn>& columns,
   table.goTop();
 }
 
-}  // namespace
-
-Status importTabDelimited(const std::filesystem::path& file) {
+// The delimited text of `in` into the work table; the reasons name `file`.
+Status importText(std::istream& in, const std::filesystem::path& file, FieldReader read) {
   using namespace kex::literals;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Status(FailureKind::kIo, platform::msg::cannot("abrir", file, errno));
-  if (auto kind = notTextKind(in))
-    return Status(FailureKind::kInvalid, msg::importNotText(file, *kind));
-
   // Line by line: only the lines up to the first one without content are
   // read, and only the rows of the import are kept.
   TabRecordReader reader(in, kMaxColumns);
@@ -141,7 +136,7 @@ Status importTabDelimited(const std::filesystem::path& file) {
   std::set<std::string> names;
   for (std::size_t c = 0; headings && c < headings->size(); ++c) {
     if (trim((*headings)[c].text).empty()) continue;
-    columns.push_back(headingColumn(*headings, c, record ? &*record : nullptr));
+    columns.push_back(headingColumn(*headings, c, record ? &*record : nullptr, read));
     if (!names.insert(columns.back().name).second)
       throw Error(ErrorKind::kArgument, msg::duplicateColumn(columns.back().name));
   }
@@ -150,7 +145,7 @@ Status importTabDelimited(const std::filesystem::path& file) {
   std::vector<std::vector<Value>> rows;
   bool has_content = true;
   while (record) {
-    has_content = importRow(*record, columns, rows.emplace_back());
+    has_content = importRow(*record, columns, rows.emplace_back(), read);
     if (!has_content || reader.lineNumber() >= kMaxLines) break;
     record = reader.next();
   }
@@ -169,6 +164,35 @@ Status importTabDelimited(const std::filesystem::path& file) {
 
   fillWorkTable(columns, rows);
   return Status();
+}
+
+// The workbook's first sheet, converted to text by the spreadsheet
+// application, read as the text it wrote.
+Status importWorkbook(const std::filesystem::path& file) {
+  const Result<ConvertedSheet> sheet = convertWorkbookToText(file);
+  if (!sheet) return sheet.status();
+  std::ifstream in(sheet->text(), std::ios::binary);
+  if (!in) return Status(FailureKind::kIo, platform::msg::cannot("abrir", sheet->text(), errno));
+  return importText(in, file, convertedFieldValue);
+}
+
+}  // namespace
+
+Status importTabDelimited(const std::filesystem::path& file) {
+  using namespace kex::literals;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Status(FailureKind::kIo, platform::msg::cannot("abrir", file, errno));
+  switch (fileKind(in)) {
+    case FileKind::kWorkbook:
+      in.close();
+      return importWorkbook(file);
+    case FileKind::kUtf16:
+      return Status(FailureKind::kInvalid,
+                    msg::importNotText(file, std::string("está en UTF-16"_l1)));
+    case FileKind::kDelimitedText:
+      break;
+  }
+  return importText(in, file, tabFieldValue);
 }
 
 }  // namespace kex::worktable

@@ -1,5 +1,8 @@
 // fromexcel: a tab-delimited text file (tab_text.h) read into a new work
-// table, as a spreadsheet application would open it.
+// table, as a spreadsheet application would open it; a workbook (.xlsx,
+// .ods: a ZIP package; .xls: an OLE2 compound file) is first converted to
+// such text by the spreadsheet application itself (sheet_conversion.h),
+// its first sheet, and then read by the same rules.
 //
 // Line 1 names the columns (the identifier of each non-empty cell among the
 // first 256, cut to 10 characters); the value in line 2 gives each column's
@@ -22,8 +25,9 @@ namespace kex::worktable {
 // large file costs the memory of the rows imported, not of the file.
 //
 // A failure, with nothing changed, when the file cannot be read, is not
-// delimited text (a spreadsheet workbook, UTF-16 text, a NUL byte in a
-// line read) or names no column in line 1. Two headings that give the same
+// delimited text (UTF-16 text, a NUL byte in a line read), is a workbook
+// the spreadsheet application did not convert (the reason names the
+// program or its outcome) or names no column in line 1. Two headings that give the same
 // name are kex::Error(kArgument), raised before the work table is touched.
 // On success the work table holds the rows and stands on its first one,
 // its layout texts reset.

@@ -213,8 +213,9 @@ KEX_PROCEDURE(xgetFullName, "name C, extension C -> C",
 }
 
 KEX_PROCEDURE(fromexcel, "file C -> L",
-              "Reads a tab-delimited text file into a new work table: line 1 names the "
-              "columns, line 2 gives their types.") {
+              "Reads a tab-delimited text file, or the first sheet of an .xlsx, .xls or .ods "
+              "workbook, into a new work table: line 1 names the columns, line 2 gives their "
+              "types.") {
   const auto path = kex::existingSuiteFile(textArg(args, 0));
   const kex::Status imported = path ? kex::worktable::importTabDelimited(*path) : path.status();
   kex::reportFailure(imported);

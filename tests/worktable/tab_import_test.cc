@@ -9,13 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
+#include "base/config.h"
 #include "base/error.h"
 #include "base/latin1.h"
 #include "runtime/environment.h"
 #include "runtime/failure_report.h"
 #include "support/procedure_call.h"
+#include "support/sheet_reader.h"
 #include "support/test_support.h"
 #include "worktable/tab_text.h"
 #include "worktable/work_session.h"
@@ -37,6 +40,7 @@ namespace {
 
 using namespace kex::literals;
 using test::callProcedure;
+namespace fs = std::filesystem;
 
 TEST(ExportNamesTest, IdentifiersAndCompletedFileNames) {
   const std::pair<std::string, std::string> headings[] = {
@@ -207,14 +211,10 @@ TEST_F(FromExcelTest, FilesThatGiveNoTableLeaveTheWorkTable) {
 TEST_F(FromExcelTest, WhatIsNotDelimitedTextIsRefusedWithItsReason) {
   callProcedure("fromexcel", {file("a\n1\n")});
   ASSERT_EQ(mkfifo((dir_ / "tubo.txt").c_str(), 0600), 0);
-  const std::string ole2 = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(504, '\0');
   const struct {
     std::string file;
     std::string reason;
   } cases[] = {
-      {file(std::string("PK\x03\x04\x14\0\0\0", 8) + "[Content_Types].xml"),
-       "libro de hoja de c\xE1lculo comprimido (xlsx u ods)"},
-      {file(ole2), "libro de hoja de c\xE1lculo (xls)"},
       {file(std::string("\x09\0\x04\0\x02\0\x10\0", 8)), "un byte nulo en la l\xEDnea 1"},
       {file("a\tb\r\n1\t2\r\n3\t" + std::string("4\0", 2)), "un byte nulo en la l\xEDnea 3"},
       {file("\xFF\xFE" + std::string("a\0\n\0", 4)), "UTF-16"},
@@ -309,6 +309,177 @@ TEST_F(FromExcelTest, ATxtExportUnderAHeadingLineReadsBack) {
     EXPECT_EQ(back[r][1], data[r][1]) << r;
     EXPECT_EQ(back[r][2], data[r][2]) << r;
   }
+}
+
+// Workbooks go to the spreadsheet application, which converts their first
+// sheet to delimited text; here a stand-in (a shell script, the setting
+// SpreadsheetApp) in place of LibreOffice, and TMPDIR a folder of the test.
+class WorkbookImportTest : public FromExcelTest {
+ protected:
+  void SetUp() override {
+    FromExcelTest::SetUp();
+    fs::create_directory(dir_ / "tmp");
+  }
+  void TearDown() override {
+    Config::global().set("SpreadsheetApp", "");
+    FromExcelTest::TearDown();
+  }
+  std::string workbook(const std::string& name) {
+    std::ofstream(dir_ / name, std::ios::binary) << std::string("PK\x03\x04\x14\0\0\0", 8);
+    return (dir_ / name).string();
+  }
+  // The stand-in: the body runs with the arguments of the conversion.
+  void standIn(const std::string& body) {
+    const fs::path script = dir_ / "calc.sh";
+    std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
+    ::chmod(script.c_str(), 0755);
+    Config::global().set("SpreadsheetApp", script.string());
+  }
+  std::size_t leftInTmp() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir_ / "tmp"), fs::directory_iterator()));
+  }
+  test::EnvSetTo tmpdir_{"TMPDIR", (dir_ / "tmp").string()};
+};
+
+// The conversion's arguments, its private profile and temporary folder
+// (both gone afterwards), and the text it wrote read with its own date form.
+TEST_F(WorkbookImportTest, TheApplicationConvertsTheFirstSheetInAFolderOfItsOwn) {
+  const fs::path seen = dir_ / "seen";
+  standIn("for a; do echo \"$a\"; done > '" + seen.string() + "'\n" + "echo \"$TMPDIR\" >> '" +
+          seen.string() +
+          "'\n"
+          "while [ \"$1\" != --outdir ]; do shift; done\nmkdir -p \"$2\"\n"
+          "printf '\"Nombre\"\\tFecha\\tImporte\\r\\n\"7\"\\t2025-12-31 10:30:00\\t1,234.5\\r\\n"
+          "\"x\"\\t2025-07-01\\t2\\r\\n' > \"$2/libro-Hoja1.txt\"");
+  const std::string xlsx = workbook("Libro.xlsx");
+  ASSERT_TRUE(callProcedure("fromexcel", {xlsx}).logical()) << lastFailure();
+
+  std::vector<std::string> args;
+  std::ifstream in(seen);
+  for (std::string line; std::getline(in, line);) args.push_back(line);
+  ASSERT_EQ(args.size(), 10u);
+  const std::string job = args[0].substr(args[0].find("file://") + 7);
+  EXPECT_EQ(args[0], "-env:UserInstallation=file://" + job);
+  EXPECT_EQ(fs::path(job).parent_path().parent_path(), dir_ / "tmp");
+  EXPECT_EQ(std::vector(args.begin() + 1, args.begin() + 5),
+            (std::vector<std::string>{"--headless", "--norestore", "--nologo", "--convert-to"}));
+  EXPECT_EQ(args[5], "txt:Text - txt - csv (StarCalc):9,34,1,1,,0,true,,true,false,false,1");
+  EXPECT_EQ(args[8], xlsx);
+  EXPECT_EQ(fs::path(args[9]).parent_path(), fs::path(job).parent_path());
+  EXPECT_EQ(leftInTmp(), 0u);
+
+  const Descriptions& d = *session().descriptions();
+  ASSERT_EQ(d.mitope, 3);
+  EXPECT_EQ(d.definition(0).type, "C");
+  EXPECT_EQ(d.definition(1).type, "D");
+  EXPECT_EQ(d.definition(2).type, "N");
+  const std::vector<std::vector<Value>> expected = {
+      {Value("7"), Value(Date::fromCivil(2025, 12, 31)), Value(1234.5)},
+      {Value("x"), Value(Date::fromCivil(2025, 7, 1)), Value(2.0)},
+  };
+  auto got = rows();
+  ASSERT_EQ(got.size(), 3u);
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    EXPECT_EQ(std::string(trimRight(got[r][0].text())), expected[r][0].text());
+    EXPECT_EQ(got[r][1], expected[r][1]) << r;
+    EXPECT_EQ(got[r][2], expected[r][2]) << r;
+  }
+}
+
+// A conversion that gives no text fails with the reason, naming the
+// workbook, and leaves the work table and the temporary folder as they were.
+TEST_F(WorkbookImportTest, AConversionWithoutTextIsAFailureWithItsReason) {
+  callProcedure("fromexcel", {file("a\n1\n")});
+  const struct {
+    std::string stand_in;  // empty: the setting names a missing program
+    std::string reason;
+  } cases[] = {
+      {"", "No se encontr\xF3 la aplicaci\xF3n de planillas (LibreOffice)"},
+      {"exit 3",
+       "Libro.xls: termin\xF3 con el c\xF3"
+       "digo 3"},
+      {"kill -9 $$",
+       "Libro.xls: termin\xF3 por la se\xF1"
+       "al 9"},
+      {"exit 0", "Libro.xls: no lo convirti\xF3 a texto"},
+  };
+  const std::string xls = workbook("Libro.xls");
+  for (const auto& c : cases) {
+    if (c.stand_in.empty()) {
+      Config::global().set("SpreadsheetApp", (dir_ / "no-such-calc").string());
+    } else {
+      standIn(c.stand_in);
+    }
+    forgetLastFailure();
+    EXPECT_FALSE(callProcedure("fromexcel", {xls}).logical()) << c.stand_in;
+    EXPECT_NE(lastFailure().find(c.reason), std::string::npos) << lastFailure();
+    EXPECT_EQ(leftInTmp(), 0u) << c.stand_in;
+  }
+  EXPECT_EQ(session().descriptions()->definition(0).name, "A");
+  EXPECT_EQ(table().rowCount(), 2u);
+}
+
+// The same cells written by openpyxl (.xlsx) and LibreOffice (.ods, .xls)
+// give through the real application the work table that their tab-delimited
+// text gives.
+TEST_F(WorkbookImportTest, WorkbooksGiveTheTableOfTheirTabText) {
+  KEX_REQUIRE_READER("openpyxl");
+  KEX_REQUIRE_READER("libreoffice");
+  const std::string script = R"(
+import datetime, sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+for row in [["Nombre", "Importe", "Fecha de emisión"],
+            ["Canción", 12.5, datetime.date(2025, 7, 1)],
+            ["7", -3, datetime.datetime(2025, 12, 31, 10, 30)],
+            ["Peña", 1234567.125, datetime.date(2024, 2, 29)],
+            [],
+            ["después", 1, datetime.date(2025, 1, 1)]]:
+    ws.append(row)
+wb.create_sheet("Otra").append(["x"])
+wb.save(sys.argv[1])
+)";
+  std::ofstream(dir_ / "cells.py") << script;
+  const fs::path xlsx = dir_ / "cells.xlsx";
+  ASSERT_EQ(test::runCommand("/usr/bin/python3 '" + (dir_ / "cells.py").string() + "' '" +
+                             xlsx.string() + "'"),
+            0);
+  for (const char* kind : {"ods", "xls"}) {
+    ASSERT_EQ(test::runCommand(
+                  "cd '" + dir_.path().string() + "' && soffice -env:UserInstallation=file://" +
+                  (dir_ / "profile").string() + " --headless --norestore --convert-to " + kind +
+                  " cells.xlsx >/dev/null 2>&1"),
+              0)
+        << kind;
+  }
+  fs::remove_all(dir_ / "profile");
+
+  ASSERT_TRUE(callProcedure("fromexcel", {file(std::string("Nombre\tImporte\tFecha de emisión\r\n"
+                                                           "\"Canción\"\t12.5\t01/07/2025\r\n"
+                                                           "\"7\"\t-3\t31/12/2025 10:30\r\n"
+                                                           "\"Peña\"\t1234567.125\t29/02/2024\r\n"
+                                                           "\r\n"
+                                                           "\"después\"\t1\t01/01/2025\r\n"_l1))})
+                  .logical());
+  const auto expected = rows();
+  ASSERT_EQ(expected.size(), 4u);
+  const Descriptions expected_columns = *session().descriptions();
+  for (const char* name : {"cells.xlsx", "cells.ods", "cells.xls"}) {
+    callProcedure("xuse");
+    ASSERT_TRUE(callProcedure("fromexcel", {(dir_ / name).string()}).logical())
+        << name << ": " << lastFailure();
+    EXPECT_EQ(rows(), expected) << name;
+    const Descriptions& d = *session().descriptions();
+    ASSERT_EQ(d.mitope, expected_columns.mitope) << name;
+    for (int i = 0; i < d.mitope; ++i) {
+      EXPECT_EQ(std::tie(d.definition(i).name, d.definition(i).type, d.definition(i).width),
+                std::tie(expected_columns.definition(i).name, expected_columns.definition(i).type,
+                         expected_columns.definition(i).width))
+          << name << " " << i;
+    }
+  }
+  EXPECT_EQ(leftInTmp(), 0u);
 }
 
 }  // namespace
