@@ -59,6 +59,57 @@ TEST(SdtProceduresTest, BadPathsAndArgumentsAreClearErrors) {
   EXPECT_THROW(callProcedure("sdtNew", {Value("NoExiste")}), Error);
 }
 
+TEST(SdtProceduresTest, ListsAreCountedRemovedClearedAndTakePlainValues) {
+  Value cfe = callProcedure("sdtNew", {Value("dgi_CFEDefType")});
+  const Value items("efact.detalle.items");
+  for (int i = 0; i < 3; ++i) callProcedure("sdtAdd", {cfe, items});
+  EXPECT_EQ(callProcedure("sdtCount", {cfe, items}), Value(3));
+  callProcedure("sdtRemove", {cfe, items, Value(2)});  // a middle slot: count stays
+  EXPECT_EQ(callProcedure("sdtCount", {cfe, items}), Value(3));
+  callProcedure("sdtRemove", {cfe, items});
+  EXPECT_EQ(callProcedure("sdtCount", {cfe, items}), Value(2));
+  try {
+    callProcedure("sdtGet", {cfe, Value("efact.detalle.items.2.nomitem")});
+    ADD_FAILURE() << "an empty slot was followed";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "sdtGet: el camino lleva a un item vac\xEDo: efact.detalle.items.2 no tiene nomitem");
+  }
+  callProcedure("sdtClear", {cfe, items});
+  EXPECT_EQ(callProcedure("sdtCount", {cfe, items}), Value(0));
+
+  const Value phones("efact.encabezado.emisor.telefonos");
+  EXPECT_EQ(callProcedure("sdtAdd", {cfe, phones, Value("29001234")}), Value(true));
+  EXPECT_EQ(callProcedure("sdtAdd", {cfe, phones, Value("099123456")}), Value(true));
+  EXPECT_EQ(callProcedure("sdtCount", {cfe, phones}), Value(2));
+  EXPECT_NE(callProcedure("sdtToString", {cfe})
+                .text()
+                .find("<Telefono>29001234</Telefono><Telefono>099123456</Telefono>"),
+            std::string::npos);
+  EXPECT_THROW(callProcedure("sdtAdd", {cfe, items, Value("texto")}), Error);
+  EXPECT_THROW(callProcedure("sdtCount", {cfe, Value("efact")}), Error);
+}
+
+// sdtToXmlFile writes the bytes the declaration names: UTF-8.
+TEST(SdtProceduresTest, TheDocumentIsWrittenToAFileInUtf8) {
+  test::TempDir dir;
+  Value emisor = callProcedure("sdtNew", {Value("dgi_Emisor")});
+  callProcedure("sdtSet", {emisor, Value("rznsoc"),
+                           Value("Compa\xF1\xED"
+                                 "a")});
+  const std::string file = (dir / "emisor.xml").string();
+  EXPECT_EQ(callProcedure("sdtToXmlFile", {emisor, Value(file)}), Value(true));
+  std::string out;
+  ASSERT_EQ(test::runCommand(
+                "xmllint --nonet --xpath \"string(//*[local-name()='RznSoc'])\" " + file, &out),
+            0);
+  EXPECT_EQ(out,
+            "Compa\xC3\xB1\xC3\xAD"
+            "a\n");
+  EXPECT_EQ(callProcedure("sdtToXmlFile", {emisor, Value((dir / "no/hay/e.xml").string())}),
+            Value(false));
+}
+
 TEST(SdtProceduresTest, XByeReleasesTheIndex) {
   callProcedure("sdtNew", {Value("dgi_Emisor")});
   callProcedure("xBye");

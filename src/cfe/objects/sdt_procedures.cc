@@ -7,7 +7,11 @@
 //   l = sdtAdd c "efact.detalle.items"         # a new line, returned
 //   sdtSet l "nomitem" "Tornillos"
 //   ? sdtGet c "efact.detalle.items.1.nomitem"
-//   ? sdtToXml c
+//   ? sdtToXml c                               # Latin-1 text
+//   sdtAdd c "efact.encabezado.emisor.telefonos" "29001234"
+//   ? sdtCount c "efact.detalle.items"
+//   sdtRemove c "efact.detalle.items" 1        # sdtClear c PATH empties it
+//   sdtToXmlFile c "cfe.xml"                   # the document in UTF-8
 //
 // A PATH is member names joined by "." (any case), a list's slot by its
 // number.
@@ -19,6 +23,9 @@
 #include "cfe/objects/sdt_collection.h"
 #include "cfe/objects/sdt_metadata.h"
 #include "cfe/objects/xsdt.h"
+#include "platform/suite_path.h"
+#include "platform/whole_file.h"
+#include "runtime/failure_report.h"
 #include "runtime/registry.h"
 
 namespace {
@@ -57,8 +64,10 @@ long slotNumber(const std::string& s) {
   return std::stol(s);
 }
 
-// One step of a path from a data object or a list.
-Value step(const Value& from, const std::string& segment, std::string_view procedure) {
+// One step of a path from a data object or a list; `before` is the path
+// that led to `from`, for the reason.
+Value step(const Value& from, const std::string& segment, std::string_view procedure,
+           const std::string& before) {
   if (auto obj = from.as<xsdt>()) {
     if (!obj->has(segment))
       fail(procedure, obj->classDef().name + " no tiene el miembro " + segment);
@@ -69,15 +78,38 @@ Value step(const Value& from, const std::string& segment, std::string_view proce
     if (slot < 1) fail(procedure, "se esperaba el numero de un item de la lista: " + segment);
     return list->Item(slot);
   }
+  if (from.isLogical() && !before.empty()) {
+    using namespace kex::literals;
+    std::string reason;
+    reason += "el camino lleva a un item vacío: "_l1;
+    fail(procedure, reason + before + " no tiene " + segment);
+  }
   fail(procedure, "no se puede seguir el camino en " + segment);
+}
+
+// Steps along the segments from `root`.
+Value walk(const Value& root, const std::vector<std::string>& path, std::string_view procedure) {
+  Value at = root;
+  std::string before;
+  for (const std::string& s : path) {
+    at = step(at, s, procedure, before);
+    before += (before.empty() ? "" : ".") + s;
+  }
+  return at;
 }
 
 // The value a path names from an object; an empty path names the object.
 Value resolve(const Value& root, std::string_view path, std::string_view procedure) {
-  Value at = root;
-  if (kex::trim(path).empty()) return at;
-  for (const std::string& s : segments(path)) at = step(at, s, procedure);
-  return at;
+  if (kex::trim(path).empty()) return root;
+  return walk(root, segments(path), procedure);
+}
+
+// The list a path names.
+std::shared_ptr<sdtCollection> listAt(const kex::Args& args, std::string_view procedure) {
+  objectArg(args, procedure);
+  auto list = resolve(args[0], args[1].text(), procedure).as<sdtCollection>();
+  if (!list) fail(procedure, "el camino no nombra una lista: " + args[1].text());
+  return list;
 }
 
 }  // namespace
@@ -98,8 +130,7 @@ KEX_PROCEDURE(sdtSet, "object O, path C, value X -> L",
   std::vector<std::string> path = segments(args[1].text());
   std::string last = path.back();
   path.pop_back();
-  Value parent = args[0];
-  for (const std::string& s : path) parent = step(parent, s, "sdtSet");
+  Value parent = walk(args[0], path, "sdtSet");
   if (auto obj = parent.as<xsdt>()) {
     if (!obj->has(last)) fail("sdtSet", obj->classDef().name + " no tiene el miembro " + last);
     obj->set(last, args[2]);
@@ -113,12 +144,21 @@ KEX_PROCEDURE(sdtSet, "object O, path C, value X -> L",
   return Value(true);
 }
 
-KEX_PROCEDURE(sdtAdd, "object O, path C -> O",
-              "Adds a new item of the list's class to the list the path names; returns it.") {
-  objectArg(args, "sdtAdd");
-  auto list = resolve(args[0], args[1].text(), "sdtAdd").as<sdtCollection>();
-  if (!list) fail("sdtAdd", "el camino no nombra una lista: " + args[1].text());
-  if (list->itemClass() == nullptr) fail("sdtAdd", "la lista no guarda objetos de datos");
+KEX_PROCEDURE(sdtAdd, "object O, path C, [value CN] -> X",
+              "Adds to the list the path names a new item of its class, returned; to a list of "
+              "texts or numbers, the value given (returns .T.).") {
+  auto list = listAt(args, "sdtAdd");
+  if (list->itemClass() == nullptr) {
+    if (!args.given(2)) {
+      using namespace kex::literals;
+      std::string reason;
+      reason += "la lista guarda textos o números: falta el valor"_l1;
+      fail("sdtAdd", reason);
+    }
+    list->add(args[2]);
+    return Value(true);
+  }
+  if (args.given(2)) fail("sdtAdd", "la lista guarda objetos de datos, no valores");
   auto item = std::make_shared<xsdt>(*list->itemClass());
   list->add(Value(kex::ObjectRef(item)));
   return Value(kex::ObjectRef(item));
@@ -129,8 +169,39 @@ KEX_PROCEDURE(sdtFromXml, "object O, file C -> X",
   return objectArg(args, "sdtFromXml")->FromXml(args[1].text());
 }
 
-KEX_PROCEDURE(sdtToXml, "object O -> C", "The XML document whose root is the data object.") {
+KEX_PROCEDURE(sdtToXml, "object O -> C",
+              "The XML document whose root is the data object, as Latin-1 text under a UTF-8 "
+              "declaration: ConvertUTF8 gives the bytes it names (or use sdtToXmlFile).") {
   return Value(kex::utf8ToLatin1(objectArg(args, "sdtToXml")->toXml()));
+}
+
+KEX_PROCEDURE(sdtToXmlFile, "object O, file C -> L",
+              "Writes the data object's XML document to the file in UTF-8, as its declaration "
+              "says; .F. and the reason when it cannot.") {
+  const std::string xml = objectArg(args, "sdtToXmlFile")->toXml();
+  const kex::Result<std::filesystem::path> file = kex::diskPath(args[1].text());
+  if (!file) {
+    kex::reportFailure(file.status().within("sdtToXmlFile"));
+    return Value(false);
+  }
+  if (const kex::platform::FileWrite write = kex::platform::writeWholeFile(*file, xml);
+      !write.ok()) {
+    kex::reportFailure("sdtToXmlFile: " + write.failure->reason);
+    return Value(false);
+  }
+  return Value(true);
+}
+
+KEX_PROCEDURE(sdtCount, "object O, path C -> N",
+              "The number of slots in use of the list the path names.") {
+  return Value(static_cast<double>(listAt(args, "sdtCount")->count()));
+}
+
+KEX_PROCEDURE(sdtRemove, "object O, path C, [slot N] -> L",
+              "Empties a slot of the list the path names (the last one when left out).") {
+  auto list = listAt(args, "sdtRemove");
+  list->remove(args.given(2) ? static_cast<long>(args[2].number()) : 0);
+  return Value(true);
 }
 
 KEX_PROCEDURE(sdtToString, "object O -> C", "The data object's element as an XML fragment.") {
@@ -147,7 +218,12 @@ KEX_PROCEDURE(sdtClone, "object O -> O", "A deep copy of a data object.") {
   return Value(kex::ObjectRef(objectArg(args, "sdtClone")->clone()));
 }
 
-KEX_PROCEDURE(sdtClear, "object O -> L", "Resets every member of a data object.") {
-  objectArg(args, "sdtClear")->Clear();
+KEX_PROCEDURE(sdtClear, "object O, [path C] -> L",
+              "Resets every member of a data object; with a path, empties the list it names.") {
+  if (args.given(1)) {
+    listAt(args, "sdtClear")->clear();
+  } else {
+    objectArg(args, "sdtClear")->Clear();
+  }
   return Value(true);
 }
