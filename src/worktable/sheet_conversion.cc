@@ -95,7 +95,8 @@ Status runOutcome(const platform::ProgramResult& result, const std::string& prog
                   const fs::path& workbook) {
   using Outcome = platform::ProgramResult::Outcome;
   const std::string who = utf8ToLatin1(program);
-  const std::string cannot = std::string("La aplicación de planillas no pudo leer "_l1);
+  std::string cannot;  // clang 14 crashes on a string made from the literal
+  cannot += "La aplicación de planillas no pudo leer "_l1;
   switch (result.outcome) {
     case Outcome::kNotStarted:
       return {FailureKind::kIo,
