@@ -78,9 +78,11 @@ maxLen() {
     END { print (own != "" ? own : def != "" ? def : 4096) }' "$root/fuzz/max_len"
 }
 
-# coverage LOG: the last coverage line libFuzzer wrote ("cov: ... corp: ...").
+# coverage LOG [first]: the last (or first) coverage line libFuzzer wrote
+# ("cov: ... ft: ... corp: ...").
 coverage() {
-  grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[a-zA-Z]*' "$1" | tail -n 1
+  grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[a-zA-Z]*' "$1" |
+    if [ "${2:-}" = first ]; then head -n 1; else tail -n 1; fi
 }
 
 # search TARGET: new inputs for SECONDS; with --merge, the corpus minimised.
@@ -97,7 +99,7 @@ search() {
     return 1
   fi
   echo "fuzz: $name searched ${seconds}s (inputs up to $len bytes), $(find "$work" -type f | wc -l)" \
-    "new inputs, $(coverage "$logs/$name.log")"
+    "new inputs, from $(coverage "$logs/$name.log" first) to $(coverage "$logs/$name.log")"
   [ "$merge" = 1 ] || return 0
   # The seeds named by hand (a case a test reads, a past finding's kin) and
   # the fewest of the others and of the new inputs that keep all their
