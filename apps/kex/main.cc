@@ -241,11 +241,15 @@ bool loadSettings() {
   }
 }
 
+#ifdef KEX_WITH_QT
+// Whether a window can be shown (a build without Qt always runs in the
+// terminal).
 bool hasDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);
 }
+#endif
 
 // `call` or `run` under the interface installed: the settings first, every
 // call in the error handler.
