@@ -20,6 +20,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "cfe/objects/schema_validation.h"
 #include "cfe/objects/sdt_collection.h"
 #include "cfe/objects/sdt_metadata.h"
 #include "cfe/objects/xsdt.h"
@@ -226,4 +227,33 @@ KEX_PROCEDURE(sdtClear, "object O, [path C] -> L",
     objectArg(args, "sdtClear")->Clear();
   }
   return Value(true);
+}
+
+namespace {
+
+// .T. for a valid document; .F. with the reason (every error, or why the
+// document could not be checked) on the status line and as the last error.
+Value validationVerdict(const kex::Status& status) {
+  if (status.ok()) return Value(true);
+  kex::reportFailure(status);
+  return Value(false);
+}
+
+}  // namespace
+
+KEX_PROCEDURE(sdtValidate, "object O -> L",
+              "Validates a data object's document against the DGI schemas of CfeSchemaFolder.") {
+  std::string xml = objectArg(args, "sdtValidate")->toXml();
+  auto folder = kex::cfe::cfeSchemaFolder();
+  if (!folder) return validationVerdict(folder.status());
+  return validationVerdict(kex::cfe::validateXmlText(xml, folder.value()));
+}
+
+KEX_PROCEDURE(xmlValidateFile, "file C -> L",
+              "Validates an XML file against the DGI schemas of CfeSchemaFolder.") {
+  auto file = kex::existingSuiteFile(args[0].text());
+  if (!file) return validationVerdict(file.status());
+  auto folder = kex::cfe::cfeSchemaFolder();
+  if (!folder) return validationVerdict(folder.status());
+  return validationVerdict(kex::cfe::validateXmlFile(file.value(), folder.value()));
 }
