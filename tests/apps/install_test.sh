@@ -31,9 +31,10 @@ prefix)
   cmake --install "$build" --prefix "$prefix" >/dev/null
   expect_layout "$(cd "$prefix" && find . -type f | sed 's|^\./||')" ""
   # The programs find libkex through their own run path, not the build's.
-  if ldd "$prefix/bin/afixcdl1" | grep -q "$build"; then fail "afixcdl1 uses the build's libkex"; fi
-  ldd "$prefix/bin/afixcdl1" | grep -q "$prefix/bin/../lib/libkex.so" ||
-    fail "afixcdl1 does not load the installed libkex"
+  libs=$(ldd "$prefix/bin/afixcdl1")
+  if grep -qF "$build" <<<"$libs"; then fail "afixcdl1 uses the build's libkex: $libs"; fi
+  grep -qF "$prefix/bin/../lib/libkex.so" <<<"$libs" ||
+    fail "afixcdl1 does not load the installed libkex: $libs"
 
   work=$scratch/work
   mkdir "$work"
