@@ -58,9 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
       parts[part] += c;
   }
-  kex::util::MailMessage m{"a@b.uy", parts[0], parts[1], "", parts[2], parts[3]};
-  const std::string text =
+  kex::util::MailMessage m{"a@b.uy", parts[0], parts[1], "", parts[2], parts[3], {}};
+  const kex::Result<std::string> made =
       kex::util::formatMessage(m, "Tue, 1 Jul 2025 10:00:00 +0000", "<x@b.uy>");
+  if (!made.ok()) return 0;  // To or Cc is no address list
+  const std::string& text = *made;
   const std::size_t end = text.find("\r\n\r\n");
   if (end == std::string::npos) __builtin_trap();
   const std::string_view headers = std::string_view(text).substr(0, end + 2);
@@ -68,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t next = headers.find("\r\n", at);
     if (next == std::string_view::npos) __builtin_trap();
     const std::string_view line = headers.substr(at, next - at);
-    // A header of ours, or the folded rest of an encoded subject.
+    // A header of ours, or the folded rest of an encoded word or of an
+    // address list.
     static constexpr std::string_view kNames[] = {"Date: ",
                                                   "From: ",
                                                   "To: ",
@@ -78,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                   "MIME-Version: ",
                                                   "Content-Type: ",
                                                   "Content-Transfer-Encoding: ",
-                                                  " =?ISO-8859-1?Q?"};
+                                                  " "};
     bool known = false;
     for (std::string_view n : kNames) known = known || line.substr(0, n.size()) == n;
     if (!known) __builtin_trap();

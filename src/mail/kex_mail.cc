@@ -2,6 +2,8 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "mail/address_list.h"
+#include "mail/attachment.h"
 #include "mail/mail_message.h"
 #include "mail/smtp_client.h"
 #include "runtime/failure_report.h"
@@ -52,17 +54,68 @@ std::optional<SmtpProfile> logOnOrAsk(std::string_view name) {
   throw Error(kind, reason);
 }
 
-void send(const SmtpProfile& profile, MailMessage message, bool to_only) {
-  message.from = profile.from;
-  std::vector<std::string> receivers = mailAddresses(message.to);
-  if (!to_only) {
-    for (const auto* list : {&message.cc, &message.bcc}) {
-      for (auto& a : mailAddresses(*list)) receivers.push_back(std::move(a));
-    }
+// The bare addresses of the lists, for the envelope.
+Result<std::vector<std::string>> receivers(std::initializer_list<std::string_view> lists) {
+  std::vector<std::string> addresses;
+  for (std::string_view list : lists) {
+    Result<std::vector<MailAddress>> parsed = parseAddressList(list);
+    if (!parsed) return parsed.status();
+    for (MailAddress& a : *parsed) addresses.push_back(std::move(a.address));
   }
-  const std::string text = formatMessage(message, mailDate(), newMessageId(profile.from));
-  if (const Status sent = smtpSend(profile, receivers, text); !sent.ok())
+  return addresses;
+}
+
+Status attach(MailMessage& message, const Value& attachments) {
+  Result<std::vector<std::string>> names = attachmentNames(attachments);
+  if (!names) return names.status();
+  for (const std::string& name : *names) {
+    Result<Attachment> file = loadAttachment(name);
+    if (!file) return file.status();
+    message.attachments.push_back(std::move(file).value());
+  }
+  return Status();
+}
+
+// The message, its sender and its envelope, or why they cannot be made.
+struct Outgoing {
+  std::string sender;
+  std::vector<std::string> receivers;
+  std::string text;
+};
+
+Result<Outgoing> prepare(const SmtpProfile& profile, MailMessage message, const Value& attachments,
+                         bool to_only) {
+  message.from = profile.from;
+  Outgoing out;
+  if (!profile.from.empty()) {
+    Result<MailAddress> sender = parseMailbox(profile.from);
+    if (!sender) return sender.status().within(profileSettingName(profile.name, "FROM"));
+    out.sender = sender->address;
+  }
+  Result<std::vector<std::string>> envelope =
+      to_only ? receivers({message.to}) : receivers({message.to, message.cc, message.bcc});
+  if (!envelope) return envelope.status();
+  out.receivers = std::move(envelope).value();
+  if (Status attached = attach(message, attachments); !attached.ok()) return attached;
+  Result<std::string> text = formatMessage(message, mailDate(), newMessageId(profile.from));
+  if (!text) return text.status();
+  out.text = std::move(text).value();
+  return out;
+}
+
+// Sends the message. One that cannot be made (an address list that is
+// none, an attachment that cannot be read) is not sent: false, its reason on
+// the status line and kept for xLastError. A server that refuses it is
+// kex::Error for the program's error handler.
+bool send(const SmtpProfile& profile, MailMessage message, const Value& attachments, bool to_only) {
+  Result<Outgoing> out = prepare(profile, std::move(message), attachments, to_only);
+  if (!out) {
+    reportFailure(out.status().within("No se pudo enviar el correo"));
+    return false;
+  }
+  if (const Status sent = smtpSend(profile, out->sender, out->receivers, out->text); !sent.ok())
     fail(ErrorKind::kIo, sent.within("No se pudo enviar el correo").reason());
+  return true;
 }
 
 std::optional<SmtpProfile>& xmailer() {
@@ -96,18 +149,19 @@ void KexMail::exitMailApplication() {
   service_ = false;
 }
 
-void KexMail::newMessage(std::string_view to, std::string_view cc, std::string_view bcc,
+bool KexMail::newMessage(std::string_view to, std::string_view cc, std::string_view bcc,
                          std::string_view subject, std::string_view text,
-                         const Value& /*attachments*/) {
-  if (!isActive()) return;
-  send(*oapp_,
-       MailMessage{{},
-                   std::string(to),
-                   std::string(cc),
-                   std::string(bcc),
-                   std::string(subject),
-                   std::string(text)},
-       false);
+                         const Value& attachments) {
+  if (!isActive()) return false;
+  return send(*oapp_,
+              MailMessage{{},
+                          std::string(to),
+                          std::string(cc),
+                          std::string(bcc),
+                          std::string(subject),
+                          std::string(text),
+                          {}},
+              attachments, false);
 }
 
 void KexMail::error(int number, std::string_view operation, int line) const {
@@ -128,11 +182,13 @@ int xmLogin(std::string_view profile) {
   return xmailer() ? 0 : 1;
 }
 
-void xmSend(std::string_view to, std::string_view subject, std::string_view text) {
+bool xmSend(std::string_view to, std::string_view subject, std::string_view text,
+            const Value& attachments) {
   if (!xmailer())
     fail(ErrorKind::kOther, std::string("xmSend: no hay sesión de correo (xmLogin)."_l1));
-  send(*xmailer(),
-       MailMessage{{}, std::string(to), {}, {}, std::string(subject), std::string(text)}, true);
+  return send(*xmailer(),
+              MailMessage{{}, std::string(to), {}, {}, std::string(subject), std::string(text), {}},
+              attachments, true);
 }
 
 void xmLogout() {

@@ -9,7 +9,8 @@
 // shows its reason on the status line and keeps it for xLastError.
 //
 //   auto mail = kex::util::getMailApplication("OFICINA");   // null: inactive
-//   if (mail) mail->newMessage("ana@x.uy", "", "", "Reuni\xf3n", "Texto", {});
+//   if (mail) mail->newMessage("Ana <ana@x.uy>", "", "", "Reuni\xf3n", "Texto",
+//                              Value("c:\\facturas\\f1.pdf"));
 #pragma once
 
 #include <memory>
@@ -40,11 +41,15 @@ class KexMail : public Object {
   // Logs off and lets go of the service; the object is inactive afterwards.
   void exitMailApplication();
   bool isActive() const { return oapp_.has_value() && logon_; }
-  // When active, sends one message to To, CC and BCC (the attachments are
-  // accepted and not used); a server that refuses it is kex::Error(kIo) for
-  // the error handler, with the server's reply, also kept for xLastError.
-  // Inactive: nothing, no report.
-  void newMessage(std::string_view to, std::string_view cc, std::string_view bcc,
+  // When active, sends one message to To, CC and BCC (address lists, see
+  // address_list.h) with the attachments (file names separated by ";", or
+  // an array of them; see attachment.h): true when the server took it. A
+  // message that cannot be made (an address list that is none, a file that
+  // cannot be read) is not sent: false, its reason on the status line and
+  // kept for xLastError. A server that refuses it is kex::Error(kIo) for the
+  // error handler, with the server's reply, also kept for xLastError.
+  // Inactive: nothing, no report, false.
+  bool newMessage(std::string_view to, std::string_view cc, std::string_view bcc,
                   std::string_view subject, std::string_view text, const Value& attachments);
   void destroy() { exitMailApplication(); }
   // A failure inside an operation, for the program's error handler:
@@ -72,9 +77,12 @@ std::shared_ptr<KexMail> getMailApplication(std::string_view profile);
 // profile, or with one the user picked), 1 otherwise. No message box: a
 // failed logon's reason goes to the status line and xLastError.
 int xmLogin(std::string_view profile);
-// Sends to the To address only (cc, bcc and attachments are not used).
-// Without xmLogin, or when the server refuses, kex::Error for the handler.
-void xmSend(std::string_view to, std::string_view subject, std::string_view text);
+// Sends to the To addresses only (cc and bcc are not used), with the
+// attachments as newMessage takes them: true when sent, false (reported)
+// when the message cannot be made. Without xmLogin, or when the server
+// refuses, kex::Error for the handler.
+bool xmSend(std::string_view to, std::string_view subject, std::string_view text,
+            const Value& attachments);
 // Logs off and releases xmailer; without xmLogin kex::Error for the handler.
 void xmLogout();
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "base/latin1.h"
+#include "mail/address_list.h"
 #include "platform/clock.h"
 
 namespace kex::util {
@@ -38,36 +39,18 @@ void appendHex(std::string& out, unsigned char c) {
   out += kHex[c & 15];
 }
 
-std::string addressHeader(std::string_view list) {
-  std::string joined;
-  for (const std::string& a : mailAddresses(list)) {
-    if (!joined.empty()) joined += ", ";
-    joined += a;
-  }
-  return joined;
+// The random boundary of a multipart body. "=_" cannot occur in
+// quoted-printable or base64 text, so no part can hold the boundary.
+std::string newBoundary() {
+  std::random_device random;
+  char text[40];
+  std::snprintf(text, sizeof text, "=_kex_%08x%08x", random(), random());
+  return text;
 }
 
 }  // namespace
 
-std::vector<std::string> mailAddresses(std::string_view list) {
-  std::vector<std::string> addresses;
-  const std::string text = oneLine(list);
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find_first_of(";,", start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view item = trim(std::string_view(text).substr(start, end - start));
-    const std::size_t open = item.rfind('<');
-    const std::size_t close = item.rfind('>');
-    if (open != std::string_view::npos && close != std::string_view::npos && close > open)
-      item = trim(item.substr(open + 1, close - open - 1));
-    if (!item.empty()) addresses.emplace_back(item);
-    start = end + 1;
-  }
-  return addresses;
-}
-
-std::string encodeHeaderText(std::string_view latin1) {
+std::string encodeHeaderText(std::string_view latin1, HeaderTextPlace place) {
   const std::string text = oneLine(latin1);
   if (!needsEncoding(text)) return text;
   // RFC 2047 4.2, the "Q" encoding: "_" for a blank, =XX for everything
@@ -85,6 +68,10 @@ std::string encodeHeaderText(std::string_view latin1) {
       piece = std::string(1, static_cast<char>(c));
     else
       appendHex(piece, c);
+    if (c == '.' && place == HeaderTextPlace::kPhrase) {
+      piece.clear();
+      appendHex(piece, c);
+    }
     if (word.size() + piece.size() + 2 > 75) {
       out += word + "?=\r\n ";
       word = "=?ISO-8859-1?Q?";
@@ -130,25 +117,39 @@ std::string quotedPrintable(std::string_view latin1) {
   return out;
 }
 
-std::string formatMessage(const MailMessage& m, std::string_view date,
-                          std::string_view message_id) {
+Result<std::string> formatMessage(const MailMessage& m, std::string_view date,
+                                  std::string_view message_id) {
   std::string out;
   auto header = [&](std::string_view name, const std::string& value) {
     if (!value.empty()) out += std::string(name) + ": " + value + "\r\n";
   };
+  auto addresses = [&](std::string_view name, std::string_view list) -> Status {
+    Result<std::vector<MailAddress>> parsed = parseAddressList(list);
+    if (!parsed) return parsed.status().within(name);
+    header(name, formatAddressList(*parsed, name));
+    return Status();
+  };
   header("Date", std::string(date));
-  header("From", oneLine(m.from));
-  header("To", addressHeader(m.to));
-  header("Cc", addressHeader(m.cc));
+  for (const auto& [name, list] : {std::pair<std::string_view, std::string_view>{"From", m.from},
+                                   {"To", m.to},
+                                   {"Cc", m.cc}}) {
+    if (Status written = addresses(name, list); !written.ok()) return written;
+  }
   header("Subject", encodeHeaderText(m.subject));
   header("Message-ID", std::string(message_id));
   header("MIME-Version", "1.0");
-  header("Content-Type", "text/plain; charset=ISO-8859-1");
-  header("Content-Transfer-Encoding", "quoted-printable");
-  out += "\r\n";
-  out += quotedPrintable(m.body);
-  out += "\r\n";
-  return out;
+  const std::string text_headers =
+      "Content-Type: text/plain; charset=ISO-8859-1\r\n"
+      "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
+      quotedPrintable(m.body) + "\r\n";
+  if (m.attachments.empty()) return out + text_headers;
+  // RFC 2046 5.1: each part after "--boundary", the last one closed by
+  // "--boundary--".
+  const std::string boundary = newBoundary();
+  header("Content-Type", "multipart/mixed; boundary=\"" + boundary + "\"");
+  out += "\r\n--" + boundary + "\r\n" + text_headers;
+  for (const Attachment& a : m.attachments) out += "--" + boundary + "\r\n" + attachmentPart(a);
+  return out + "--" + boundary + "--\r\n";
 }
 
 std::string mailDate() {
@@ -167,13 +168,9 @@ std::string mailDate() {
 }
 
 std::string newMessageId(std::string_view from) {
-  const std::vector<std::string> addresses = mailAddresses(from);
+  const Result<MailAddress> sender = parseMailbox(from);
   std::string domain = "localhost";
-  if (!addresses.empty()) {
-    const std::size_t at = addresses[0].rfind('@');
-    if (at != std::string::npos && at + 1 < addresses[0].size())
-      domain = addresses[0].substr(at + 1);
-  }
+  if (sender) domain = sender->address.substr(sender->address.rfind('@') + 1);
   std::random_device random;
   char text[128];
   const auto micros =

@@ -1,7 +1,7 @@
 // The mail procedures by name:
 //
 //   m = getMailApplication "OFICINA"      # .NULL. when no logon worked
-//   newMessage m "ana@x.uy" "" "" "Asunto" "Texto" _
+//   newMessage m "Ana <ana@x.uy>" "" "" "Asunto" "Texto" "f1.pdf;notas.txt"
 //   xmLogin "OFICINA"                     # 0 when logged on
 //   xmSend "ana@x.uy" _ _ "Asunto" "Texto" _
 //   xmLogout
@@ -20,13 +20,13 @@ KEX_PROCEDURE(getMailApplication, "[profile C] -> O",
 
 KEX_PROCEDURE(newMessage,
               "mail O, to C, [cc C], [bcc C], [subject C], [text C], [attachments X] -> L",
-              "Sends a plain-text message through a kexMail; nothing when it is inactive.") {
+              "Sends a plain-text message with its attachments through a kexMail: .T. when "
+              "sent; .F. when it is inactive or the message cannot be made (reason reported).") {
   auto mail = args[0].as<util::KexMail>();
   if (!mail)
     throw kex::Error(kex::ErrorKind::kArgument, "newMessage: the first argument is no kexMail");
-  mail->newMessage(args[1].text(), args[2].text(), args[3].text(), args[4].text(), args[5].text(),
-                   args[6]);
-  return Value(mail->isActive());
+  return Value(mail->newMessage(args[1].text(), args[2].text(), args[3].text(), args[4].text(),
+                                args[5].text(), args[6]));
 }
 
 KEX_PROCEDURE(xmLogin, "[profile C] -> N",
@@ -35,9 +35,9 @@ KEX_PROCEDURE(xmLogin, "[profile C] -> N",
 }
 
 KEX_PROCEDURE(xmSend, "to C, [cc C], [bcc C], [subject C], [text C], [attachments X] -> L",
-              "Sends a plain-text message through the mailer to the To address only.") {
-  util::xmSend(args[0].text(), args[3].text(), args[4].text());
-  return Value(true);
+              "Sends a plain-text message with its attachments through the mailer to the To "
+              "addresses only: .F. when the message cannot be made (reason reported).") {
+  return Value(util::xmSend(args[0].text(), args[3].text(), args[4].text(), args[5]));
 }
 
 KEX_PROCEDURE(xmLogout, "-> L", "Logs the process-wide mailer off and releases it.") {

@@ -230,14 +230,14 @@ Status smtpLogon(const SmtpProfile& profile) {
   return runSession(profile, [](CURL* c) { curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L); });
 }
 
-Status smtpSend(const SmtpProfile& profile, const std::vector<std::string>& receivers,
-                std::string_view message) {
+Status smtpSend(const SmtpProfile& profile, std::string_view sender,
+                const std::vector<std::string>& receivers, std::string_view message) {
   if (receivers.empty()) return Status(FailureKind::kInvalid, "El mensaje no tiene destinatarios.");
-  if (profile.from.empty())
+  if (sender.empty())
     return Status(FailureKind::kInvalid, "El perfil de correo " + profile.name +
                                              " no tiene remitente (" +
                                              profileSettingName(profile.name, "FROM") + ").");
-  const std::string from = "<" + profile.from + ">";
+  const std::string from = "<" + std::string(sender) + ">";
   curl_slist* list = nullptr;
   for (const std::string& r : receivers) list = curl_slist_append(list, ("<" + r + ">").c_str());
   const CurlList rcpt(list);

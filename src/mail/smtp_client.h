@@ -22,9 +22,9 @@ namespace kex::util {
 
 // Connects to the server and logs on as the profile says, then leaves.
 [[nodiscard]] Status smtpLogon(const SmtpProfile& profile);
-// Sends a message to the envelope's receivers; success when the server
-// took it.
-[[nodiscard]] Status smtpSend(const SmtpProfile& profile, const std::vector<std::string>& receivers,
-                              std::string_view message);
+// Sends a message from the envelope's sender to its receivers (bare
+// addresses); success when the server took it.
+[[nodiscard]] Status smtpSend(const SmtpProfile& profile, std::string_view sender,
+                              const std::vector<std::string>& receivers, std::string_view message);
 
 }  // namespace kex::util

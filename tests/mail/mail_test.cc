@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
 #include "base/config.h"
 #include "base/error.h"
 #include "base/latin1.h"
+#include "mail/address_list.h"
 #include "mail/kex_mail.h"
 #include "mail/mail_message.h"
 #include "mail/smtp_client.h"
@@ -23,6 +25,7 @@
 #include "support/scripted_ui.h"
 #include "support/server_process.h"
 #include "support/test_support.h"
+#include "values/array.h"
 
 namespace kex::util {
 namespace {
@@ -119,10 +122,17 @@ class MailTest : public ::testing::Test {
 };
 
 TEST(MailMessageTest, HeadersAndBodyAreSafeAndEncoded) {
-  const std::string text = formatMessage(
-      MailMessage{"caja@korvane.uy", "Ana <ana@x.uy>;\r\nBcc: intruso@mal.uy", "", "oculto@w.uy",
-                  std::string("Reuni\xf3n\r\nBcc: otro@mal.uy"), std::string(100, 'x') + " \r\n="},
-      "Tue, 22 Dec 2026 11:40:05 -0300", "<1@korvane.uy>");
+  const Result<std::string> made =
+      formatMessage(MailMessage{"caja@korvane.uy",
+                                "Ana <ana@x.uy>;\r\nBcc: intruso@mal.uy",
+                                "",
+                                "oculto@w.uy",
+                                std::string("Reuni\xf3n\r\nBcc: otro@mal.uy"),
+                                std::string(100, 'x') + " \r\n=",
+                                {}},
+                    "Tue, 22 Dec 2026 11:40:05 -0300", "<1@korvane.uy>");
+  ASSERT_TRUE(made.ok()) << made.reason();
+  const std::string& text = *made;
   // A caller's line break never starts a header of its own.
   EXPECT_EQ(text.find("\r\nBcc:"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\nSubject: =?ISO-8859-1?Q?Reuni=F3n__Bcc=3A_otro=40mal.uy?=\r\n"),
@@ -132,19 +142,85 @@ TEST(MailMessageTest, HeadersAndBodyAreSafeAndEncoded) {
   // Quoted-printable: lines of at most 76, a blank before a break encoded.
   const std::string body = text.substr(text.find("\r\n\r\n") + 4);
   EXPECT_EQ(body, std::string(75, 'x') + "=\r\n" + std::string(25, 'x') + "=20\r\n=3D\r\n");
+}
 
+// Address lists as RFC 5322 writes them, and as the suite's users do (";"
+// between items): quoted names keep their commas and semicolons, comments
+// and group names go, a group's members stay.
+TEST(AddressListTest, ListsGiveTheirMailboxesWithNames) {
+  using List = std::vector<MailAddress>;
   const struct {
     std::string list;
-    std::vector<std::string> addresses;
+    List mailboxes;
   } cases[] = {
-      {"Ana <ana@x.uy>; luis@y.uy", {"ana@x.uy", "luis@y.uy"}},
-      {" a@b.uy , ,c@d.uy;", {"a@b.uy", "c@d.uy"}},
+      {"\"P\xe9rez, Carla\" <carla@example.uy>, Jos\xe9 <jose@example.uy>",
+       {{"P\xe9rez, Carla", "carla@example.uy"}, {"Jos\xe9", "jose@example.uy"}}},
+      {"Ana <ana@x.uy>; luis@y.uy", {{"Ana", "ana@x.uy"}, {"", "luis@y.uy"}}},
+      {" a@b.uy , ,c@d.uy;", {{"", "a@b.uy"}, {"", "c@d.uy"}}},
       {"", {}},
+      {"\"Sosa; \\\"el\\\" Luis\" <luis@y.uy>", {{"Sosa; \"el\" Luis", "luis@y.uy"}}},
+      {"ana@x.uy (Ana, caja), Dr. Luis  Sosa (jefe) <luis@y.uy>",
+       {{"", "ana@x.uy"}, {"Dr. Luis Sosa", "luis@y.uy"}}},
+      {"Ventas: a@x.uy, B <b@x.uy>; c@x.uy, Nadie:;",
+       {{"", "a@x.uy"}, {"B", "b@x.uy"}, {"", "c@x.uy"}}},
+      {"<@relay.uy:ana@x.uy>, \"ana maria\"@x.uy, root@[10.0.0.1]",
+       {{"", "ana@x.uy"}, {"", "\"ana maria\"@x.uy"}, {"", "root@[10.0.0.1]"}}},
+      {"Ana\r\n <ana@x.uy>", {{"Ana", "ana@x.uy"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
-    EXPECT_EQ(mailAddresses(c.list), c.addresses);
+    const Result<List> parsed = parseAddressList(c.list);
+    ASSERT_TRUE(parsed.ok()) << parsed.reason();
+    EXPECT_EQ(*parsed, c.mailboxes);
   }
+  // What no server should be sent: each is refused, naming the list.
+  for (const std::string bad :
+       {"\"P\xe9rez, Carla <carla@x.uy>", "Ana <ana@x.uy", "Ana (caja <a@x.uy>", "Ana ana@x.uy",
+        "ana", "<ana@x.uy> Ana", "Ana <an\xe1@x.uy>", "ana@x.uy>", "<a@x.uy> <b@x.uy>", "a@@x.uy",
+        "<>"}) {
+    SCOPED_TRACE(bad);
+    const Result<List> parsed = parseAddressList(bad);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.status().kind(), FailureKind::kInvalid);
+    EXPECT_NE(parsed.reason().find(bad), std::string::npos) << parsed.reason();
+  }
+}
+
+// Names as a header writes them, read back by the parser: plain atoms stay,
+// specials go in quotes, anything not ASCII (or the "." a phrase's encoded
+// word may not hold bare) in encoded words.
+TEST(AddressListTest, NamesAreWrittenSoThatTheyReadBack) {
+  const struct {
+    MailAddress mailbox;
+    std::string written;
+  } cases[] = {
+      {{"", "ana@x.uy"}, "ana@x.uy"},
+      {{"Ana Sosa", "ana@x.uy"}, "Ana Sosa <ana@x.uy>"},
+      {{"Sosa, Ana \"la jefa\"", "ana@x.uy"}, "\"Sosa, Ana \\\"la jefa\\\"\" <ana@x.uy>"},
+      {{"P\xe9rez, Carla", "carla@x.uy"}, "=?ISO-8859-1?Q?P=E9rez=2C_Carla?= <carla@x.uy>"},
+      {{"Sr. N\xfa\xf1"
+        "ez",
+        "n@x.uy"},
+       "=?ISO-8859-1?Q?Sr=2E_N=FA=F1ez?= <n@x.uy>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    EXPECT_EQ(formatMailbox(c.mailbox), c.written);
+    if (c.written.find("=?") != std::string::npos) continue;
+    const Result<std::vector<MailAddress>> back = parseAddressList(c.written);
+    ASSERT_TRUE(back.ok()) << back.reason();
+    EXPECT_EQ(*back, std::vector<MailAddress>{c.mailbox});
+  }
+  // A long list is folded between mailboxes, every line within 78.
+  std::vector<MailAddress> many(12, MailAddress{"Cliente", "cliente.numero@empresa.com.uy"});
+  const std::string folded = formatAddressList(many, "To");
+  std::size_t start = 0;
+  for (std::size_t end; (end = folded.find("\r\n", start)) != std::string::npos; start = end + 2)
+    EXPECT_LE(end - start, 78u - (start == 0 ? 4 : 0));
+  EXPECT_GT(start, 0u);
+  const Result<std::vector<MailAddress>> back = parseAddressList(folded);
+  ASSERT_TRUE(back.ok()) << back.reason();
+  EXPECT_EQ(*back, many);
 }
 
 TEST_F(MailTest, AMessageArrivesWithItsReceiversSubjectAndBody) {
@@ -163,7 +239,7 @@ TEST_F(MailTest, AMessageArrivesWithItsReceiversSubjectAndBody) {
   const Received& r = received[0];
   EXPECT_EQ(r.at("mail_from"), "caja@korvane.uy");
   EXPECT_EQ(r.at("rcpt"), "ana@x.uy luis@y.uy cc@z.uy oculto@w.uy");
-  EXPECT_EQ(r.at("to"), "ana@x.uy, luis@y.uy");
+  EXPECT_EQ(r.at("to"), "Ana <ana@x.uy>, luis@y.uy");
   EXPECT_EQ(r.at("cc"), "cc@z.uy");
   EXPECT_EQ(r.at("bcc"), "");
   EXPECT_EQ(r.at("subject"), "Reunión mañana");
@@ -208,6 +284,118 @@ TEST_F(MailTest, SubjectsReadBackExactlyAsTyped) {
     EXPECT_EQ(received[i].at("subject"), latin1ToUtf8(subjects[i]));
     EXPECT_EQ(received[i].at("defects"), "0") << received[i].at("subject");
   }
+}
+
+std::string hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) out += {kDigits[c >> 4], kDigits[c & 15]};
+  return out;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Files to attach, in a folder reached as drive K:.
+struct AttachmentFiles {
+  AttachmentFiles() {
+    Config::global().set("DRIVE_K", dir.path().string());
+    for (int b = 0; b < 256; ++b) pdf += static_cast<char>(b);
+    pdf += "\r\n%%EOF\n";
+    writeFile(dir / "factura.pdf", pdf);
+    writeFile(dir / "factura \xc3\xb1.txt", note);
+    fs::create_directory(dir / "carpeta");
+  }
+  TempDir dir;
+  std::string pdf = "%PDF-1.4\n";
+  std::string note = text("L\xednea uno\r\nL\xednea dos\nsin fin");
+};
+
+// The road a mail reader sees: two envelope receivers for a list whose
+// first name holds a comma, the display names decoded (Python's email
+// module, in the server), the sender's name from the profile, and each
+// attachment byte for byte with its name; an array of names works too.
+TEST_F(MailTest, DisplayNamesAndAttachmentsArriveAsSent) {
+  SmtpServer server({});
+  ASSERT_GT(server.port(), 0);
+  profile("PLAIN", server.port(), "none");
+  Config::global().set("MAIL_PLAIN_FROM", text("Ana P\xe9rez <ana@example.uy>"));
+  AttachmentFiles files;
+  const Value mail = callProcedure("getMailApplication", {Value("plain")});
+  ASSERT_TRUE(mail.isObject());
+  const std::string to = text("\"P\xe9rez, Carla\" <carla@example.uy>, Jos\xe9 <jose@example.uy>");
+  EXPECT_EQ(callProcedure("newMessage",
+                          {mail, Value(to), Value(), Value(), Value("Facturas"), Value("Adjuntas."),
+                           Value(text("k:\\FACTURA.PDF; k:\\factura \xf1.txt"))}),
+            Value(true));
+  ASSERT_EQ(callProcedure("xmLogin", {Value("plain")}), Value(0));
+  auto names = makeArray(Value(1), Value(1));
+  names->set(Value(1), Value(1), Value("k:\\factura.pdf"));
+  EXPECT_EQ(callProcedure("xmSend", {Value("Luis <luis@y.uy>"), Value("cc@z.uy"), Value(),
+                                     Value("Otra"), Value("Una."), Value(ObjectRef(names))}),
+            Value(true));
+  callProcedure("xmLogout");
+
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 2u);
+  const Received& r = received[0];
+  EXPECT_EQ(r.at("mail_from"), "ana@example.uy");
+  EXPECT_EQ(r.at("rcpt"), "carla@example.uy jose@example.uy");
+  EXPECT_EQ(r.at("from_mailboxes"), "Ana Pérez <ana@example.uy>");
+  EXPECT_EQ(r.at("to_mailboxes"), "Pérez, Carla <carla@example.uy> | José <jose@example.uy>");
+  EXPECT_EQ(r.at("content_type"), "multipart/mixed");
+  EXPECT_EQ(r.at("body"), "Adjuntas.");
+  EXPECT_EQ(r.at("defects"), "0");
+  EXPECT_EQ(r.at("attachment_0"), "factura.pdf application/pdf " + hex(files.pdf));
+  EXPECT_EQ(r.at("attachment_1"), "factura ñ.txt text/plain " + hex(files.note));
+  EXPECT_EQ(r.count("attachment_2"), 0u);
+
+  EXPECT_EQ(received[1].at("rcpt"), "luis@y.uy");
+  EXPECT_EQ(received[1].at("to_mailboxes"), "Luis <luis@y.uy>");
+  EXPECT_EQ(received[1].at("attachment_0"), "factura.pdf application/pdf " + hex(files.pdf));
+  EXPECT_EQ(received[1].at("defects"), "0");
+}
+
+// A message that cannot be made as asked is not sent at all: the procedure
+// gives .F. and the reason, naming what was wrong, reaches the status line
+// and xLastError.
+TEST_F(MailTest, AMessageThatCannotBeMadeIsNotSentAndSaysWhy) {
+  SmtpServer server({});
+  ASSERT_GT(server.port(), 0);
+  profile("PLAIN", server.port(), "none");
+  AttachmentFiles files;
+  const Value mail = callProcedure("getMailApplication", {Value("plain")});
+  ASSERT_TRUE(mail.isObject());
+  const struct {
+    std::string to;
+    Value attachments;
+    std::string why;
+  } cases[] = {
+      {"ana@x.uy", Value("k:\\factura.pdf;k:\\falta.pdf"), "falta.pdf"},
+      {"ana@x.uy", Value("k:\\carpeta"), "carpeta"},
+      {"ana@x.uy", Value(5), "adjuntos"},
+      {text("\"P\xe9rez, Carla <carla@x.uy>"), Value(), "comillas sin cerrar"},
+      {"Ana ana@x.uy", Value(), "Ana ana@x.uy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    forgetLastFailure();
+    EXPECT_EQ(callProcedure("newMessage", {mail, Value(c.to), Value(), Value(), Value("S"),
+                                           Value("T"), c.attachments}),
+              Value(false));
+    EXPECT_NE(lastFailure().find(c.why), std::string::npos) << lastFailure();
+    ASSERT_FALSE(ui_->statuses().empty());
+    EXPECT_EQ(ui_->statuses().back(), lastFailure());
+  }
+  // A sender's setting that is no mailbox, for xmSend too.
+  Config::global().set("MAIL_PLAIN_FROM", "Caja caja@korvane.uy");
+  ASSERT_EQ(callProcedure("xmLogin", {Value("plain")}), Value(0));
+  EXPECT_EQ(callProcedure("xmSend", {Value("ana@x.uy"), Value(), Value(), Value("S"), Value("T")}),
+            Value(false));
+  EXPECT_NE(lastFailure().find("MAIL_PLAIN_FROM"), std::string::npos) << lastFailure();
+  callProcedure("xmLogout");
+  EXPECT_TRUE(server.received().empty());
 }
 
 // A killed test leaves no SMTP server behind: the server ends with the

@@ -7,8 +7,11 @@ smtp_server.py OUTDIR [--cert FILE --key FILE] [--auth USER:PASSWORD] [--silent]
 Prints "PORT <n>" once it listens, then serves until its standard input
 closes. Each message received is written as OUTDIR/<n>.txt, one "key=value"
 line per fact, with line breaks in values written as \\n: the envelope
-(mail_from, rcpt), the headers as a mail reader decodes them (to, cc, bcc,
-subject, content_type, charset, message_id, date_ok) and the decoded body.
+(mail_from, rcpt), the headers as a mail reader decodes them (from, to, cc,
+bcc, subject, content_type, charset, message_id, date_ok), the mailboxes of
+From, To and Cc as the reader parses them (from_mailboxes, to_mailboxes,
+cc_mailboxes: "name <address>" joined by " | "), the decoded body and, for
+each attachment in order, attachment_<i> as "name type hex-of-the-bytes".
 --cert/--key offer STARTTLS and require it; --auth requires that login
 (only over TLS); --silent accepts connections and never answers;
 --refuse-sender answers every MAIL FROM with a 553; --silent-after-data reads
@@ -93,10 +96,17 @@ def describe(envelope):
     except Exception:
         date_ok = 0
     body = msg.get_body(preferencelist=("plain",))
+    attachments = [line("attachment_%d" % i, "%s %s %s" % (
+        part.get_filename(), part.get_content_type(), part.get_payload(decode=True).hex()))
+        for i, part in enumerate(msg.iter_attachments())]
     return "".join([
         line("mail_from", envelope.mail_from),
         line("rcpt", " ".join(envelope.rcpt_tos)),
+        line("from", msg["from"]),
+        line("from_mailboxes", mailboxes(msg["from"])),
         line("to", msg["to"]),
+        line("to_mailboxes", mailboxes(msg["to"])),
+        line("cc_mailboxes", mailboxes(msg["cc"])),
         line("cc", msg["cc"]),
         line("bcc", msg["bcc"]),
         line("subject", msg["subject"]),
@@ -104,9 +114,16 @@ def describe(envelope):
         line("charset", msg.get_content_charset()),
         line("message_id", msg["message-id"]),
         line("date_ok", date_ok),
-        line("defects", len(msg.defects)),
+        line("defects", sum(len(part.defects) for part in msg.walk()) + sum(
+            len(msg[name].defects) for name in ("from", "to", "cc", "subject") if msg[name])),
         line("body", body.get_content().replace("\r\n", "\n") if body is not None else None),
-    ])
+    ] + attachments)
+
+
+def mailboxes(header):
+    if header is None:
+        return None
+    return " | ".join("%s <%s>" % (a.display_name, a.addr_spec) for a in header.addresses)
 
 
 class RefusingRecorder(Recorder):
