@@ -2,6 +2,7 @@
 
 #include "base/latin1.h"
 #include "report/cell_reference.h"
+#include "report/column_totals.h"
 
 namespace kex::report {
 
@@ -84,6 +85,22 @@ void putText(WorksheetPart& sheet, int row, int column, std::string_view text, i
   sheet.putText(row, column, text, style);
 }
 
+// The totals of the first `shown_rows` rows in the table's order, over the
+// cells as the data rows write them, one per shown column.
+std::vector<ColumnTotal> totalsOf(const ReportSource& source, int shown_columns, int shown_rows) {
+  std::vector<ColumnTotal> totals(static_cast<std::size_t>(shown_columns));
+  std::vector<SourceCell> cells;
+  int row = 0;
+  source.forEachRow([&](std::size_t table_row) {
+    if (++row > shown_rows) return;
+    source.cells(table_row, cells);
+    for (int c = 0; c < shown_columns; ++c) {
+      totals[static_cast<std::size_t>(c)].add(cells[static_cast<std::size_t>(c)]);
+    }
+  });
+  return totals;
+}
+
 }  // namespace
 
 std::vector<std::string> commentLines(std::string_view text) {
@@ -99,9 +116,8 @@ std::vector<std::string> commentLines(std::string_view text) {
 }
 
 std::string totalsFormula(char aggregate, int column, int first_row, int last_row) {
-  const char* f = aggregate == 'P' ? "1" : "9";
-  return std::string("SUBTOTAL(") + f + "," + cellReference(first_row, column) + ":" +
-         cellReference(last_row, column) + ")";
+  return "SUBTOTAL(" + std::to_string(subtotalFunction(aggregate)) + "," +
+         cellReference(first_row, column) + ":" + cellReference(last_row, column) + ")";
 }
 
 ReportLayout buildReportSheet(Workbook& book, const ReportSource& source,
@@ -173,8 +189,11 @@ ReportLayout buildReportSheet(Workbook& book, const ReportSource& source,
   }
 
   // Totals: not in value-pair mode, and only over rows. The rows below the
-  // table are put before the table is streamed.
+  // table are put before the table is streamed, and so their results come
+  // from a pass of their own over the rows.
   if (layout.totals_row > 0 && layout.totals_row <= kMaxRows && !source.valuePair() && rows > 0) {
+    const std::vector<ColumnTotal> results =
+        totalsOf(source, shown_columns, layout.last_data_row - layout.heading_row);
     for (int c = 0; c < shown_columns; ++c) {
       const SourceColumn& col = columns[static_cast<std::size_t>(c)];
       CellStyle s = blackStyle();
@@ -185,7 +204,7 @@ ReportLayout buildReportSheet(Workbook& book, const ReportSource& source,
         sheet.putFormula(
             layout.totals_row, c + 1,
             totalsFormula(col.aggregate, c + 1, layout.first_data_row, layout.last_data_row),
-            std::nullopt, style);
+            results[static_cast<std::size_t>(c)].result(col.aggregate), style);
       } else {
         sheet.putBlank(layout.totals_row, c + 1, style);
       }

@@ -151,42 +151,51 @@ void WorksheetPart::boolean(int column, bool value, int style) {
   measure(column, value ? 4 : 5, style);  // VERDADERO/FALSO vary; TRUE/FALSE
 }
 
-void WorksheetPart::formula(int column, std::string_view a1_formula, std::optional<double> cached,
+void WorksheetPart::formula(int column, std::string_view a1_formula, const FormulaResult& result,
                             int style) {
   cellStart(column, style);
-  out_.raw("><f>");
+  out_.raw(result.kind == FormulaResult::Kind::kError ? " t=\"e\"><f>" : "><f>");
   out_.text(a1_formula);
   out_.raw("</f>");
-  if (cached) {
-    out_.raw("<v>");
-    out_.number(*cached);
-    out_.raw("</v>");
-    measureNumber(column, *cached, style);
+  switch (result.kind) {
+    case FormulaResult::Kind::kNone:
+      break;
+    case FormulaResult::Kind::kNumber:
+      out_.raw("<v>");
+      out_.number(result.number);
+      out_.raw("</v>");
+      measureNumber(column, result.number, style);
+      break;
+    case FormulaResult::Kind::kError:
+      out_.raw("<v>");
+      out_.text(result.error);
+      out_.raw("</v>");
+      measure(column, result.error.size(), style);
+      break;
   }
   out_.raw("</c>");
 }
 
 void WorksheetPart::putNumber(int row, int column, double value, int style) {
   if (row <= last_row_) throw std::logic_error("worksheet cell above the rows written");
-  pending_[row][column] = {PendingCell::Kind::kNumber, style, value, 0, {}, false};
+  pending_[row][column] = {PendingCell::Kind::kNumber, style, value, 0, {}, {}};
 }
 
 void WorksheetPart::putText(int row, int column, std::string_view latin1, int style) {
   if (row <= last_row_) throw std::logic_error("worksheet cell above the rows written");
-  pending_[row][column] = {PendingCell::Kind::kText, style, 0, strings_.add(latin1), {}, false};
+  pending_[row][column] = {PendingCell::Kind::kText, style, 0, strings_.add(latin1), {}, {}};
 }
 
 void WorksheetPart::putBlank(int row, int column, int style) {
   if (row <= last_row_) throw std::logic_error("worksheet cell above the rows written");
-  pending_[row][column] = {PendingCell::Kind::kBlank, style, 0, 0, {}, false};
+  pending_[row][column] = {PendingCell::Kind::kBlank, style, 0, 0, {}, {}};
 }
 
-void WorksheetPart::putFormula(int row, int column, std::string a1_formula,
-                               std::optional<double> cached, int style) {
+void WorksheetPart::putFormula(int row, int column, std::string a1_formula, FormulaResult result,
+                               int style) {
   if (row <= last_row_) throw std::logic_error("worksheet cell above the rows written");
-  pending_[row][column] = {PendingCell::Kind::kFormula, style,
-                           cached.value_or(0),          0,
-                           std::move(a1_formula),       cached.has_value()};
+  pending_[row][column] = {
+      PendingCell::Kind::kFormula, style, 0, 0, std::move(a1_formula), std::move(result)};
 }
 
 void WorksheetPart::writePending(int row, const std::map<int, PendingCell>& cells) {
@@ -209,8 +218,7 @@ void WorksheetPart::writePending(int row, const std::map<int, PendingCell>& cell
         blank(column, c.style);
         break;
       case PendingCell::Kind::kFormula:
-        formula(column, c.formula, c.has_cached ? std::optional<double>(c.number) : std::nullopt,
-                c.style);
+        formula(column, c.formula, c.result, c.style);
         break;
     }
   }

@@ -26,6 +26,18 @@
 
 namespace kex::report {
 
+// The result a formula cell keeps for readers that do not recalculate: a
+// number, an error value such as "#DIV/0!" (cell type "e"), or none (such a
+// reader shows nothing until the workbook is recalculated).
+struct FormulaResult {
+  enum class Kind : std::uint8_t { kNone, kNumber, kError };
+  Kind kind = Kind::kNone;
+  double number = 0;
+  std::string error;
+  static FormulaResult ofNumber(double n) { return {Kind::kNumber, n, {}}; }
+  static FormulaResult ofError(std::string e) { return {Kind::kError, 0, std::move(e)}; }
+};
+
 struct CellRange {
   int first_row = 0, first_column = 0, last_row = 0, last_column = 0;
   bool valid() const { return first_row > 0 && first_column > 0; }
@@ -43,17 +55,15 @@ class WorksheetPart {
   void text(int column, std::string_view latin1, int style);
   void blank(int column, int style);
   void boolean(int column, bool value, int style);
-  // A formula in A1 notation without "=", with the value a reader that
-  // does not recalculate shows (none: it shows nothing until recalculated).
-  void formula(int column, std::string_view a1_formula, std::optional<double> cached, int style);
+  // A formula in A1 notation without "=", with its result.
+  void formula(int column, std::string_view a1_formula, const FormulaResult& result, int style);
   void endRow();
 
   // --- cells put anywhere below the rows written ---------------------------
   void putNumber(int row, int column, double value, int style);
   void putText(int row, int column, std::string_view latin1, int style);
   void putBlank(int row, int column, int style);
-  void putFormula(int row, int column, std::string a1_formula, std::optional<double> cached,
-                  int style);
+  void putFormula(int row, int column, std::string a1_formula, FormulaResult result, int style);
 
   // --- sheet properties (before finish) -----------------------------------
   // The columns of this range get widths fitted to its cells (cells written
@@ -89,7 +99,7 @@ class WorksheetPart {
     double number;
     std::uint32_t text;  // shared string index
     std::string formula;
-    bool has_cached = false;
+    FormulaResult result;
   };
   void cellStart(int column, int style);
   void measure(int column, std::size_t chars, int style);

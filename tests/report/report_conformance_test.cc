@@ -42,8 +42,7 @@ class ReportConformanceTest : public ::testing::Test {
 };
 
 // The worked example with the totals at the top, as the readers show it:
-// LibreOffice and Gnumeric compute the SUBTOTAL formulas themselves (the
-// file holds no result for them); openpyxl sees no value there.
+// LibreOffice and Gnumeric compute the SUBTOTAL formulas themselves.
 TEST_F(ReportConformanceTest, WorkedExampleWithTotalsAtTheTop) {
   KEX_REQUIRE_READER("libreoffice");
   KEX_REQUIRE_READER("gnumeric");
@@ -72,6 +71,60 @@ TEST_F(ReportConformanceTest, WorkedExampleWithTotalsAtTheBottom) {
   EXPECT_EQ(rows[11][2], "n:5");
   EXPECT_EQ(rows[12], (std::vector<std::string>{"", "", "", ""}));
   EXPECT_EQ(rows[13][0], "s:Pie");
+}
+
+// The totals row as a reader of stored values sees it (openpyxl with
+// data_only) and as LibreOffice recomputes it, at the top and at the
+// bottom: sums (amounts that drift in a running double), averages, a letter
+// other than S and P (a sum), dates averaged over the rows that hold one,
+// and empty groups (texts summed, a column of empty dates averaged).
+TEST_F(ReportConformanceTest, TotalsCarryTheirValuesForReadersThatDoNotRecalculate) {
+  KEX_REQUIRE_READER("openpyxl");
+  KEX_REQUIRE_READER("libreoffice");
+  struct Case {
+    const char* column;
+    const char* type;
+    const char* operation;
+    const char* total;  // the total as both readers show it
+  };
+  const Case cases[] = {
+      {"nombre", "C", "S", "n:0"},    {"importe", "N", "S", "n:1235.2"},
+      {"cant", "N", "p", "n:4.4"},    {"otro", "N", "x", "n:-3"},
+      {"fecha", "D", "P", "n:45840"}, {"vacia", "D", "P", "e:#DIV/0!"},
+  };
+  const std::vector<Value> rows[] = {
+      {"uno", 0.1, 3, 1, Date::fromCivil(2025, 7, 1), Date()},
+      {"dos", 0.2, 5, -2, Date(), Date()},
+      {"tres", 0.3, 8, 0, Date::fromCivil(2025, 7, 3), Date()},
+      {"cuatro", 1234.5, 2, -1, Date(), Date()},
+      {"cinco", 0.1, 4, -1, Date(), Date()},
+  };
+  for (const char* position : {"C", "P"}) {
+    SCOPED_TRACE(position);
+    callProcedure("xuse");
+    callProcedure("xbegin", {Value(), Value(position)});
+    for (const Case& c : cases) {
+      callProcedure("xnewatt",
+                    {c.column, c.type, 12, std::string(c.type) == "N" ? 2 : 0, c.operation});
+    }
+    callProcedure("xend");
+    for (const auto& row : rows) {
+      callProcedure("xappe");
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        callProcedure("xreplace", {cases[i].column, row[i]});
+      }
+    }
+    const fs::path file = build();
+    const auto stored = kex::test::readSheetRows(file, "openpyxl");
+    const auto recomputed = kex::test::readSheetRows(file, "libreoffice");
+    const std::size_t totals = std::string(position) == "C" ? 0 : 6;
+    ASSERT_GT(stored.size(), totals);
+    ASSERT_EQ(stored[totals].size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(stored[totals][i], cases[i].total) << cases[i].column;
+    }
+    EXPECT_EQ(stored, recomputed);
+  }
 }
 
 // What openpyxl sees of the formatting: fonts of the texts, the black

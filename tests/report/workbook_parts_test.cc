@@ -121,7 +121,8 @@ TEST_F(ReportPartsTest, Worksheet) {
       "<c r=\"D4\" s=\"8\"><v>45839</v></c></row><row r=\"5\"><c r=\"A5\" s=\"9\" t=\"s\"><v>6" +
       "</v></c><c r=\"B5\" s=\"10\"><v>1000</v></c><c r=\"C5\" s=\"11\"><v>5</v></c>" +
       "<c r=\"D5\" s=\"9\"/></row><row r=\"6\"><c r=\"A6\" s=\"2\"/><c r=\"B6\" s=\"3\">" +
-      "<f>SUBTOTAL(9,B4:B5)</f></c><c r=\"C6\" s=\"4\"><f>SUBTOTAL(1,C4:C5)</f></c>" +
+      "<f>SUBTOTAL(9,B4:B5)</f><v>1010.5</v></c><c r=\"C6\" "
+      "s=\"4\"><f>SUBTOTAL(1,C4:C5)</f><v>4</v></c>" +
       "<c r=\"D6\" s=\"2\"/></row><row r=\"8\"><c r=\"A8\" t=\"s\"><v>0</v></c></row>" +
       "</sheetData><autoFilter ref=\"A3:D5\"/>" +
       "<pageMargins left=\"0.75\" right=\"0.75\" top=\"1\" bottom=\"1\" header=\"0.5\" "
