@@ -1,9 +1,10 @@
 // Report workbooks read back by programs we did not write: openpyxl for the
 // structure (fonts, fills, borders, number formats, panes, names, filter),
-// LibreOffice and Gnumeric for the values, the totals formulas computed by
-// them against sums the test makes itself.
+// LibreOffice and Gnumeric for the values against sums the test makes
+// itself; LibreOffice also computes the totals formulas from the cells alone.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <numeric>
 
 #include "report/cell_workbook.h"
@@ -23,6 +24,35 @@ using kex::test::callProcedure;
 using kex::test::entry;
 namespace fs = std::filesystem;
 
+// A copy of the workbook whose formula cells keep no result, so that
+// LibreOffice, which shows a stored result as it is, computes them itself;
+// `removed` is how many results were taken out.
+fs::path withoutStoredResults(const fs::path& file, int& removed) {
+  const fs::path copy = file.parent_path() / ("sin-resultados-" + file.filename().string());
+  const fs::path script = file.parent_path() / "sin_resultados.py";
+  std::ofstream(script) << R"(import re, sys, zipfile
+src = zipfile.ZipFile(sys.argv[1])
+dst = zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED)
+removed = 0
+for item in src.infolist():
+    data = src.read(item.filename)
+    if item.filename.startswith('xl/worksheets/'):
+        data = re.sub(rb'(<c [^>]*?) t="e"(><f>)', rb'\1\2', data)
+        data, n = re.subn(rb'(</f>)<v>[^<]*</v>', rb'\1', data)
+        removed += n
+    dst.writestr(item, data)
+dst.close()
+print(removed)
+)";
+  std::string out;
+  removed = kex::test::runCommand("/usr/bin/python3 '" + script.string() + "' '" + file.string() +
+                                      "' '" + copy.string() + "'",
+                                  &out) == 0
+                ? std::atoi(out.c_str())
+                : -1;
+  return copy;
+}
+
 class ReportConformanceTest : public ::testing::Test {
  protected:
   void TearDown() override { callProcedure("xuse"); }
@@ -41,8 +71,8 @@ class ReportConformanceTest : public ::testing::Test {
   kex::test::TempDir dir_;
 };
 
-// The worked example with the totals at the top, as the readers show it:
-// LibreOffice and Gnumeric compute the SUBTOTAL formulas themselves.
+// The worked example with the totals at the top, as the readers show it
+// (the totals as the file stores them: neither recalculates on opening).
 TEST_F(ReportConformanceTest, WorkedExampleWithTotalsAtTheTop) {
   KEX_REQUIRE_READER("libreoffice");
   KEX_REQUIRE_READER("gnumeric");
@@ -74,7 +104,7 @@ TEST_F(ReportConformanceTest, WorkedExampleWithTotalsAtTheBottom) {
 }
 
 // The totals row as a reader of stored values sees it (openpyxl with
-// data_only) and as LibreOffice recomputes it, at the top and at the
+// data_only) and as LibreOffice computes it from the cells alone, at the top and at the
 // bottom: sums (amounts that drift in a running double), averages, a letter
 // other than S and P (a sum), dates averaged over the rows that hold one,
 // and empty groups (texts summed, a column of empty dates averaged).
@@ -116,7 +146,10 @@ TEST_F(ReportConformanceTest, TotalsCarryTheirValuesForReadersThatDoNotRecalcula
     }
     const fs::path file = build();
     const auto stored = kex::test::readSheetRows(file, "openpyxl");
-    const auto recomputed = kex::test::readSheetRows(file, "libreoffice");
+    int removed = 0;
+    const auto recomputed =
+        kex::test::readSheetRows(withoutStoredResults(file, removed), "libreoffice");
+    EXPECT_EQ(removed, static_cast<int>(std::size(cases)));
     const std::size_t totals = std::string(position) == "C" ? 0 : 6;
     ASSERT_GT(stored.size(), totals);
     ASSERT_EQ(stored[totals].size(), std::size(cases));
