@@ -203,7 +203,9 @@ class ReportHandOverTest : public ::testing::Test {
   }
   ui::ScriptedUi* screen_ = nullptr;
   std::unique_ptr<ui::Ui> previous_;
-  kex::test::TempDir dir_;
+  kex::test::TempDir dir_;  // The report folder lies in a temporary folder of the test's own, never
+  // in the /tmp that the other test processes share.
+  const kex::test::EnvSetTo tmpdir_{"TMPDIR", dir_.path().string()};
 };
 
 TEST_F(ReportHandOverTest, StatusTextsWhileThreePivotTablesAreBuilt) {

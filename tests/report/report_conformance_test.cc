@@ -68,7 +68,9 @@ class ReportConformanceTest : public ::testing::Test {
     callProcedure("xcomment", {"primera\r\nsegunda"});
     callProcedure("xfoot", {"Pie"});
   }
-  kex::test::TempDir dir_;
+  kex::test::TempDir dir_;  // The report folder lies in a temporary folder of the test's own, never
+  // in the /tmp that the other test processes share.
+  const kex::test::EnvSetTo tmpdir_{"TMPDIR", dir_.path().string()};
 };
 
 // The worked example with the totals at the top, as the readers show it
