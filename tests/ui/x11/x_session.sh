@@ -33,7 +33,12 @@ retry() {
 }
 
 has_line() { [ -s "$1" ] && grep -q '^[0-9][0-9]*$' "$1"; }
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+x_ready() { xprop -root >/dev/null 2>&1; }
+# wm_running_as PID: that openbox runs and has announced itself on the root
+# window (with -noreset a dead one's announcement could stay).
+wm_running_as() {
+  kill -0 "$1" 2>/dev/null && xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
 
 # start_x_session: Xvfb on a display number it picks itself (-displayfd),
 # then openbox; DISPLAY is set for what follows, Qt is told to draw on it,
@@ -47,16 +52,34 @@ start_x_session() {
   trap stop_x_session EXIT
   local work=$x_work
   : >"$work/display"
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+  # -noreset: the server would reset (and refuse connections for a moment)
+  # each time its last client leaves, such as the readiness probe below.
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset 9>"$work/display" \
+    2>"$work/xvfb.log" &
   x_pids+=($!)
   retry 100 has_line "$work/display" || fail "Xvfb gave no display number: $(cat "$work/xvfb.log")"
   DISPLAY=":$(head -n1 "$work/display")"
   export DISPLAY
   unset WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  x_pids+=($!)
-  retry 100 wm_running || fail "openbox did not start: $(cat "$work/openbox.log")"
+  # The number can come before the server takes connections (several
+  # servers starting at once): a client that comes too early gives up.
+  retry 100 x_ready || fail "Xvfb on $DISPLAY takes no connection: $(cat "$work/xvfb.log")"
+  # A server just started among others may still refuse a first client:
+  # openbox, which then ends at once, is started again (a bounded number of
+  # times) until it runs.
+  local tries
+  for ((tries = 0; tries < 5; tries++)); do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    local wm=$!
+    if retry 50 wm_running_as "$wm"; then
+      x_pids+=("$wm")
+      return 0
+    fi
+    kill "$wm" 2>/dev/null || true
+    wait "$wm" 2>/dev/null || true
+  done
+  fail "openbox did not start on $DISPLAY: $(cat "$work/openbox.log"); Xvfb: $(cat "$work/xvfb.log")"
 }
 
 # window_named TITLE: the id of the first mapped window whose title matches
