@@ -15,7 +15,7 @@ using namespace kex::literals;
 CellWorkbook& requireOleapp() {
   auto& app = CellWorkbook::oleapp();
   if (!app) {
-    throw Error(ErrorKind::kArgument, "Variable 'OLEAPP' is not found: xcreate was not called");
+    throw Error(ErrorKind::kArgument, "No existe la variable 'OLEAPP': falta llamar a xcreate");
   }
   return *app;
 }
@@ -31,7 +31,7 @@ void CellWorkbook::set(long row, long column, const Value& value) {
                                           std::to_string(column) + " no existe en la hoja");
   }
   if (value.isObject() || value.isUndefined()) {
-    throw Error(ErrorKind::kArgument, "Data type mismatch");
+    throw Error(ErrorKind::kArgument, "Tipo de dato incorrecto");
   }
   if ((value.isDate() && value.date().empty()) ||
       (value.isDateTime() && value.dateTime().empty())) {

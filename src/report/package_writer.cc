@@ -9,8 +9,12 @@
 #include <system_error>
 
 #include "base/error.h"
+#include "base/latin1.h"
+#include "platform/file_messages.h"
 
 namespace kex::report {
+
+using namespace kex::literals;
 
 namespace {
 
@@ -96,8 +100,61 @@ zip_int64_t partCallback(void* userdata, void* data, zip_uint64_t len, zip_sourc
   }
 }
 
+// What libzip could not do, in the user's language; a failed system call
+// adds the system's reason (its errno, or `system_error` when libzip keeps
+// none, as zip_open does).
+std::string zipReason(zip_error_t* error, int system_error = 0) {
+  std::string what;
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_MEMORY:
+      what = "no queda memoria";
+      break;
+    case ZIP_ER_OPEN:
+      what = "no se pudo abrir";
+      break;
+    case ZIP_ER_TMPOPEN:
+      what = "no se pudo crear el archivo temporal";
+      break;
+    case ZIP_ER_READ:
+      what = "error de lectura";
+      break;
+    case ZIP_ER_WRITE:
+      what = "error de escritura";
+      break;
+    case ZIP_ER_SEEK:
+      what = "error al buscar en el archivo";
+      break;
+    case ZIP_ER_CLOSE:
+      what = "no se pudo cerrar";
+      break;
+    case ZIP_ER_RENAME:
+      what = "no se pudo renombrar el archivo temporal";
+      break;
+    case ZIP_ER_REMOVE:
+      what = "no se pudo borrar";
+      break;
+    case ZIP_ER_EXISTS:
+      what = "el archivo ya existe";
+      break;
+    case ZIP_ER_INVAL:
+      what = std::string("argumento no válido"_l1);
+      break;
+    default:
+      what = "error de libzip " + std::to_string(zip_error_code_zip(error));
+      break;
+  }
+  const int system = zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error)
+                         ? zip_error_code_system(error)
+                         : system_error;
+  if (system != 0) what += ": " + platform::msg::systemError(system);
+  return what;
+}
+
+// A file name as the messages show it (Latin-1).
+std::string shown(const std::filesystem::path& file) { return utf8ToLatin1(file.string()); }
+
 [[noreturn]] void failZip(zip_t* archive, const std::string& what) {
-  throw Error(ErrorKind::kIo, what + ": " + zip_strerror(archive));
+  throw Error(ErrorKind::kIo, what + ": " + zipReason(zip_get_error(archive)));
 }
 
 // The .rels part that belongs to a part: "xl/workbook.xml" ->
@@ -175,11 +232,12 @@ void PackageWriter::commit() {
   int code = 0;
   zip_t* archive = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!archive) {
+    const int system_error = errno;
     zip_error_t e;
     zip_error_init_with_code(&e, code);
-    const std::string text = zip_error_strerror(&e);
+    const std::string text = zipReason(&e, system_error);
     zip_error_fini(&e);
-    throw Error(ErrorKind::kIo, "No se puede crear " + destination_.string() + ": " + text);
+    throw Error(ErrorKind::kIo, "No se puede crear " + shown(destination_) + ": " + text);
   }
   const std::string types = contentTypes();
   auto add = [&](const std::string& name, zip_source_t* source, bool large) {
@@ -213,17 +271,17 @@ void PackageWriter::commit() {
     throw;
   }
   if (zip_close(archive) != 0) {
-    const std::string text = zip_strerror(archive);
+    const std::string text = zipReason(zip_get_error(archive));
     zip_discard(archive);
     std::filesystem::remove(temporary);
-    throw Error(ErrorKind::kIo, "No se puede escribir " + destination_.string() + ": " + text);
+    throw Error(ErrorKind::kIo, "No se puede escribir " + shown(destination_) + ": " + text);
   }
   std::error_code ec;
   std::filesystem::rename(temporary, destination_, ec);
   if (ec) {
     std::filesystem::remove(temporary);
-    throw Error(ErrorKind::kIo,
-                "No se puede escribir " + destination_.string() + ": " + ec.message());
+    throw Error(ErrorKind::kIo, "No se puede escribir " + shown(destination_) + ": " +
+                                    platform::msg::systemError(ec.value()));
   }
 }
 

@@ -6,9 +6,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "base/error.h"
+#include "base/latin1.h"
+#include "platform/file_messages.h"
 
 namespace kex::report {
 
@@ -86,8 +87,8 @@ void appendEscaped(std::string& out, std::string_view s) {
 PartStream::PartStream(std::filesystem::path spool) : spool_(std::move(spool)) {
   fd_ = ::open(spool_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd_ < 0) {
-    throw Error(ErrorKind::kIo,
-                "No se puede crear " + spool_.string() + ": " + std::strerror(errno));
+    throw Error(ErrorKind::kIo, "No se puede crear " + utf8ToLatin1(spool_.string()) + ": " +
+                                    platform::msg::systemError(errno));
   }
   buffer_.reserve(kSpillAt);
 }
@@ -113,8 +114,8 @@ void PartStream::spill() {
     const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Error(ErrorKind::kIo,
-                  "No se puede escribir " + spool_.string() + ": " + std::strerror(errno));
+      throw Error(ErrorKind::kIo, "No se puede escribir " + utf8ToLatin1(spool_.string()) + ": " +
+                                      platform::msg::systemError(errno));
     }
     done += static_cast<std::size_t>(n);
   }

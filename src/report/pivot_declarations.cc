@@ -47,7 +47,7 @@ void PivotDeclarations::addField(const Value& field, const Value& orientation, c
                                  const Value& item) {
   if (!tables_ || count_ == 0) {
     throw Error(ErrorKind::kArgument,
-                "Variable '_KEXTABLAS' is not found: xBeginTable was not called");
+                "No existe la variable '_KEXTABLAS': falta llamar a xBeginTable");
   }
   const Value table(count_);
   auto fields = tables_->get(table, Value(3)).as<util::KexArray>();

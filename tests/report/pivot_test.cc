@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "base/config.h"
 #include "base/error.h"
 #include "base/latin1.h"
 #include "report/cell_workbook.h"
+#include "report/part_stream.h"
 #include "report/pivot_axis.h"
 #include "report/pivot_declarations.h"
 #include "report/pivot_sheets.h"
@@ -19,6 +21,7 @@
 #include "report/report_export.h"
 #include "report/report_fixture.h"
 #include "report/spreadsheet_app.h"
+#include "report/workbook_part.h"
 #include "support/procedure_call.h"
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
@@ -297,6 +300,44 @@ TEST_F(ReportHandOverTest, CellByCellWorkbook) {
 
   setWorkbookOpener({[] { return false; }, nullptr});
   EXPECT_THROW(callProcedure("xcreate"), kex::Error);
+}
+
+// The failures that reach the user, in Spanish: a procedure called before
+// its set-up, and the system's reason when a workbook's file or a part's
+// spool file cannot be made.
+TEST(ReportFailureTextsTest, ReachTheUserInSpanish) {
+  const auto reason = [](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const kex::Error& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  callProcedure("xuse");
+  kex::test::TempDir dir;
+  const std::filesystem::path missing = dir.path() / "no-existe";
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[] {
+         callProcedure("xceldas", {1, 1, "x"});
+       },
+       "No existe la variable 'OLEAPP': falta llamar a xcreate"},
+      {[] { callProcedure("xRowField", {"zona"}); },
+       "No existe la variable '_KEXTABLAS': falta llamar a xBeginTable"},
+      {[&] { PartStream part(missing / "sheet1.xml"); }, "No se puede crear " +
+                                                             (missing / "sheet1.xml").string() +
+                                                             ": no existe el archivo o la carpeta"},
+  };
+  for (const auto& [call, expected] : cases) EXPECT_EQ(reason(call), expected);
+
+  // libzip's failure, with the system's reason in Spanish.
+  Workbook book(dir.path());
+  book.addSheet();
+  const std::string saved = reason([&] { book.save(missing / "libro.xlsx"); });
+  EXPECT_EQ(saved.rfind("No se puede ", 0), 0u) << saved;
+  EXPECT_NE(saved.find((missing / "libro.xlsx").string() + ": no se pudo "), std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find(": no existe el archivo o la carpeta"), std::string::npos) << saved;
 }
 
 }  // namespace
