@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <set>
 
@@ -14,10 +13,40 @@
 #include "base/latin1.h"
 
 namespace kex {
+
+using namespace kex::literals;
 namespace {
 
 [[noreturn]] void refuse(const std::filesystem::path& file, const std::string& why) {
   throw Error(ErrorKind::kIo, "No se puede leer la configuraci\xF3n " + file.string() + ": " + why);
+}
+
+// The system's reason for a failed read, in Spanish. The platform layer's
+// texts lie above this one; these are the reasons opening and reading a
+// settings file can meet, worded as they are.
+std::string systemReason(int err) {
+  switch (err) {
+    case ENOENT:
+      return "el archivo no existe";
+    case ENOTDIR:
+      return "una parte del camino no es una carpeta";
+    case EISDIR:
+      return "es una carpeta";
+    case EACCES:
+    case EPERM:
+      return "acceso denegado";
+    case ELOOP:
+      return std::string("demasiados enlaces simbólicos en el camino"_l1);
+    case ENAMETOOLONG:
+      return "el nombre es demasiado largo";
+    case EMFILE:
+    case ENFILE:
+      return "hay demasiados archivos abiertos";
+    case EIO:
+      return "error de entrada/salida del disco";
+    default:
+      return "error del sistema " + std::to_string(err);
+  }
 }
 
 // The whole file, read with a bound (a device or a runaway file is never
@@ -28,7 +57,7 @@ std::optional<std::string> readBounded(const std::filesystem::path& file, bool m
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT && !must_exist) return std::nullopt;
-    refuse(file, err == ENOENT ? "el archivo no existe" : std::strerror(err));
+    refuse(file, systemReason(err));
   }
   std::string text;
   int err = 0;
@@ -42,7 +71,7 @@ std::optional<std::string> readBounded(const std::filesystem::path& file, bool m
     text.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (err != 0) refuse(file, std::strerror(err));
+  if (err != 0) refuse(file, systemReason(err));
   if (text.size() > Config::kMaxFileSize) {
     refuse(file, "supera " + std::to_string(Config::kMaxFileSize >> 20) + " MiB");
   }
@@ -96,8 +125,9 @@ void Config::load(const std::filesystem::path& file, bool must_exist) {
   bool holds_secret = false;
   for (const auto& [key, value] : values_) holds_secret = holds_secret || isSecretKey(key);
   if (holds_secret && (st.st_mode & 077) != 0) {
-    warnings_.push_back(file.string() +
-                        ": holds a password or key and is readable by others; chmod 600 it");
+    warnings_.push_back(
+        file.string() +
+        ": guarda una clave secreta y otros usuarios pueden leerlo; chmod 600 lo protege");
   }
   file_ = file;
 }
@@ -118,7 +148,7 @@ void Config::loadText(std::string_view text, const std::string& name) {
     const std::string_view key =
         eq == std::string_view::npos ? "" : trimBlanks(content.substr(0, eq));
     if (key.empty()) {
-      warnings.push_back(name + ":" + std::to_string(number) + ": not a key=value line");
+      warnings.push_back(name + ":" + std::to_string(number) + ": no tiene la forma clave=valor");
       continue;
     }
     values[upper(key)] = valueOf(content.substr(eq + 1));

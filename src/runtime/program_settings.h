@@ -8,7 +8,7 @@ namespace kex {
 // Loads the process-wide configuration; a file that is refused (named and
 // missing, unreadable, too large) is kex::Error(kIo). The first call in the
 // process that loads writes each of the file's warnings on standard error,
-// one line each ("korvane.conf:3: not a key=value line"); later calls show
+// one line each ("korvane.conf:3: no tiene la forma clave=valor"); later calls show
 // nothing. When the settings (the file's or the environment's) name a
 // password, a secret or a key, the process keeps out of core dumps from
 // then on: a dump would hold the secret.

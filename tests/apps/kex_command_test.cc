@@ -133,10 +133,12 @@ TEST(KexCommand, LoadsTheSettingsWithTheirWarnings) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, shared.out);
   const std::string err = test::readFile(dir / "err");
-  EXPECT_NE(err.find(conf.string() + ":3: not a key=value line\n"), std::string::npos) << err;
-  EXPECT_NE(err.find(conf.string() +
-                     ": holds a password or key and is readable by others; chmod 600 it\n"),
-            std::string::npos)
+  EXPECT_NE(err.find(conf.string() + ":3: no tiene la forma clave=valor\n"), std::string::npos)
+      << err;
+  EXPECT_NE(
+      err.find(conf.string() +
+               ": guarda una clave secreta y otros usuarios pueden leerlo; chmod 600 lo protege\n"),
+      std::string::npos)
       << err;
   EXPECT_EQ(err.find("secreto"), std::string::npos);
 
@@ -145,7 +147,7 @@ TEST(KexCommand, LoadsTheSettingsWithTheirWarnings) {
   EXPECT_EQ(test::runCommand(
                 env + KEX_CLI_PATH + " " + pad + " </dev/null 2>" + quoted(dir / "err"), &out),
             0);
-  EXPECT_EQ(test::readFile(dir / "err").find("readable by others"), std::string::npos);
+  EXPECT_EQ(test::readFile(dir / "err").find("otros usuarios pueden leerlo"), std::string::npos);
 
   const std::string missing = "env KORVANE_CONF=" + quoted(dir / "missing.conf") + " ";
   EXPECT_EQ(test::runCommand(

@@ -40,8 +40,8 @@ TEST(ProgramStart, NamesTheMissingDatabaseAfterTheSettingsWarnings) {
   ::chmod(conf.c_str(), 0644);
   const Started s = start(dir.path(), "");
   EXPECT_NE(s.status, 0);
-  EXPECT_EQ(occurrences(s.output, "korvane.conf:2: not a key=value line"), 1u) << s.output;
-  EXPECT_EQ(occurrences(s.output, "holds a password or key and is readable by others"), 1u)
+  EXPECT_EQ(occurrences(s.output, "korvane.conf:2: no tiene la forma clave=valor"), 1u) << s.output;
+  EXPECT_EQ(occurrences(s.output, "guarda una clave secreta y otros usuarios pueden leerlo"), 1u)
       << s.output;
   EXPECT_NE(s.output.find("Database not found: " + (dir / "korvane.db").string() + "."),
             std::string::npos)
