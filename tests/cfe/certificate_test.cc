@@ -63,7 +63,7 @@ TEST_F(CertificateTest, LoadsTheCertificateAndItsKey) {
   EXPECT_EQ(cert.issuername, "CN=Test CA, O=Correo de Prueba, C=UY");
   EXPECT_EQ(cert._notafter, "2099-12-31T00:00:00Z");
   EXPECT_EQ(cert._base, lower(pki->company.string()));
-  EXPECT_EQ(cert.privkfile, lower(pki->company.string()) + ".pfx");
+  EXPECT_EQ(cert.privkfile, pki->company.string() + ".pfx");  // as given: it is opened
   EXPECT_NE(cert.privateKey(), nullptr);
   // The private key's string is a handle, never the key itself.
   EXPECT_EQ(cert.privatekey.find("PRIVATE"), std::string::npos);
@@ -88,8 +88,7 @@ TEST_F(CertificateTest, EveryFailureShowsItsMessageAndLeavesNoCertificate) {
       {pem(pki->expired), TestPki::kPassword,
        std::string("Este Certificado caduc\xF3 en ") + "2001-01-01T00:00:00Z"},
       {alone, TestPki::kPassword,
-       "No se encuentra Archivo de Clave Privada '" + lower(alone.substr(0, alone.size() - 4)) +
-           ".pfx'"},
+       "No se encuentra Archivo de Clave Privada '" + alone.substr(0, alone.size() - 4) + ".pfx'"},
       {pem(pki->company), "otra",
        std::string("No es v\xE1lida la contrase\xF1"
                    "a")},

@@ -34,7 +34,7 @@ countryName = optional
 
 // The mark of a complete set (renamed when the set grows, so that an older
 // build tree makes the new one).
-constexpr const char* kReady = "ready-3";
+constexpr const char* kReady = "ready-4";
 
 void writeText(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
@@ -149,7 +149,8 @@ void TestPki::make() const {
   issue("vencida", subject, "20000101000000Z", "20010101000000Z", "", by_file);
   issue("sinruc", "/CN=Empresa sin RUC/C=UY", now_start, far_end, "", by_file);
   issue("antigua", subject, now_start, far_end, "-legacy", by_file);
-  issue("sinclave", subject, now_start, far_end, "", "pass:" + (folder / "sinclave").string());
+  issue("sinclave", subject, now_start, far_end, "",
+        "pass:" + lower((folder / "sinclave").string()));
   issue("dgiprueba", "/CN=CERT_DGI_EFACTURA/C=UY", now_start, far_end, "", by_file);
   issue("acentos",
         std::string("/serialNumber=") + kRuc +
