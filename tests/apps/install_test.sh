@@ -31,7 +31,7 @@ prefix)
   cmake --install "$build" --prefix "$prefix" >/dev/null
   expect_layout "$(cd "$prefix" && find . -type f | sed 's|^\./||')" ""
   # The programs find libkex through their own run path, not the build's.
-  libs=$(ldd "$prefix/bin/afixcdl1")
+  libs=$(ldd "$prefix/bin/afixcdl1")  # whole: see the manual pages' check below
   if grep -qF "$build" <<<"$libs"; then fail "afixcdl1 uses the build's libkex: $libs"; fi
   grep -qF "$prefix/bin/../lib/libkex.so" <<<"$libs" ||
     fail "afixcdl1 does not load the installed libkex: $libs"
@@ -55,15 +55,17 @@ prefix)
     fail "kex could not make a data object: $out"
   [ "$out" = "(dgi_Emisor)" ] || fail "kex printed $out"
   # The manual pages are readable roff with the programs' options.
-  zcat "$prefix/share/man/man1/afixcdl1.1.gz" | grep -qF -- '\-\-dry\-run' || fail "afixcdl1(1)"
-  zcat "$prefix/share/man/man1/kex.1.gz" | grep -q '^\.SH NAME' || fail "kex(1)"
+  # (Read whole, not piped into grep -q: under pipefail a writer cut off
+  # by grep's early exit fails the check that matched.)
+  grep -qF -- '\-\-dry\-run' <<<"$(zcat "$prefix/share/man/man1/afixcdl1.1.gz")" || fail "afixcdl1(1)"
+  grep -q '^\.SH NAME' <<<"$(zcat "$prefix/share/man/man1/kex.1.gz")" || fail "kex(1)"
   ;;
 deb)
   cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
     fail "cpack: $(cat "$scratch/cpack.log")"
   deb=$(ls "$scratch"/*.deb)
   expect_layout "$(dpkg-deb -c "$deb" | awk '{print $6}')" "./usr/"
-  dpkg-deb -f "$deb" Depends | grep -q libsqliteodbc || fail "no dependency on the SQLite driver"
+  grep -q libsqliteodbc <<<"$(dpkg-deb -f "$deb" Depends)" || fail "no dependency on the SQLite driver"
   ;;
 *)
   fail "unknown mode $mode"

@@ -37,7 +37,7 @@ x_ready() { xprop -root >/dev/null 2>&1; }
 # wm_running_as PID: that openbox runs and has announced itself on the root
 # window (with -noreset a dead one's announcement could stay).
 wm_running_as() {
-  kill -0 "$1" 2>/dev/null && xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+  kill -0 "$1" 2>/dev/null && grep -q 'window id' <<<"$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)"
 }
 
 # start_x_session: Xvfb on a display number it picks itself (-displayfd),
