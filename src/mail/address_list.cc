@@ -143,14 +143,27 @@ Result<std::string> addrSpec(const std::vector<Token>& tokens, std::string_view 
     if (t.kind == Kind::kAngle || (t.kind == Kind::kSpecial && t.text != "." && t.text != "@"))
       return invalid(list, where + std::string("no es una dirección"_l1));
     if (t.text == "@" && t.kind == Kind::kSpecial) ++ats;
-    address += t.kind == Kind::kQuoted ? quoted(t.text) : t.text;
+    if (t.kind == Kind::kLiteral) {
+      // A literal is an IP address: an "@" in it would give the address two
+      // domains to a reader that takes the last "@" for the split.
+      if (t.text.find('@') != std::string::npos)
+        return invalid(list, where + std::string("no es una dirección (local@dominio)"_l1));
+      // Blanks inside a domain literal are obsolete folding (RFC 5322 4.4).
+      for (char c : t.text) {
+        if (!isBlank(c)) address += c;
+      }
+    } else {
+      address += t.kind == Kind::kQuoted ? quoted(t.text) : t.text;
+    }
   }
   const std::size_t at = address.rfind('@');
   if (ats != 1 || at == 0 || at + 1 == address.size() || address[at - 1] == '.' ||
       address[at + 1] == '.' || address.front() == '.' || address.back() == '.')
     return invalid(list, where + std::string("no es una dirección (local@dominio)"_l1));
+  // No angle bracket either, even quoted: the envelope writes the address
+  // between angle brackets, and some servers end it at the first ">".
   for (unsigned char c : address) {
-    if (c < 32 || c > 126)
+    if (c < 32 || c > 126 || c == '<' || c == '>')
       return invalid(list, where + std::string("tiene caracteres que una dirección no admite"_l1));
   }
   return address;

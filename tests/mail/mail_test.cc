@@ -163,7 +163,7 @@ TEST(AddressListTest, ListsGiveTheirMailboxesWithNames) {
        {{"", "ana@x.uy"}, {"Dr. Luis Sosa", "luis@y.uy"}}},
       {"Ventas: a@x.uy, B <b@x.uy>; c@x.uy, Nadie:;",
        {{"", "a@x.uy"}, {"B", "b@x.uy"}, {"", "c@x.uy"}}},
-      {"<@relay.uy:ana@x.uy>, \"ana maria\"@x.uy, root@[10.0.0.1]",
+      {"<@relay.uy:ana@x.uy>, \"ana maria\"@x.uy, root@[10.0.0.1 ]",
        {{"", "ana@x.uy"}, {"", "\"ana maria\"@x.uy"}, {"", "root@[10.0.0.1]"}}},
       {"Ana\r\n <ana@x.uy>", {{"Ana", "ana@x.uy"}}},
   };
@@ -177,7 +177,7 @@ TEST(AddressListTest, ListsGiveTheirMailboxesWithNames) {
   for (const std::string bad :
        {"\"P\xe9rez, Carla <carla@x.uy>", "Ana <ana@x.uy", "Ana (caja <a@x.uy>", "Ana ana@x.uy",
         "ana", "<ana@x.uy> Ana", "Ana <an\xe1@x.uy>", "ana@x.uy>", "<a@x.uy> <b@x.uy>", "a@@x.uy",
-        "<>"}) {
+        "<>", "\"a>b\"@x.uy", "a@[<1]", "a@[1@x.uy]"}) {
     SCOPED_TRACE(bad);
     const Result<List> parsed = parseAddressList(bad);
     ASSERT_FALSE(parsed.ok());
