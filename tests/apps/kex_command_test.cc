@@ -224,6 +224,9 @@ TEST(KexCommand, ACallThatDoesNotFitPrintsTheUsageLine) {
 
 // The procedures of the user-interface components, as `kex list` names
 // them for a script to find.
+#ifdef KEX_WITH_QT
+// The user-interface components live in the Qt layer: a build without Qt
+// (the sanitizer build) has a kex without them.
 TEST(KexCommand, ListNamesEveryProcedureOfTheUserInterfaceComponents) {
   const Outcome o = kex("list");
   ASSERT_EQ(o.status, 0) << o.err;
@@ -265,6 +268,8 @@ TEST(KexCommand, WindowsWithADisplayTheTerminalWithout) {
     EXPECT_NE(err.find("<stdin>:5: iniciarIconos necesita una pantalla"), std::string::npos) << err;
   }
 }
+
+#endif  // KEX_WITH_QT
 
 // $"..." takes the shell's escapes, a plain text keeps its backslashes.
 TEST(KexCommand, AnEscapedTextHoldsLineEnds) {
