@@ -77,7 +77,13 @@ struct TestCertificates {
         "-subj /CN=127.0.0.1 2>/dev/null"
         " && printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > san.ext"
         " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
-        "-out server.pem -days 2 -extfile san.ext 2>/dev/null";
+        "-out server.pem -days 2 -extfile san.ext 2>/dev/null"
+        // The same authority's certificate for another host.
+        " && openssl req -newkey rsa:2048 -nodes -keyout other.key -out other.csr "
+        "-subj /CN=correo.otra.uy 2>/dev/null"
+        " && printf 'subjectAltName=DNS:correo.otra.uy\\n' > other.ext"
+        " && openssl x509 -req -in other.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+        "-out other.pem -days 2 -extfile other.ext 2>/dev/null";
     ok = kex::test::runCommand(script) == 0;
   }
   TempDir dir;
@@ -85,6 +91,8 @@ struct TestCertificates {
   std::string ca() const { return (dir.path() / "ca.pem").string(); }
   std::string cert() const { return (dir.path() / "server.pem").string(); }
   std::string key() const { return (dir.path() / "server.key").string(); }
+  std::string otherHostCert() const { return (dir.path() / "other.pem").string(); }
+  std::string otherHostKey() const { return (dir.path() / "other.key").string(); }
 };
 
 class MailTest : public ::testing::Test {
@@ -482,6 +490,11 @@ TEST_F(MailTest, AFailedLogonSaysWhyAsksForAProfileAndCancellingGivesNull) {
   profile("SINCA", server.port(), "starttls", "caja", "Mail-Pw-2718");
   // A login is never sent without TLS.
   profile("CLARO", server.port(), "none", "caja", "Mail-Pw-2718");
+  // A certificate of the trusted authority, but for another host name.
+  SmtpServer other_host({"--cert", certs.otherHostCert(), "--key", certs.otherHostKey(), "--auth",
+                         "caja:Mail-Pw-2718"});
+  ASSERT_GT(other_host.port(), 0);
+  profile("AJENO", other_host.port(), "starttls", "caja", "Mail-Pw-2718", certs.ca());
 
   const struct {
     const char* profile;
@@ -491,6 +504,7 @@ TEST_F(MailTest, AFailedLogonSaysWhyAsksForAProfileAndCancellingGivesNull) {
       {"MALA", FailureKind::kRefused, "respondi\xf3 535 "},  // the 535 of a wrong password
       {"SINCA", FailureKind::kSecurity, "certificate"},
       {"CLARO", FailureKind::kSecurity, "sin TLS"},
+      {"AJENO", FailureKind::kSecurity, "127.0.0.1"},  // the host the certificate is not for
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.profile);
@@ -511,9 +525,9 @@ TEST_F(MailTest, AFailedLogonSaysWhyAsksForAProfileAndCancellingGivesNull) {
   }
   EXPECT_TRUE(callProcedure("getMailApplication", {Value("NINGUNA")}).isNull());
   EXPECT_NE(lastFailure().find("NINGUNA no existe"), std::string::npos) << lastFailure();
-  ASSERT_EQ(ui_->choiceRequests().size(), 4u);  // each failure asked, and was cancelled
+  ASSERT_EQ(ui_->choiceRequests().size(), 5u);  // each failure asked, and was cancelled
   EXPECT_EQ(ui_->choiceRequests()[0].choices,
-            (std::vector<std::string>{"BUENA", "CLARO", "MALA", "SINCA"}));
+            (std::vector<std::string>{"AJENO", "BUENA", "CLARO", "MALA", "SINCA"}));
 
   // xmLogin has no message box, yet the reason reaches the status line.
   forgetLastFailure();
