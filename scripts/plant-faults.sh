@@ -27,7 +27,7 @@ patches=("$@")
 if [ ${#patches[@]} -eq 0 ]; then
   mapfile -t patches < <(find "$root/tests/faults" -name '*.patch' | sort)
 fi
-for i in "${!patches[@]}"; do patches[$i]=$(realpath "${patches[$i]}"); done
+for i in "${!patches[@]}"; do patches[i]=$(realpath "${patches[$i]}"); done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kex-faults.XXXXXX")
 tree="$work/tree"
@@ -42,7 +42,8 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" >/dev/null
 
 # failing_tests LOG: the names of the tests that failed in a ctest log.
-failing_tests() { grep -E '^\s+[0-9]+ - ' "$1" | sed -E 's/^\s+[0-9]+ - //; s/ \(.*//' | sort; }
+# (None is no failure: grep's status is not the script's.)
+failing_tests() { { grep -E '^\s+[0-9]+ - ' "$1" || true; } | sed -E 's/^\s+[0-9]+ - //; s/ \(.*//' | sort; }
 
 # The tests that fail without any fault (a missing service, say) catch
 # nothing: a fault counts as caught only by a test that passed here.
