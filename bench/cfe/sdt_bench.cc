@@ -321,7 +321,11 @@ int main(int argc, char** argv) {
   kex::bench::Rounds rounds;
   for (const char* v : {"write-ours", "write-libxml2", "read-ours", "read-libxml2"})
     rounds.add(v, [&, v] { return kex::bench::inFreshProcess(v, args); });
-  rounds.run(pairs);
+  // FromXml and the DOM read each take a fraction of a second, their ratio
+  // near its goal: five rounds on a loaded machine gave a median on either
+  // side of it, this many at least give the same verdict run after run.
+  constexpr int kLeastPairs = 15;
+  rounds.run(std::max(pairs, kLeastPairs));
 
   std::printf("%-26s %9s %14s %14s\n", "medians", "wall s", "peak RSS KiB", "added KiB");
   for (const char* v : {"write-ours", "write-libxml2", "read-ours", "read-libxml2"}) {

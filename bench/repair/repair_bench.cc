@@ -185,9 +185,16 @@ constexpr Variant kVariants[] = {{"run", "afixcdl1 run"},
                                  {"floor", "(p) libpq floor"},
                                  {"set", "(b) set-based UPDATE"}};
 
+// On SQLite the run and the plain loop differ by a few percent and each
+// takes well under a second, so that five rounds on a loaded machine gave a
+// median on either side of the goal; this many rounds at least give the
+// same verdict run after run.
+constexpr int kSqliteLeastPairs = 15;
+
 // The variants by turns on fresh copies of a template of `documents`
 // documents; every one must leave the lines in the same state.
 void measureTime(const Backend& b, const fs::path& folder, long documents, int pairs) {
+  if (b.name == "SQLite") pairs = std::max(pairs, kSqliteLeastPairs);
   kex::demo::DemoOptions options;
   options.documents = static_cast<int>(documents);
   b.create("tpl", options);
@@ -234,7 +241,13 @@ void measureTime(const Backend& b, const fs::path& folder, long documents, int p
 
 // A run that lists nothing (the second run on a repaired copy) at a quarter
 // and at four times `documents`: its peak memory must not grow with the
-// lines it reads (10% allowed).
+// lines it reads (10% allowed). On SQLite it does not hold yet: the SQLite
+// ODBC driver steps a result row by row only for a statement without
+// parameters, outside a transaction, while no other statement of the
+// connection is stepping; the document scan has its date parameter and runs
+// beside the line statements, so the driver reads its whole result at
+// execute (valgrind's massif shows it growing with the documents under
+// SQLExecute of the scan; SQLite's page cache stays at its 2 MB).
 void measureMemory(const Backend& b, const fs::path& folder, long documents, int pairs) {
   kex::bench::Rounds rounds;
   std::map<std::string, long> sizes = {{"small", documents / 4}, {"large", documents * 4}};
