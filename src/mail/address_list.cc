@@ -144,9 +144,10 @@ Result<std::string> addrSpec(const std::vector<Token>& tokens, std::string_view 
       return invalid(list, where + std::string("no es una dirección"_l1));
     if (t.text == "@" && t.kind == Kind::kSpecial) ++ats;
     if (t.kind == Kind::kLiteral) {
-      // A literal is an IP address: an "@" in it would give the address two
-      // domains to a reader that takes the last "@" for the split.
-      if (t.text.find('@') != std::string::npos)
+      // A literal is an IP address ("[10.0.0.1]", "[IPv6:...]"): anything
+      // else in it (an "@", a quote) would mislead a reader that splits the
+      // address at its last "@" or reads quotes through it.
+      if (t.text.find_first_not_of("[]0123456789.:-abcdefABCDEFIPv \t") != std::string::npos)
         return invalid(list, where + std::string("no es una dirección (local@dominio)"_l1));
       // Blanks inside a domain literal are obsolete folding (RFC 5322 4.4).
       for (char c : t.text) {
@@ -266,10 +267,15 @@ Result<MailAddress> parseMailbox(std::string_view latin1) {
 
 std::string formatMailbox(const MailAddress& mailbox) {
   if (mailbox.name.empty()) return mailbox.address;
-  const std::string encoded = encodeHeaderText(mailbox.name, HeaderTextPlace::kPhrase);
-  std::string phrase = encoded != mailbox.name     ? encoded
-                       : plainPhrase(mailbox.name) ? mailbox.name
-                                                   : quoted(mailbox.name);
+  // Line breaks go as blanks first, as the encoding would turn them, so
+  // that the choice between atoms, quotes and encoded words sees the text
+  // that is written.
+  std::string name = mailbox.name;
+  for (char& c : name) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  const std::string encoded = encodeHeaderText(name, HeaderTextPlace::kPhrase);
+  const std::string phrase = encoded != name ? encoded : plainPhrase(name) ? name : quoted(name);
   return phrase + " <" + mailbox.address + ">";
 }
 

@@ -185,7 +185,7 @@ TEST(AddressListTest, ListsGiveTheirMailboxesWithNames) {
   for (const std::string bad :
        {"\"P\xe9rez, Carla <carla@x.uy>", "Ana <ana@x.uy", "Ana (caja <a@x.uy>", "Ana ana@x.uy",
         "ana", "<ana@x.uy> Ana", "Ana <an\xe1@x.uy>", "ana@x.uy>", "<a@x.uy> <b@x.uy>", "a@@x.uy",
-        "<>", "\"a>b\"@x.uy", "a@[<1]", "a@[1@x.uy]"}) {
+        "<>", "\"a>b\"@x.uy", "a@[<1]", "a@[1@x.uy]", "a@[1\"2]"}) {
     SCOPED_TRACE(bad);
     const Result<List> parsed = parseAddressList(bad);
     ASSERT_FALSE(parsed.ok());
@@ -219,6 +219,8 @@ TEST(AddressListTest, NamesAreWrittenSoThatTheyReadBack) {
     ASSERT_TRUE(back.ok()) << back.reason();
     EXPECT_EQ(*back, std::vector<MailAddress>{c.mailbox});
   }
+  // A line break in a name is a blank, and the specials around it quoted.
+  EXPECT_EQ(formatMailbox({"a>e\r\nCarla", "c@x.uy"}), "\"a>e  Carla\" <c@x.uy>");
   // A long list is folded between mailboxes, every line within 78.
   std::vector<MailAddress> many(12, MailAddress{"Cliente", "cliente.numero@empresa.com.uy"});
   const std::string folded = formatAddressList(many, "To");
