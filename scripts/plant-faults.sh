@@ -23,6 +23,16 @@ export KEX_SHARED=${KEX_SHARED:-$(cd "$main_clone/.." && pwd)/shared}
 export QT_QPA_PLATFORM=offscreen
 export CCACHE_BASEDIR=${TMPDIR:-/tmp}
 
+case ${1:-} in
+-h | --help)
+  sed -n '2,/^set -euo/{/^#/s/^# \{0,1\}//p}' "$0"
+  exit 0
+  ;;
+-*)
+  echo "plant-faults.sh: unknown option $1 (--help)" >&2
+  exit 2
+  ;;
+esac
 patches=("$@")
 if [ ${#patches[@]} -eq 0 ]; then
   mapfile -t patches < <(find "$root/tests/faults" -name '*.patch' | sort)
