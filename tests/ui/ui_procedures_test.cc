@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -111,6 +112,22 @@ TEST(FindFormByTag, AClosedFormIsNotFoundUntilShownAgain) {
   EXPECT_EQ(findFormByTag("FACTURAS"), &form);
   form.hide();
   EXPECT_EQ(findFormByTag("FACTURAS"), &form) << "hidden is not closed";
+}
+
+// A form that asks before it closes, and is told to stay.
+class StayingForm : public QWidget {
+ protected:
+  void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+TEST(FindFormByTag, AFormThatRefusedToCloseAndIsHiddenLaterIsStillOpen) {
+  StayingForm form;
+  setFormTag(form, "PEDIDOS");
+  form.show();
+  EXPECT_FALSE(form.close()) << "the form refuses";
+  QCoreApplication::processEvents();  // the user goes on working with it
+  form.hide();
+  EXPECT_EQ(findFormByTag("PEDIDOS"), &form);
 }
 
 TEST(QtTranslations, QtsOwnDialogsSpeakSpanish) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMetaObject>
 #include <QVariant>
 
 #include "ui/qt/latin1_text.h"
@@ -13,6 +14,10 @@ namespace {
 // form stays among the top-level widgets. This watcher marks a tagged form
 // closed when it hides in answer to an accepted close, and open again when
 // it is shown: a form hidden by hide() stays open, as the suite's forms do.
+// A filter sees the close before the form accepts or ignores it; an accepted
+// close hides the form before the event loop turns again, so the mark of a
+// close in progress is dropped at the next turn, and a form that refused to
+// close and is hidden later stays open.
 class CloseWatcher : public QObject {
  public:
   using QObject::QObject;
@@ -27,6 +32,9 @@ class CloseWatcher : public QObject {
     switch (event->type()) {
       case QEvent::Close:
         watched->setProperty(kClosing, true);
+        QMetaObject::invokeMethod(
+            watched, [watched] { watched->setProperty(kClosing, QVariant()); },
+            Qt::QueuedConnection);
         break;
       case QEvent::Hide:
         if (watched->property(kClosing).toBool()) watched->setProperty(kClosed, true);

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,7 +81,14 @@ T& component(const Value& v, std::string_view procedure, std::string_view class_
   return *object;
 }
 
-int whole(const Value& v) { return static_cast<int>(v.number()); }
+// A number as an int (an index, a size): NaN as 0, beyond int's range its
+// nearer end, which every component refuses as out of range.
+int whole(const Value& v) {
+  const double n = v.number();
+  if (std::isnan(n)) return 0;
+  return static_cast<int>(std::clamp(n, static_cast<double>(std::numeric_limits<int>::min()),
+                                     static_cast<double>(std::numeric_limits<int>::max())));
+}
 
 // A component's own window: its caption, shown at once so that the user
 // sees what the script builds.
