@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/latin1.h"
+#include "platform/file_messages.h"
 #include "platform/suite_path.h"
 #include "values/array.h"
 
@@ -107,7 +108,7 @@ Result<Attachment> loadAttachment(std::string_view latin1_name) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.is_open() || in.bad())
     return Status(FailureKind::kIo,
-                  what + std::string(" no se pudo leer: "_l1) + utf8ToLatin1(std::strerror(errno)));
+                  what + std::string(" no se pudo leer: "_l1) + platform::msg::systemError(errno));
   std::string name = utf8ToLatin1(path->filename().string());
   std::string type = contentTypeFor(name);
   return Attachment{std::move(name), std::move(type), std::move(bytes)};

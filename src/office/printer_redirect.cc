@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "platform/file_messages.h"
 #include "platform/temp_folder.h"
 #include "runtime/cups_printer.h"
 #include "runtime/error_handler.h"
@@ -75,7 +76,7 @@ void printerStep(const std::string& printer, const std::function<void()>& step) 
 }
 
 std::string systemError(const fs::path& path) {
-  return utf8ToLatin1(path.string()) + ": " + std::strerror(errno);
+  return utf8ToLatin1(path.string()) + ": " + platform::msg::systemError(errno);
 }
 
 // The local path of a device URI, or none for a queue without one.

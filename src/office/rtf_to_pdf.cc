@@ -12,6 +12,7 @@
 #include "base/status.h"
 #include "files/commands.h"
 #include "files/files.h"
+#include "platform/file_messages.h"
 #include "platform/process.h"
 #include "platform/temp_folder.h"
 #include "runtime/failure_report.h"
@@ -143,8 +144,8 @@ Result<std::string> convert(std::string_view name_text) {
   const fs::path temporary = work->path() / "tmp";
   fs::create_directory(temporary, ec);
   if (ec) {
-    return {FailureKind::kIo,
-            "No se pudo crear " + utf8ToLatin1(temporary.string()) + ": " + ec.message()};
+    return {FailureKind::kIo, "No se pudo crear " + utf8ToLatin1(temporary.string()) + ": " +
+                                  platform::msg::systemError(ec.value())};
   }
   // The word processor and all it starts run in a group of their own,
   // which is ended at the time-out, with a profile and a temporary folder
@@ -172,8 +173,8 @@ Result<std::string> convert(std::string_view name_text) {
   }
   fs::rename(written, pdf, ec);
   if (ec) {
-    return {FailureKind::kIo,
-            "No se pudo escribir " + utf8ToLatin1(pdf.string()) + ": " + ec.message()};
+    return {FailureKind::kIo, "No se pudo escribir " + utf8ToLatin1(pdf.string()) + ": " +
+                                  platform::msg::systemError(ec.value())};
   }
   return utf8ToLatin1(pdf.string());
 }

@@ -46,6 +46,10 @@ std::string systemError(int error) {
       return s("el archivo está en uso"_l1);
     case EFBIG:
       return s("el archivo supera el tamaño máximo permitido"_l1);
+    case ELOOP:
+      return "hay un ciclo de enlaces en el camino";
+    case ENOEXEC:
+      return "no es un programa que se pueda ejecutar";
     case EXDEV:
       return s("el destino está en otro disco"_l1);
     default:

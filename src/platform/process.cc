@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/file_messages.h"
 
 extern char** environ;
 
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 // How often a program with a timeout is looked at.
 constexpr std::chrono::milliseconds kPollInterval{20};
 
-std::string errorText(int err) { return std::strerror(err); }
+std::string errorText(int err) { return msg::systemError(err); }
 
 bool isExecutableFile(const fs::path& path) {
   std::error_code ec;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/latin1.h"
+#include "platform/file_messages.h"
 
 namespace kex::platform {
 namespace {
@@ -37,7 +38,9 @@ FileHandle openFolder(const fs::path& folder) {
 // A path as the library's texts show it (Latin-1).
 std::string shown(const fs::path& path) { return utf8ToLatin1(path.string()); }
 
-std::string systemReason(const fs::path& path) { return shown(path) + ": " + std::strerror(errno); }
+std::string systemReason(const fs::path& path) {
+  return shown(path) + ": " + msg::systemError(errno);
+}
 
 // True when the open folder is still the one at `path`: a clean-up that
 // removed it between its opening and its lock leaves the handle on a
@@ -60,7 +63,7 @@ std::filesystem::path tempFolder() {
 
 MadeFolder makePrivateFolder(std::string_view prefix) {
   std::string pattern = (tempFolder() / prefix).string() + std::string(kUniqueSuffix, 'X');
-  if (!::mkdtemp(pattern.data())) return {{}, std::strerror(errno)};
+  if (!::mkdtemp(pattern.data())) return {{}, msg::systemError(errno)};
   return {pattern, {}};
 }
 
@@ -112,7 +115,7 @@ Result<JobFolder> makeJobFolder(std::string_view prefix) {
     }
   }
   return {FailureKind::kIo, "No se puede reservar una carpeta temporal en " + shown(tempFolder()) +
-                                ": " + std::strerror(cause)};
+                                ": " + msg::systemError(cause)};
 }
 
 void removeAbandonedJobFolders(std::string_view prefix) {

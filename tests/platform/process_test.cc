@@ -45,10 +45,10 @@ TEST(ProgramRunner, AProgramThatCannotStartSaysWhy) {
   std::ofstream(dir / "plain.txt") << "not a program\n";
   const std::string plain = (dir / "plain.txt").string();
   const std::pair<std::string, std::string> cases[] = {
-      {"no-such-program-kex", "No such file or directory"},
-      {(dir / "none").string(), "No such file or directory"},
-      {plain, "Permission denied"},
-      {dir.path().string(), "Permission denied"},
+      {"no-such-program-kex", "no existe el archivo o la carpeta"},
+      {(dir / "none").string(), "no existe el archivo o la carpeta"},
+      {plain, "acceso denegado"},
+      {dir.path().string(), "acceso denegado"},
   };
   for (const auto& [name, reason] : cases) {
     const ProgramResult r = runProgram(ProgramStart({name}));

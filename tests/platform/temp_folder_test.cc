@@ -49,7 +49,7 @@ TEST(TempFolder, PrivateFoldersAreNewAndOnlyTheUsers) {
 
   const MadeFolder none = makePrivateFolder("missing/kex-job-");
   EXPECT_FALSE(none.made());
-  EXPECT_EQ(none.reason, "No such file or directory");
+  EXPECT_EQ(none.reason, "no existe el archivo o la carpeta");
 }
 
 // The user's folder has a fixed name where every user may make names: only
