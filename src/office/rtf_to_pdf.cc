@@ -34,30 +34,6 @@ int timeoutSeconds() {
   return seconds;
 }
 
-// $TMPDIR set to a folder while this lives (the word processor, which
-// inherits it, writes its lu*.tmp files there), and put back afterwards.
-// The process has one thread, and nothing else runs while the word
-// processor is waited for.
-class TemporaryFolderForChildren {
- public:
-  explicit TemporaryFolderForChildren(const fs::path& folder) {
-    if (const char* was = std::getenv("TMPDIR")) was_ = was;
-    ::setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~TemporaryFolderForChildren() {
-    if (was_) {
-      ::setenv("TMPDIR", was_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
-  TemporaryFolderForChildren(const TemporaryFolderForChildren&) = delete;
-  TemporaryFolderForChildren& operator=(const TemporaryFolderForChildren&) = delete;
-
- private:
-  std::optional<std::string> was_;
-};
-
 // The word processor's command: the setting WordProcessor, else soffice,
 // with its program found on PATH.
 Result<std::vector<std::string>> wordProcessor() {
@@ -160,10 +136,10 @@ Result<std::string> convert(std::string_view name_text) {
                      (work->path() / "out").string(), rtf.string()});
   const int seconds = timeoutSeconds();
   start.timeout = std::chrono::seconds(seconds);
-  const platform::ProgramResult result = [&] {
-    const TemporaryFolderForChildren children_tmp(temporary);
-    return platform::runProgram(start);
-  }();
+  // Its temporary files (LibreOffice's lu*.tmp) go in the job folder, which
+  // goes with them.
+  start.environment = {"TMPDIR=" + fs::path(temporary).string()};
+  const platform::ProgramResult result = platform::runProgram(start);
   if (Status s = runOutcome(result, start.args[0], file_name, seconds); !s.ok()) return s;
 
   const fs::path written = work->path() / "out" / rtf.filename().replace_extension(".pdf");

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "platform/clock.h"
@@ -47,6 +49,7 @@ class SpawnSetup {
   SpawnSetup(const ProgramStart& start, bool own_group) {
     for (const std::string& a : start.args) argv_.push_back(const_cast<char*>(a.c_str()));
     argv_.push_back(nullptr);
+    environment(start.environment);
     posix_spawn_file_actions_init(&files_);
     posix_spawnattr_init(&attr_);
     if (start.streams == Streams::kNull) {
@@ -69,11 +72,27 @@ class SpawnSetup {
   // Starts `program` with the arguments (the first as the caller wrote
   // it); the system's error number, 0 when it started.
   int spawn(pid_t* pid, const fs::path& program) const {
-    return posix_spawn(pid, program.c_str(), &files_, &attr_, argv_.data(), environ);
+    return posix_spawn(pid, program.c_str(), &files_, &attr_, argv_.data(),
+                       envp_.empty() ? environ : const_cast<char**>(envp_.data()));
   }
 
  private:
+  // Ours, with each entry of `changes` in place of the one of its name.
+  void environment(const std::vector<std::string>& changes) {
+    if (changes.empty()) return;
+    auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=') + 1); };
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view name = nameOf(*e);
+      const bool replaced = std::any_of(changes.begin(), changes.end(),
+                                        [&](const std::string& c) { return nameOf(c) == name; });
+      if (!replaced) envp_.push_back(*e);
+    }
+    for (const std::string& c : changes) envp_.push_back(c.c_str());
+    envp_.push_back(nullptr);
+  }
+
   std::vector<char*> argv_;
+  std::vector<const char*> envp_;
   posix_spawn_file_actions_t files_;
   posix_spawnattr_t attr_;
 };

@@ -46,6 +46,9 @@ struct ProgramStart {
   // stops it, so give it Streams::kNull.
   bool own_group = false;
   Streams streams = Streams::kInherited;
+  // "NAME=value" entries the program's environment has in place of (or
+  // beside) ours: ours stays as it is.
+  std::vector<std::string> environment;
   // For a waited-for program: when it has not ended in this time it is sent
   // SIGTERM (its group, with own_group), then SIGKILL after `grace`, and
   // reaped.

@@ -43,30 +43,6 @@ constexpr std::string_view kProfileSettings =
 
 std::string named(const fs::path& workbook) { return utf8ToLatin1(workbook.string()); }
 
-// $TMPDIR set to a folder while this lives (the application, which
-// inherits it, writes its lu*.tmp files there), and put back afterwards.
-// The process has one thread, and nothing else runs while the application
-// is waited for.
-class TemporaryFolderForChildren {
- public:
-  explicit TemporaryFolderForChildren(const fs::path& folder) {
-    if (const char* was = std::getenv("TMPDIR")) was_ = was;
-    ::setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~TemporaryFolderForChildren() {
-    if (was_) {
-      ::setenv("TMPDIR", was_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
-  TemporaryFolderForChildren(const TemporaryFolderForChildren&) = delete;
-  TemporaryFolderForChildren& operator=(const TemporaryFolderForChildren&) = delete;
-
- private:
-  std::optional<std::string> was_;
-};
-
 // The application's command: the setting SpreadsheetApp, else soffice,
 // with its program found on PATH.
 Result<std::vector<std::string>> spreadsheetApplication() {
@@ -211,10 +187,10 @@ Result<ConvertedSheet> convertWorkbookToText(const fs::path& workbook) {
   start.args.insert(start.args.end(), {"--headless", "--norestore", "--nologo", "--convert-to",
                                        std::string(kTextFilter), "--outdir",
                                        (root / "out").string(), fs::absolute(workbook).string()});
-  const platform::ProgramResult result = [&] {
-    const TemporaryFolderForChildren children_tmp(root / "tmp");
-    return platform::runProgram(start);
-  }();
+  // Its temporary files (LibreOffice's lu*.tmp) go in the job folder, which
+  // goes with them.
+  start.environment = {"TMPDIR=" + fs::path(root / "tmp").string()};
+  const platform::ProgramResult result = platform::runProgram(start);
   if (Status s = runOutcome(result, start.args[0], workbook); !s.ok()) return s;
 
   const std::optional<fs::path> text = writtenText(root / "out");

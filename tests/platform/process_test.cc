@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -38,6 +39,22 @@ TEST(ProgramRunner, TellsHowAWaitedForProgramEnded) {
     EXPECT_EQ(r.outcome, c.outcome) << c.start.args.back();
     EXPECT_EQ(r.code, c.code) << c.start.args.back();
   }
+}
+
+// The program's environment: ours, with the entries given in place of
+// ours of their name; ours stays as it was.
+TEST(ProgramRunner, TheEnvironmentGivenReplacesOursForTheProgramOnly) {
+  const char* home = std::getenv("HOME");
+  const std::string expected_home = home ? home : "";
+  ProgramStart start({"/bin/sh", "-c",
+                      "test \"$TMPDIR\" = /tmp/kex-job/tmp && test \"$KEX_NUEVA\" = 1 && "
+                      "test \"$HOME\" = '" +
+                          expected_home + "'"});
+  start.environment = {"TMPDIR=/tmp/kex-job/tmp", "KEX_NUEVA=1"};
+  const ProgramResult r = runProgram(start);
+  EXPECT_EQ(r.outcome, Outcome::kExited);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(std::getenv("KEX_NUEVA"), nullptr);
 }
 
 TEST(ProgramRunner, AProgramThatCannotStartSaysWhy) {
