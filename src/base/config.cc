@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "base/system_error_text.h"
 
 namespace kex {
 
@@ -21,34 +22,6 @@ namespace {
   throw Error(ErrorKind::kIo, "No se puede leer la configuraci\xF3n " + file.string() + ": " + why);
 }
 
-// The system's reason for a failed read, in Spanish. The platform layer's
-// texts lie above this one; these are the reasons opening and reading a
-// settings file can meet, worded as they are.
-std::string systemReason(int err) {
-  switch (err) {
-    case ENOENT:
-      return "el archivo no existe";
-    case ENOTDIR:
-      return "una parte del camino no es una carpeta";
-    case EISDIR:
-      return "es una carpeta";
-    case EACCES:
-    case EPERM:
-      return "acceso denegado";
-    case ELOOP:
-      return std::string("demasiados enlaces simbólicos en el camino"_l1);
-    case ENAMETOOLONG:
-      return "el nombre es demasiado largo";
-    case EMFILE:
-    case ENFILE:
-      return "hay demasiados archivos abiertos";
-    case EIO:
-      return "error de entrada/salida del disco";
-    default:
-      return "error del sistema " + std::to_string(err);
-  }
-}
-
 // The whole file, read with a bound (a device or a runaway file is never
 // read whole); none when it does not exist and need not.
 std::optional<std::string> readBounded(const std::filesystem::path& file, bool must_exist,
@@ -57,7 +30,7 @@ std::optional<std::string> readBounded(const std::filesystem::path& file, bool m
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT && !must_exist) return std::nullopt;
-    refuse(file, systemReason(err));
+    refuse(file, systemErrorText(err));
   }
   std::string text;
   int err = 0;
@@ -71,7 +44,7 @@ std::optional<std::string> readBounded(const std::filesystem::path& file, bool m
     text.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (err != 0) refuse(file, systemReason(err));
+  if (err != 0) refuse(file, systemErrorText(err));
   if (text.size() > Config::kMaxFileSize) {
     refuse(file, "supera " + std::to_string(Config::kMaxFileSize >> 20) + " MiB");
   }

@@ -62,7 +62,7 @@ TEST(ProgramStart, RefusedSettingsFileStops) {
     std::string conf;
     std::string says;
   } cases[] = {
-      {(dir / "falta.conf").string(), "el archivo no existe"},
+      {(dir / "falta.conf").string(), "no existe el archivo o la carpeta"},
       {big.string(), "supera 1 MiB"},
   };
   for (const auto& c : cases) {
