@@ -482,5 +482,31 @@ wb.save(sys.argv[1])
   EXPECT_EQ(leftInTmp(), 0u);
 }
 
+// The application is told its profile's place as a file URL: a temporary
+// folder whose path has a blank, "#" and "%" still gives the sheet, and the
+// profile lands in the job folder (nothing is left beside it).
+TEST_F(WorkbookImportTest, ATemporaryFolderWithBlanksAndUrlSignsStillConverts) {
+  KEX_REQUIRE_READER("openpyxl");
+  KEX_REQUIRE_READER("libreoffice");
+  const fs::path odd = dir_ / "mis cosas #1 %41";
+  fs::create_directory(odd);
+  const fs::path xlsx = dir_ / "libro.xlsx";
+  std::ofstream(dir_ / "cells.py") << "import sys, openpyxl\n"
+                                      "wb = openpyxl.Workbook()\n"
+                                      "wb.active.append(['Nombre', 'Importe'])\n"
+                                      "wb.active.append(['x', 12.5])\n"
+                                      "wb.save(sys.argv[1])\n";
+  ASSERT_EQ(test::runCommand("/usr/bin/python3 '" + (dir_ / "cells.py").string() + "' '" +
+                             xlsx.string() + "'"),
+            0);
+  const test::EnvSetTo tmpdir("TMPDIR", odd.string());
+  ASSERT_TRUE(callProcedure("fromexcel", {xlsx.string()}).logical()) << lastFailure();
+  const auto got = rows();
+  ASSERT_EQ(got.size(), 2u);  // the row, then the blank last row of every import
+  EXPECT_EQ(std::string(trimRight(got[0][0].text())), "x");
+  EXPECT_EQ(got[0][1], Value(12.5));
+  EXPECT_TRUE(fs::is_empty(odd));
+}
+
 }  // namespace
 }  // namespace kex::worktable
