@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "base/error.h"
@@ -88,6 +89,11 @@ TEST(SdtProceduresTest, ListsAreCountedRemovedClearedAndTakePlainValues) {
             std::string::npos);
   EXPECT_THROW(callProcedure("sdtAdd", {cfe, items, Value("texto")}), Error);
   EXPECT_THROW(callProcedure("sdtCount", {cfe, Value("efact")}), Error);
+  // A slot no list has is refused, never converted.
+  for (double slot : {std::nan(""), 1e300, -1e300, HUGE_VAL}) {
+    EXPECT_THROW(callProcedure("sdtRemove", {cfe, phones, Value(slot)}), Error) << slot;
+  }
+  EXPECT_EQ(callProcedure("sdtCount", {cfe, phones}), Value(2));
 }
 
 // sdtToXmlFile writes the bytes the declaration names: UTF-8.

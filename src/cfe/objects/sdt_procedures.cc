@@ -15,6 +15,7 @@
 //
 // A PATH is member names joined by "." (any case), a list's slot by its
 // number.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,17 @@ Value walk(const Value& root, const std::vector<std::string>& path, std::string_
 Value resolve(const Value& root, std::string_view path, std::string_view procedure) {
   if (kex::trim(path).empty()) return root;
   return walk(root, segments(path), procedure);
+}
+
+// A slot given as a number, whole part; one no list can have (not finite,
+// or beyond any long) is refused before it is converted, which would be
+// undefined.
+long slotArgument(const Value& slot, std::string_view procedure) {
+  const double n = slot.number();
+  if (!std::isfinite(n) || std::fabs(n) > 1e9) {
+    fail(procedure, "se esperaba el numero de un item de la lista");
+  }
+  return static_cast<long>(n);
 }
 
 // The list a path names.
@@ -201,7 +213,7 @@ KEX_PROCEDURE(sdtCount, "object O, path C -> N",
 KEX_PROCEDURE(sdtRemove, "object O, path C, [slot N] -> L",
               "Empties a slot of the list the path names (the last one when left out).") {
   auto list = listAt(args, "sdtRemove");
-  list->remove(args.given(2) ? static_cast<long>(args[2].number()) : 0);
+  list->remove(args.given(2) ? slotArgument(args[2], "sdtRemove") : 0);
   return Value(true);
 }
 
