@@ -13,6 +13,7 @@
 #include "files/commands.h"
 #include "files/files.h"
 #include "platform/file_messages.h"
+#include "platform/file_url.h"
 #include "platform/process.h"
 #include "platform/temp_folder.h"
 #include "runtime/failure_report.h"
@@ -130,7 +131,8 @@ Result<std::string> convert(std::string_view name_text) {
   start.args = *command;
   start.own_group = true;
   start.streams = platform::Streams::kNull;
-  start.args.push_back("-env:UserInstallation=file://" + (work->path() / "profile").string());
+  start.args.push_back("-env:UserInstallation=" +
+                       platform::fileUrl(fs::absolute(work->path() / "profile")));
   start.args.insert(start.args.end(),
                     {"--headless", "--norestore", "--nologo", "--convert-to", "pdf", "--outdir",
                      (work->path() / "out").string(), rtf.string()});

@@ -11,6 +11,7 @@
 #include "base/date.h"
 #include "base/latin1.h"
 #include "files/commands.h"
+#include "platform/file_url.h"
 #include "platform/process.h"
 
 namespace kex::worktable {
@@ -42,30 +43,6 @@ constexpr std::string_view kProfileSettings =
     "</oor:items>\n";
 
 std::string named(const fs::path& workbook) { return utf8ToLatin1(workbook.string()); }
-
-// The file URL of an absolute path (RFC 8089): each byte but the unreserved
-// ones of RFC 3986 and "/" percent-encoded. The application reads the
-// profile's place as a URL: written as is, a "#" or "%" in the temporary
-// folder's path makes it abort, and a blank ("/home/ana/mis cosas") makes
-// it hang until the time-out.
-std::string fileUrl(const fs::path& absolute) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (const char c : absolute.string()) {
-    const auto b = static_cast<unsigned char>(c);
-    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                            (c >= '0' && c <= '9') ||
-                            std::string_view("-._~/").find(c) != std::string_view::npos;
-    if (unreserved) {
-      url += c;
-    } else {
-      url += '%';
-      url += kHex[b >> 4];
-      url += kHex[b & 0x0F];
-    }
-  }
-  return url;
-}
 
 // The application's command: the setting SpreadsheetApp, else soffice,
 // with its program found on PATH.
@@ -207,7 +184,8 @@ Result<ConvertedSheet> convertWorkbookToText(const fs::path& workbook) {
   start.own_group = true;
   start.streams = platform::Streams::kNull;
   start.timeout = kTimeout;
-  start.args.push_back("-env:UserInstallation=" + fileUrl(fs::absolute(root / "profile")));
+  start.args.push_back("-env:UserInstallation=" +
+                       platform::fileUrl(fs::absolute(root / "profile")));
   start.args.insert(start.args.end(), {"--headless", "--norestore", "--nologo", "--convert-to",
                                        std::string(kTextFilter), "--outdir",
                                        (root / "out").string(), fs::absolute(workbook).string()});

@@ -33,13 +33,17 @@ constexpr const char* kLetter =
     "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Times New Roman;}}\\f0 "
     "Canci\\'f3n del a\\'f1o para Korvane\\par}";
 
+// The temporary folder, as a user's may be named: the word processor takes
+// its profile's place as a URL, where a blank, "#" or "%" must be encoded.
+constexpr const char* kTmp = "mis cosas #1 %41";
+
 class RtfToPdfTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* tmp = std::getenv("TMPDIR");
     if (tmp) saved_tmpdir_ = tmp;
-    fs::create_directory(dir_ / "tmp");
-    ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    fs::create_directory(dir_ / kTmp);
+    ::setenv("TMPDIR", (dir_ / kTmp).c_str(), 1);
     auto scripted = std::make_unique<ui::ScriptedUi>();
     shown_ = scripted.get();
     before_ = ui::install(std::move(scripted));
@@ -86,7 +90,7 @@ TEST_F(RtfToPdfTest, WritesThePdfInTheTemporaryFolderInLowerCase) {
     GTEST_SKIP() << "LibreOffice Writer or pdftotext missing (scripts/install-deps.sh)";
   }
   write("Carta Año.RTF", kLetter);
-  const fs::path pdf = dir_ / "tmp" / "carta año.pdf";
+  const fs::path pdf = dir_ / kTmp / "carta año.pdf";
   std::ofstream(pdf) << "old";
   // A bare name is taken in the working folder.
   const fs::path here = fs::current_path();
@@ -97,7 +101,7 @@ TEST_F(RtfToPdfTest, WritesThePdfInTheTemporaryFolderInLowerCase) {
   ASSERT_EQ(test::runCommand("pdftotext '" + pdf.string() + "' -", &out), 0);
   EXPECT_NE(out.find("Canción del año para Korvane"), std::string::npos) << out;
   // Nothing of the conversion is left in the temporary folder beside the PDF.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "tmp"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / kTmp), fs::directory_iterator()), 1);
 }
 
 TEST_F(RtfToPdfTest, NamesThatFailTheCheckStartNothingAndSayWhy) {
@@ -144,7 +148,7 @@ TEST_F(RtfToPdfTest, AWordProcessorThatCannotStartGivesTheEmptyText) {
 
 TEST_F(RtfToPdfTest, AMissingFailingOrHangingWordProcessorGivesTheEmptyText) {
   const std::string rtf = write("carta.rtf", kLetter).string();
-  const fs::path stale = dir_ / "tmp" / "carta.pdf";
+  const fs::path stale = dir_ / kTmp / "carta.pdf";
 
   Config::global().set("WordProcessor", (dir_ / "no-such-office").string());
   std::ofstream(stale) << "old";
@@ -171,7 +175,7 @@ TEST_F(RtfToPdfTest, AMissingFailingOrHangingWordProcessorGivesTheEmptyText) {
   }
   EXPECT_NE(statuses().find("no termin"), std::string::npos) << statuses();
   EXPECT_NE(lastFailure().find("no termin"), std::string::npos) << lastFailure();
-  EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "the word processor's files go with its folder";
+  EXPECT_TRUE(fs::is_empty(dir_ / kTmp)) << "the word processor's files go with its folder";
   std::ifstream in(pids);
   pid_t shell = 0, child = 0;
   ASSERT_TRUE(in >> shell >> child);
