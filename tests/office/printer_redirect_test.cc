@@ -165,8 +165,8 @@ TEST_F(PrinterRedirect, AFailedCopyToThePortKeepsTheSpoolFile) {
   EXPECT_TRUE(showedPrinterMessage());
   EXPECT_EQ(test::readFile(spool), "factura 17\r\n") << "the printout is not lost";
   for (const std::string& named :
-       {std::string("Impresora Matriz: "), std::string("/dev/kex-no-such-port: no existe el archivo"),
-        spool.string()}) {
+       {std::string("Impresora Matriz: "),
+        std::string("/dev/kex-no-such-port: no existe el archivo"), spool.string()}) {
     EXPECT_NE(lastFailure().find(named), std::string::npos) << lastFailure();
   }
 }
