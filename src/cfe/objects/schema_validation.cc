@@ -12,6 +12,7 @@
 
 #include "base/config.h"
 #include "base/latin1.h"
+#include "cfe/objects/libxml_handlers.h"
 #include "cfe/objects/sdt_xml.h"
 #include "platform/suite_path.h"
 
@@ -196,38 +197,20 @@ xmlParserInputPtr confinedLoader(const char* url, const char*, xmlParserCtxtPtr 
   return xmlNewInputFromFile(ctxt, file.c_str());
 }
 
-void silentError(void*, const char*, ...) {}
-
 // While schemas are compiled and a document validated: the confined loader,
 // and libxml2's messages collected, never printed.
 class ValidationGuard {
  public:
   ValidationGuard(Confinement& confinement, Collected& collected)
-      : loader_(xmlGetExternalEntityLoader()),
-        generic_(xmlGenericError),
-        generic_context_(xmlGenericErrorContext),
-        structured_(xmlStructuredError),
-        structured_context_(xmlStructuredErrorContext) {
+      : handlers_(confinedLoader, &collected, collect) {
     current_confinement = &confinement;
-    xmlSetExternalEntityLoader(confinedLoader);
-    xmlSetGenericErrorFunc(nullptr, silentError);
-    xmlSetStructuredErrorFunc(&collected, collect);
   }
-  ~ValidationGuard() {
-    current_confinement = nullptr;
-    xmlSetExternalEntityLoader(loader_);
-    xmlSetGenericErrorFunc(generic_context_, generic_);
-    xmlSetStructuredErrorFunc(structured_context_, structured_);
-  }
+  ~ValidationGuard() { current_confinement = nullptr; }
   ValidationGuard(const ValidationGuard&) = delete;
   ValidationGuard& operator=(const ValidationGuard&) = delete;
 
  private:
-  xmlExternalEntityLoader loader_;
-  xmlGenericErrorFunc generic_;
-  void* generic_context_;
-  xmlStructuredErrorFunc structured_;
-  void* structured_context_;
+  LibxmlHandlers handlers_;
 };
 
 struct SchemaParserFree {

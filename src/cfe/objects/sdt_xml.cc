@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/latin1.h"
+#include "cfe/objects/libxml_handlers.h"
 #include "platform/file_messages.h"
 
 namespace kex::cfe {
@@ -72,38 +73,6 @@ void keepFirstFatalError(void* context, xmlErrorPtr error) {
     failure->message.pop_back();
   }
 }
-
-void silentError(void*, const char*, ...) {}
-
-// While a document is parsed: the refusing loader, and libxml2's messages
-// kept off the terminal and collected into `failure`.
-class ParseGuard {
- public:
-  explicit ParseGuard(ParseFailure& failure)
-      : loader_(xmlGetExternalEntityLoader()),
-        generic_(xmlGenericError),
-        generic_context_(xmlGenericErrorContext),
-        structured_(xmlStructuredError),
-        structured_context_(xmlStructuredErrorContext) {
-    xmlSetExternalEntityLoader(refuseExternal);
-    xmlSetGenericErrorFunc(nullptr, silentError);
-    xmlSetStructuredErrorFunc(&failure, keepFirstFatalError);
-  }
-  ~ParseGuard() {
-    xmlSetExternalEntityLoader(loader_);
-    xmlSetGenericErrorFunc(generic_context_, generic_);
-    xmlSetStructuredErrorFunc(structured_context_, structured_);
-  }
-  ParseGuard(const ParseGuard&) = delete;
-  ParseGuard& operator=(const ParseGuard&) = delete;
-
- private:
-  xmlExternalEntityLoader loader_;
-  xmlGenericErrorFunc generic_;
-  void* generic_context_;
-  xmlStructuredErrorFunc structured_;
-  void* structured_context_;
-};
 
 // An entity declaration ends the parse: no document of the schemas declares
 // one, and refusing the declaration is what keeps an entity from being
@@ -316,7 +285,8 @@ Result<XmlDoc> parse(Parser ctxt, std::string_view shown, const StartTagScan& sc
   ctxt->sax->endElementNs = limitedEndElement;
   xmlCtxtUseOptions(ctxt.get(), kParseOptions);
   {
-    ParseGuard guard(failure);
+    // The refusing loader; libxml2's messages collected into `failure`.
+    const LibxmlHandlers handlers(refuseExternal, &failure, keepFirstFatalError);
     xmlParseDocument(ctxt.get());
   }
   XmlDoc doc(ctxt->myDoc);
