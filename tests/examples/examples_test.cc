@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "cfe/test_pki.h"
 #include "support/server_process.h"
 #include "support/test_support.h"
 
@@ -116,6 +118,51 @@ TEST(ExamplesTest, MailAttachmentSendsTheFile) {
   const std::string attachment = mail.at("attachment_0");
   EXPECT_EQ(attachment.substr(0, attachment.find(' ')), "resumen.txt") << attachment;
   EXPECT_NE(attachment.find("56656e74617320646520"), std::string::npos) << attachment;
+}
+
+// The e-invoice built from the data objects, signed with the test company's
+// certificate and written as UTF-8: the unsigned document fails the
+// authority's schemas, the signed one passes, and xmlsec1 verifies its
+// signature against the test CA.
+TEST(ExamplesTest, EinvoiceIsSignedWrittenAsUtf8AndPassesTheSchemas) {
+  KEX_REQUIRE_REFERENCE(reference, "dgi");
+  KEX_REQUIRE_TOOL("openssl");
+  KEX_REQUIRE_TOOL("xmlsec1");
+  const TestPki& pki = TestPki::get();
+  const TempDir dir;
+  // The certificate's path and its password in files of the folder, as
+  // the script reads them.
+  std::ofstream(dir / "certificado.txt") << pki.company.string() + ".pem";
+  std::ofstream(dir / "clave.txt") << TestPki::kPassword;
+  fs::permissions(dir / "clave.txt", fs::perms::owner_read | fs::perms::owner_write);
+  const ScriptRun run =
+      runExample(dir.path(), "einvoice.kex",
+                 "KORVANE_CFESCHEMAFOLDER=" + shellQuote((reference / "xsd").string()));
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, ".T.\n.F.\n.T.\n") << run.errors;
+  // The unsigned document's reason names the missing signature.
+  EXPECT_NE(run.errors.find("Signature"), std::string::npos) << run.errors;
+
+  const std::string xml = readFile(dir / "cfe_firmado.xml");
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0U) << xml.substr(0, 80);
+  EXPECT_NE(xml.find("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"),
+            std::string::npos);
+  EXPECT_NE(xml.find("<X509Certificate>"), std::string::npos);
+  // The unsigned document keeps the accented names, as UTF-8 bytes.
+  EXPECT_NE(readFile(dir / "cfe_sin_firma.xml")
+                .find("Ferreter\xc3\xad"
+                      "a Uni\xc3\xb3n"),
+            std::string::npos);
+  EXPECT_NE(xml.find("<MntPagar>1477.24</MntPagar>"), std::string::npos);
+  std::string out;
+  EXPECT_EQ(runCommand("iconv -f UTF-8 -t UTF-8 " + shellQuote((dir / "cfe_firmado.xml").string()) +
+                       " >/dev/null 2>&1"),
+            0);
+  EXPECT_EQ(runCommand("xmlsec1 --verify --trusted-pem " + shellQuote(pki.ca_pem.string()) + " " +
+                           shellQuote((dir / "cfe_firmado.xml").string()) + " 2>&1",
+                       &out),
+            0)
+      << out;
 }
 
 }  // namespace
