@@ -84,10 +84,10 @@ if [ "$with_readers" = 1 ]; then
   node_dir=${KEX_READERS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kex-readers}/node
   npm_wanted=(xlsx@0.18.5 dbffile@1.13.0)
   npm_missing=()
-  for spec in "${npm_wanted[@]}"; do
-    name=${spec%@*} version=${spec##*@}
+  for package in "${npm_wanted[@]}"; do
+    name=${package%@*} version=${package##*@}
     grep -qs "\"version\": *\"$version\"" "$node_dir/node_modules/$name/package.json" ||
-      npm_missing+=("$spec")
+      npm_missing+=("$package")
   done
   if [ ${#npm_missing[@]} -gt 0 ]; then
     echo "installing into $node_dir: ${npm_missing[*]}"

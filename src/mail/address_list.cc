@@ -128,11 +128,11 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
-// An addr-spec ("local@domain") of tokens: words, quoted strings and
+// A bare address ("local@domain", RFC 5322 3.4.1) of tokens: words, quoted strings and
 // literals joined by "." and one "@", nothing else; checked so that it can
 // stand in an SMTP command (ASCII, no blank outside a quoted local part).
-Result<std::string> addrSpec(const std::vector<Token>& tokens, std::string_view item,
-                             std::string_view list) {
+Result<std::string> bareAddress(const std::vector<Token>& tokens, std::string_view item,
+                                std::string_view list) {
   const std::string where = "\"" + std::string(item) + "\" ";
   std::string address;
   int ats = 0;
@@ -170,6 +170,8 @@ Result<std::string> addrSpec(const std::vector<Token>& tokens, std::string_view 
   return address;
 }
 
+constexpr std::size_t kLongestName = 256;
+
 std::string displayName(const std::vector<Token>& tokens) {
   std::string name;
   for (const Token& t : tokens) {
@@ -193,25 +195,34 @@ Result<std::optional<MailAddress>> mailbox(const std::vector<Token>& tokens, std
     angle = k;
   }
   if (angle == tokens.size()) {
-    Result<std::string> address = addrSpec(tokens, item, list);
+    Result<std::string> address = bareAddress(tokens, item, list);
     if (!address) return address.status();
     return std::optional<MailAddress>(MailAddress{"", std::move(address).value()});
   }
   Result<std::vector<Token>> inside = tokenize(tokens[angle].text, list);
   if (!inside) return inside.status();
-  std::vector<Token> spec = std::move(inside).value();
+  std::vector<Token> bare = std::move(inside).value();
   // An obsolete source route ("<@relay:ana@x.uy>") is dropped (RFC 5322 4.4).
-  for (std::size_t k = 0; k < spec.size(); ++k) {
-    if (spec[k].kind == Kind::kSpecial && spec[k].text == ":" && spec.front().text == "@") {
-      spec.erase(spec.begin(), spec.begin() + static_cast<std::ptrdiff_t>(k + 1));
+  for (std::size_t k = 0; k < bare.size(); ++k) {
+    if (bare[k].kind == Kind::kSpecial && bare[k].text == ":" && bare.front().text == "@") {
+      bare.erase(bare.begin(), bare.begin() + static_cast<std::ptrdiff_t>(k + 1));
       break;
     }
   }
-  Result<std::string> address = addrSpec(spec, item, list);
+  Result<std::string> address = bareAddress(bare, item, list);
   if (!address) return address.status();
   const std::vector<Token> words(tokens.begin(),
                                  tokens.begin() + static_cast<std::ptrdiff_t>(angle));
-  return std::optional<MailAddress>(MailAddress{displayName(words), std::move(address).value()});
+  std::string name = displayName(words);
+  // A header line holds at most 998 characters (RFC 5322 2.1.1), and a name
+  // without blanks cannot be folded: a longer name than any person's is
+  // refused rather than written past the limit.
+  if (name.size() > kLongestName) {
+    return invalid(list, "\"" + std::string(item) +
+                             std::string("\" tiene un nombre de más de "_l1) +
+                             std::to_string(kLongestName) + " caracteres");
+  }
+  return std::optional<MailAddress>(MailAddress{std::move(name), std::move(address).value()});
 }
 
 // atext of RFC 5322 3.2.3: what a name may hold without quotes.

@@ -20,7 +20,7 @@ namespace kex::util {
 
 struct MailAddress {
   std::string name;     // the display name, unquoted; "" when there is none
-  std::string address;  // the bare addr-spec: what goes to the envelope
+  std::string address;  // the bare address (local@domain): what goes to the envelope
   friend bool operator==(const MailAddress&, const MailAddress&) = default;
 };
 

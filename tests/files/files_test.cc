@@ -181,15 +181,10 @@ TEST_F(FilesTest, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
   const fs::path file = dir_ / "clientes.txt";
   writeText(file, "old content");
   // A file-size limit makes the write fail after its first kilobyte.
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int written = WriteFileFromString(name(file), std::string(100000, 'x'));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
+  const int written = [&] {
+    const test::FileSizeLimit limit(1024);
+    return WriteFileFromString(name(file), std::string(100000, 'x'));
+  }();
 
   EXPECT_EQ(written, 0);
   EXPECT_EQ(readFile(file), "old content");

@@ -182,10 +182,11 @@ TEST(AddressListTest, ListsGiveTheirMailboxesWithNames) {
     EXPECT_EQ(*parsed, c.mailboxes);
   }
   // What no server should be sent: each is refused, naming the list.
-  for (const std::string bad :
-       {"\"P\xe9rez, Carla <carla@x.uy>", "Ana <ana@x.uy", "Ana (caja <a@x.uy>", "Ana ana@x.uy",
-        "ana", "<ana@x.uy> Ana", "Ana <an\xe1@x.uy>", "ana@x.uy>", "<a@x.uy> <b@x.uy>", "a@@x.uy",
-        "<>", "\"a>b\"@x.uy", "a@[<1]", "a@[1@x.uy]", "a@[1\"2]"}) {
+  for (const std::string& bad : std::vector<std::string>{
+           "\"P\xe9rez, Carla <carla@x.uy>", "Ana <ana@x.uy", "Ana (caja <a@x.uy>", "Ana ana@x.uy",
+           "ana", "<ana@x.uy> Ana", "Ana <an\xe1@x.uy>", "ana@x.uy>", "<a@x.uy> <b@x.uy>",
+           "a@@x.uy", "<>", "\"a>b\"@x.uy", "a@[<1]", "a@[1@x.uy]", "a@[1\"2]",
+           std::string(257, 'N') + " <n@x.uy>"}) {
     SCOPED_TRACE(bad);
     const Result<List> parsed = parseAddressList(bad);
     ASSERT_FALSE(parsed.ok());

@@ -185,15 +185,10 @@ TEST(WholeFile, AWriteInPlaceThatFailsPutsTheOldContentBack) {
   const fs::path file = dir / "clientes.txt";
   writeText(file, "old content");
   fs::create_hard_link(file, dir / "otro-nombre.txt");
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const platform::FileWrite written = writeWholeFile(file, std::string(100000, 'x'));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
+  const platform::FileWrite written = [&] {
+    const test::FileSizeLimit limit(1024);
+    return writeWholeFile(file, std::string(100000, 'x'));
+  }();
 
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.failure->reason, "No se pudo escribir " + file.string() +

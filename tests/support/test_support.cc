@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -159,6 +160,30 @@ std::string pythonOutput(const std::string& program) {
     return "python3 failed: " + out;
   }
   return out;
+}
+
+std::string pythonCp1252Bytes() {
+  return pythonOutput(R"(
+def written(b):
+    try:
+        bytes([b]).decode("cp1252")
+        return b
+    except UnicodeDecodeError:
+        return 63
+print(*[written(b) for b in range(256)])
+)");
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) : saved_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+  getrlimit(RLIMIT_FSIZE, &saved_);
+  rlimit small = saved_;
+  small.rlim_cur = bytes;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &saved_);
+  std::signal(SIGXFSZ, saved_handler_);
 }
 
 std::string readFile(const std::filesystem::path& path) {

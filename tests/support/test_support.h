@@ -1,6 +1,8 @@
 // Helpers shared by the test suites.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -91,6 +93,25 @@ int runCommand(const std::string& command, std::string* output = nullptr);
 // Python's own (its codecs, its case mapping); the program's error output
 // instead when it fails.
 std::string pythonOutput(const std::string& program);
+
+// For each byte 0-255, what Python's cp1252 codec makes of it as a Latin-1
+// text: the byte itself, or 63 ("?") for the five cp1252 leaves undefined;
+// 256 numbers separated by blanks (pythonOutput's error text on failure).
+std::string pythonCp1252Bytes();
+
+// A file-size limit for this process while it lives (SIGXFSZ ignored, so
+// that a write past it fails with EFBIG instead of ending the test).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*saved_handler_)(int) = nullptr;
+};
 
 // The records a test server of ours wrote into a folder, as 1.txt, 2.txt, ...
 // in order: each line "key=value", the value with "\n", "\r" and "\\"

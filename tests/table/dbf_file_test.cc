@@ -529,15 +529,7 @@ TEST(DbfFile, StoredTimesRoundToTheNearestSecond) {
 // that cp1252 leaves undefined, which make readers refuse the table: Python's
 // cp1252 codec says which bytes those are.
 TEST(DbfFile, AnsiTextsLeaveOutOnlyTheBytesCp1252LacksAsPythonHasThem) {
-  const std::string out = kex::test::pythonOutput(R"(
-def written(b):
-    try:
-        bytes([b]).decode("cp1252")
-        return b
-    except UnicodeDecodeError:
-        return 63
-print(*[written(b) for b in range(256)])
-)");
+  const std::string out = kex::test::pythonCp1252Bytes();
   std::istringstream in(out);
   std::string bytes(256, '\0');
   for (int b = 0; b < 256; ++b) bytes[static_cast<std::size_t>(b)] = static_cast<char>(b);

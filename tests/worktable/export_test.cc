@@ -150,15 +150,7 @@ TEST_F(ExportTest, SeparatorsInsideATextStayInItsQuotes) {
 // The Excel formats' texts are cp1252: every Latin-1 byte goes out as it is
 // but for the five that cp1252 leaves undefined, which Python's codec names.
 TEST(SheetCells, Cp1252TextsLoseOnlyTheBytesPythonsCodecLacks) {
-  const std::string out = test::pythonOutput(R"(
-def written(b):
-    try:
-        bytes([b]).decode("cp1252")
-        return b
-    except UnicodeDecodeError:
-        return 63
-print(*[written(b) for b in range(256)])
-)");
+  const std::string out = test::pythonCp1252Bytes();
   std::string bytes(256, '\0');
   for (int b = 0; b < 256; ++b) bytes[static_cast<std::size_t>(b)] = static_cast<char>(b);
   toCp1252(bytes);
