@@ -30,6 +30,8 @@ using data::kStatusEndOfData;
 using data::SqlType;
 
 constexpr int kDocumentBlock = 10;  // rows per fetch of the document scan
+static_assert(sql::kDocuments.ends_with(" LIMIT 500") && kScanBlock == 500,
+              "the scan's statement reads blocks of kScanBlock documents");
 constexpr int kTypeWidth = kDocumentTypeWidth;
 constexpr int kDescriptionWidth = 40;
 constexpr std::size_t kListedDescription = 30;
@@ -113,19 +115,43 @@ class LogDateRepair {
   // documents (or in the line loop) ends the scan.
   void scanDocuments(Date start) {
     declareDocumentScan();
-    data::setParameter(documents_, 1, start);
-    int scan_status = needed(data::fetchFirst(documents_));
-    readDocument();
+    int scan_status = firstOfBlock(start, start.addDays(-1));
     while (scan_status != kStatusEndOfData) {
       showStatus(Value(dateText(emitted_) + padLeft(std::to_string(count_), 5)));
       progress_shown_ = true;
       if (doc_status_ >= 0) processLines();
       cancelPoll(kCancelQuestion, kCancelNotice, cancelled_);
       if (cancelled_) break;
-      scan_status = needed(data::fetchNext(documents_));
-      readDocument();
+      scan_status = nextDocument();
     }
     data::markClosable(documents_);
+  }
+
+  // The first document of a block: the documents emitted on or after
+  // `from` and either after `after` or, emitted on `from`, after the key of
+  // the last document read. The run writes no document, so the last one
+  // read keeps its place in the order, and no document is read twice or
+  // passed over at the block's boundary, ties on the date included.
+  int firstOfBlock(Date from, Date after) {
+    data::setParameter(documents_, 1, from);
+    data::setParameter(documents_, 2, after);
+    setDocumentKey(documents_, 3, doc_tip_, doc_nro_, doc_acreed_);
+    read_in_block_ = 0;
+    return readDocument(needed(data::fetchFirst(documents_)));
+  }
+
+  // The next document of the block, or, after a full block, the first of
+  // the next one.
+  int nextDocument() {
+    if (read_in_block_ == kScanBlock) return firstOfBlock(emitted_, emitted_);
+    return readDocument(needed(data::fetchNext(documents_)));
+  }
+
+  // The current row's columns; returns the fetch status.
+  int readDocument(int status) {
+    data::getColumns(documents_, document_columns_);
+    if (status != kStatusEndOfData) ++read_in_block_;
+    return status;
   }
 
   // The current document's lines: each listed line is read for update,
@@ -173,6 +199,8 @@ class LogDateRepair {
       data::setFetchSize(h, kDocumentBlock);
       data::bindColumns(h, document_columns_);
       data::bindParameter(h, 1, CType::kDate, SqlType::kDate);
+      data::bindParameter(h, 2, CType::kDate, SqlType::kDate);
+      bindDocumentKey(h, 3);
     });
   }
 
@@ -189,7 +217,6 @@ class LogDateRepair {
     });
   }
 
-  void readDocument() { data::getColumns(documents_, document_columns_); }
   void readListedLine() { data::getColumns(line_list_, listed_line_columns_); }
 
   // The listed line read for update; returns the fetch status.
@@ -251,6 +278,7 @@ class LogDateRepair {
   long count_ = 0;
   bool cancelled_ = false;
   bool progress_shown_ = false;
+  int read_in_block_ = 0;  // documents of the current scan block read so far
 
   // Statement handles, found again on the connection at a later run.
   int documents_ = -1;  // P36522

@@ -1,18 +1,20 @@
 // AfixCDL1: the log-date repair of the purchase-document lines.
 //
 // Scans every document of CDOCUM emitted on or after 1 July 2025, in
-// emission-date order. For each document with a status of 0 or more it
-// reads each line of CDOCUL for update; a line whose log date CLogFecha is
-// empty (null, blank, or a year below 100), in a document whose type begins
-// with "FC", "NC", "ND" or "REMI" (case-sensitive), gets the document's
-// emission date and is listed in the work table with its product
-// description from PRODUC. Every line read is written back; a line left
-// empty gets the empty date, which travels as 0001-01-01. The run then shows
-// "Malos: " and the count, exports the list to malos5.xls ("XLS") and
-// commits, once. A list longer than an Excel 2.x sheet holds (16,383 lines
-// under the heading row) goes on in malos5-2.xls, malos5-3.xls, ... in
-// repair order, and the status line says how many files it took. Esc between two lines or
-// documents, answered Yes, stops the scan; what was repaired so far is still listed, exported and
+// emission-date order (documents of one date by their key), read in blocks
+// of kScanBlock documents so that no driver holds the whole scan. For each
+// document with a status of 0 or more it reads each line of CDOCUL for
+// update; a line whose log date CLogFecha is empty (null, blank, or a year
+// below 100), in a document whose type begins with "FC", "NC", "ND" or
+// "REMI" (case-sensitive), gets the document's emission date and is listed
+// in the work table with its product description from PRODUC. Every line
+// read is written back; a line left empty gets the empty date, which travels
+// as 0001-01-01. The run then shows "Malos: " and the count, exports the
+// list to malos5.xls ("XLS") and commits, once. A list longer than an Excel
+// 2.x sheet holds (16,383 lines under the heading row) goes on in
+// malos5-2.xls, malos5-3.xls, ... in repair order, and the status line says
+// how many files it took. Esc between two lines or documents, answered Yes,
+// stops the scan; what was repaired so far is still listed, exported and
 // committed.
 //
 // A fatal database error stops the program (kex::FatalStop) before the
@@ -36,11 +38,23 @@ inline constexpr std::string_view kRepairOwner = "PFIXCDL1";
 inline constexpr std::string_view kRepairFile = "malos5.xls";
 inline constexpr std::string_view kRepairFormat = "XLS";
 
+// The documents the scan reads with one execution of its statement.
+inline constexpr int kScanBlock = 500;
+
 // The statement texts, sent exactly as written (blanks included).
 namespace sql {
+// The document scan, one block at a time: the next kScanBlock documents in
+// (emission date, document key) order after the last one read. Parameters:
+// 1 the block's first possible date, 2 the date after which every document
+// counts, 3 to 5 the last key read, which the documents of date 1 must
+// follow. The first block: the start date, the day before it, any key. The
+// range on CDocuFchEm alone keeps its index in use on SQLite and
+// PostgreSQL; the rest of the condition filters the one date of the
+// boundary.
 inline constexpr std::string_view kDocuments =
     "SELECT CDocuTip, CDocuFchEm, CDocuNro, Nro_acreed, CDocuStatu FROM CDOCUM WHERE "
-    "CDocuFchEm >= ? ORDER BY CDocuFchEm ";
+    "CDocuFchEm >= ? AND (CDocuFchEm > ? OR (CDocuTip, CDocuNro, Nro_acreed) > (?, ?, ?)) "
+    "ORDER BY CDocuFchEm, CDocuTip, CDocuNro, Nro_acreed LIMIT 500";
 inline constexpr std::string_view kLineList =
     "SELECT CDocuNroLi, CDocuTip, CDocuNro, Nro_acreed FROM CDOCUL WHERE (CDocuTip = ? AND "
     "CDocuNro = ? AND Nro_acreed = ?) AND (CDocuTip = ? and CDocuNro = ? and Nro_acreed = ?) "

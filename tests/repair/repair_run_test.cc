@@ -23,6 +23,7 @@
 #include "repair/afixcdl1.h"
 #include "repair_fixture.h"
 #include "runtime/cancel_poll.h"
+#include "support/sheet_reader.h"
 #include "worktable/work_session.h"
 
 namespace kex::test {
@@ -251,6 +252,56 @@ TEST(RepairRun, NoDocumentSinceTheStartDate) {
   EXPECT_EQ(messageTexts(ui), std::vector<std::string>{"Malos:        0"});
   EXPECT_TRUE(std::filesystem::exists(db.folder() / "malos5.xls"));
   EXPECT_EQ(db.logDates().at("D1L1"), "NULL");
+}
+
+// More documents than one block of the scan, many on each date, inserted in
+// the reverse of their key order: every document is scanned once, in
+// emission-date order and by key within a date, also across the block
+// boundaries, which fall inside a date.
+TEST(RepairRun, ScanInBlocksReadsEachDocumentOnceInOrder) {
+  REQUIRE_BACKEND();
+  KEX_REQUIRE_READER("xlrd");
+  RepairDatabase db(kBackend);
+  constexpr int kDocuments = 1300, kPerDate = 400;
+  static_assert(kDocuments > 2 * repair::kScanBlock && kPerDate < repair::kScanBlock);
+  const bool sqlite = kBackend == Backend::kSqlite;
+  {
+    auto c = db.connect();
+    const std::string date =
+        sqlite ? "date('2025-08-01', '+' || (i / " + std::to_string(kPerDate) + ") || ' days')"
+               : "DATE '2025-08-01' + i / " + std::to_string(kPerDate);
+    c->exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(kDocuments - 1) +
+            ") INSERT INTO CDOCUM (CDocuTip, CDocuNro, Nro_acreed, CDocuFchEm, CDocuStatu) "
+            "SELECT CASE i % 3 WHEN 0 THEN 'REMITO' WHEN 1 THEN 'NC' ELSE 'FC' END, 9000 - i, "
+            "30, " +
+            date + ", 0 FROM n");
+    c->exec(
+        "INSERT INTO CDOCUL (CDocuTip, CDocuNro, Nro_acreed, CDocuNroLi, CLogFecha, "
+        "Cod_prod, CDocuCanti) SELECT CDocuTip, CDocuNro, Nro_acreed, 1, NULL, 1002, 1 "
+        "FROM CDOCUM WHERE Nro_acreed = 30");
+  }
+  std::vector<std::vector<std::string>> want;
+  const char* const types[] = {"REMITO", "NC", "FC"};
+  for (int i = 0; i < kDocuments; ++i) {
+    want.push_back({"d:2025-08-0" + std::to_string(1 + i / kPerDate),
+                    std::string("s:") + types[i % 3], "n:" + std::to_string(9000 - i)});
+  }
+  std::sort(want.begin(), want.end());
+
+  HookUi ui;
+  const RunResult r = runRepair(db, ui);
+  ASSERT_FALSE(r.fatal) << *r.fatal;
+  EXPECT_EQ(r.count, kFixtureRepairs + kDocuments);
+  // D2 to D9, the new documents, and the clearing at the end.
+  EXPECT_EQ(ui.statuses().size(), 8u + kDocuments + 1);
+
+  const auto rows = readSheetRows(db.folder() / "malos5.xls", "xlrd");
+  ASSERT_EQ(rows.size(), 1u + kFixtureRepairs + kDocuments);
+  std::vector<std::vector<std::string>> listed;
+  for (std::size_t i = 1 + kFixtureRepairs; i < rows.size(); ++i)
+    listed.push_back({rows[i][0], std::string(trimRight(rows[i][1])), rows[i][2]});
+  EXPECT_EQ(listed, want);
 }
 
 TEST(RepairRun, EscAnsweredYesInADocumentStopsAndKeepsTheRepairsSoFar) {
