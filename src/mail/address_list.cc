@@ -172,6 +172,24 @@ Result<std::string> bareAddress(const std::vector<Token>& tokens, std::string_vi
 
 constexpr std::size_t kLongestName = 256;
 
+// The name with its line breaks as blanks, as the encoding would turn them,
+// so that the choice between atoms, quotes and encoded words sees the text
+// that is written.
+std::string oneLineName(std::string_view name) {
+  std::string line(name);
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return line;
+}
+
+// Whether the header writes the name as RFC 2047 encoded words, which fold
+// between them at any length.
+bool goesAsEncodedWords(std::string_view name) {
+  const std::string line = oneLineName(name);
+  return encodeHeaderText(line, HeaderTextPlace::kPhrase) != line;
+}
+
 std::string displayName(const std::vector<Token>& tokens) {
   std::string name;
   for (const Token& t : tokens) {
@@ -215,9 +233,11 @@ Result<std::optional<MailAddress>> mailbox(const std::vector<Token>& tokens, std
                                  tokens.begin() + static_cast<std::ptrdiff_t>(angle));
   std::string name = displayName(words);
   // A header line holds at most 998 characters (RFC 5322 2.1.1), and a name
-  // without blanks cannot be folded: a longer name than any person's is
-  // refused rather than written past the limit.
-  if (name.size() > kLongestName) {
+  // written as it is, without blanks, cannot be folded: a longer name than
+  // any person's is refused rather than written past the limit. A name that
+  // goes as encoded words folds, and is kept at any length: its encoded
+  // form, read back from a header, is longer than the name itself.
+  if (name.size() > kLongestName && !goesAsEncodedWords(name)) {
     return invalid(list, "\"" + std::string(item) +
                              std::string("\" tiene un nombre de más de "_l1) +
                              std::to_string(kLongestName) + " caracteres");
@@ -278,13 +298,7 @@ Result<MailAddress> parseMailbox(std::string_view latin1) {
 
 std::string formatMailbox(const MailAddress& mailbox) {
   if (mailbox.name.empty()) return mailbox.address;
-  // Line breaks go as blanks first, as the encoding would turn them, so
-  // that the choice between atoms, quotes and encoded words sees the text
-  // that is written.
-  std::string name = mailbox.name;
-  for (char& c : name) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
+  const std::string name = oneLineName(mailbox.name);
   const std::string encoded = encodeHeaderText(name, HeaderTextPlace::kPhrase);
   const std::string phrase = encoded != name ? encoded : plainPhrase(name) ? name : quoted(name);
   return phrase + " <" + mailbox.address + ">";

@@ -232,6 +232,16 @@ TEST(AddressListTest, NamesAreWrittenSoThatTheyReadBack) {
   const Result<std::vector<MailAddress>> back = parseAddressList(folded);
   ASSERT_TRUE(back.ok()) << back.reason();
   EXPECT_EQ(*back, many);
+  // A long name in encoded words folds between them, and its header, far
+  // longer than the name, reads back to the same mailbox.
+  const MailAddress long_name{std::string(250, '\xf1'), "n@x.uy"};
+  const std::string written = formatAddressList({long_name}, "To");
+  for (std::size_t at = 0, end; (end = written.find("\r\n", at)) != std::string::npos; at = end + 2)
+    EXPECT_LE(end - at, 78u);
+  const Result<std::vector<MailAddress>> long_back = parseAddressList(written);
+  ASSERT_TRUE(long_back.ok()) << long_back.reason();
+  ASSERT_EQ(long_back->size(), 1u);
+  EXPECT_EQ(long_back->front().address, "n@x.uy");
 }
 
 TEST_F(MailTest, AMessageArrivesWithItsReceiversSubjectAndBody) {
