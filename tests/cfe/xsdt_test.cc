@@ -261,6 +261,32 @@ TEST(XsdtReadTest, FileResultsAndLatin1Files) {
             std::string::npos);
 }
 
+// A document rejected after some of its elements were read leaves the
+// object as it was: values put back, a nested object made by the read
+// dropped, items added to a list that was there cut back.
+TEST(XsdtReadTest, RejectedDocumentLeavesTheObjectAsItWas) {
+  auto efact = make("dgi_CFEDefTypeeFact");
+  efact->set("tmstfirma", Value("antes"));
+  efact->object("detalle")->list("items")->add(Value(ObjectRef(newLine("A", 1))));
+  const std::string before = efact->toString();
+  const std::string read =
+      "<eFact><TmstFirma>despu\xc3\xa9s</TmstFirma><Encabezado><Totales><MntTotal>5"
+      "</MntTotal></Totales></Encabezado><Detalle><Item><NomItem>B</NomItem></Item>"
+      "<Item><NomItem>C</NomItem></Item></Detalle>";
+  for (const std::string& bad : {read, read + "<CAEData></CAE>", read + "</Detalle></eFact>"}) {
+    SCOPED_TRACE(bad);
+    std::string warning;
+    EXPECT_FALSE(efact->readXmlText(bad, warning).ok());
+    EXPECT_EQ(efact->toString(), before);
+    EXPECT_EQ(efact->object("detalle")->list("items")->count(), 1);
+  }
+  // The same elements in a well-formed document are read.
+  EXPECT_EQ(efact->FromXmlText(read + "</eFact>"), Value(true));
+  EXPECT_EQ(efact->get("tmstfirma"), Value("despu\xe9s"));
+  EXPECT_EQ(efact->object("detalle")->list("items")->count(), 3);
+  EXPECT_EQ(efact->object("encabezado")->object("totales")->get("mnttotal"), Value(5));
+}
+
 TEST(XsdtReadTest, ExternalEntitiesAndDtdsAreNeverRead) {
   test::TempDir dir;
   writeFile(dir / "secret.txt", "SECRETO");

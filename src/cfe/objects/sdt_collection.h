@@ -18,6 +18,7 @@
 
 namespace kex::cfe {
 
+class SdtReader;
 class XmlWriter;
 struct SdtClassDef;
 
@@ -56,6 +57,8 @@ class sdtCollection : public Object {
   void writeItems(XmlWriter& writer, bool plain) const;
 
  private:
+  friend class SdtReader;  // cuts a list back when a rejected read is undone
+
   std::vector<Value> slots_;  // slots 1 to slots_.size(); the others are empty
   long count_ = 0;
   long tope_ = kGrowth;

@@ -45,8 +45,10 @@ struct ParseFailure {
   bool failed = false;
   int line = 0;
   int column = 0;
-  std::string message;  // UTF-8, as libxml2 words it
-  int depth = 0;        // the elements open where the parser is
+  std::string message;          // UTF-8, as libxml2 words it
+  int depth = 0;                // the elements open where the parser is
+  XmlEvents* events = nullptr;  // a streaming read's handler; null builds a tree
+  bool stopped = false;         // the handler stopped the read
 };
 
 // Fails the parse with `message` at the parser's place and stops it.
@@ -84,6 +86,12 @@ void refuseEntity(void* context, const xmlChar* name, int, const xmlChar*, const
                " y no se leen documentos con entidades");
 }
 
+// The handler of a streaming read ended it; it keeps why.
+void stopByHandler(xmlParserCtxtPtr ctxt) {
+  static_cast<ParseFailure*>(ctxt->_private)->stopped = true;
+  xmlStopParser(ctxt);
+}
+
 // The element's name as written (prefix:name), UTF-8.
 std::string writtenName(const xmlChar* localname, const xmlChar* prefix) {
   std::string name =
@@ -111,15 +119,48 @@ void limitedStartElement(void* context, const xmlChar* localname, const xmlChar*
     return;
   }
   ++failure->depth;
-  xmlSAX2StartElementNs(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
-                        nb_defaulted, attributes);
+  if (failure->events == nullptr) {
+    xmlSAX2StartElementNs(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
+                          nb_defaulted, attributes);
+    return;
+  }
+  const XmlStartTag tag{reinterpret_cast<const char*>(localname),
+                        reinterpret_cast<const char*>(uri), nb_attributes, attributes};
+  if (!failure->events->startElement(tag)) stopByHandler(ctxt);
 }
 
 void limitedEndElement(void* context, const xmlChar* localname, const xmlChar* prefix,
                        const xmlChar* uri) {
-  auto* failure = static_cast<ParseFailure*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+  auto* failure = static_cast<ParseFailure*>(ctxt->_private);
   --failure->depth;
-  xmlSAX2EndElementNs(context, localname, prefix, uri);
+  if (failure->events == nullptr) {
+    xmlSAX2EndElementNs(context, localname, prefix, uri);
+  } else if (!failure->events->endElement()) {
+    stopByHandler(ctxt);
+  }
+}
+
+// Text, CDATA and white space alike, as the tree keeps them (libxml2 keeps
+// blanks unless told otherwise).
+void streamedText(void* context, const xmlChar* text, int len) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+  auto* failure = static_cast<ParseFailure*>(ctxt->_private);
+  const std::string_view piece(reinterpret_cast<const char*>(text), static_cast<std::size_t>(len));
+  if (!failure->events->text(piece)) stopByHandler(ctxt);
+}
+
+// The handlers of a streaming read: the checks of the tree's, and nothing
+// that builds a tree (no document, DTD, comment or entity node is kept).
+void streamingHandlers(xmlSAXHandler& sax) {
+  sax = xmlSAXHandler{};
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.entityDecl = refuseEntity;
+  sax.startElementNs = limitedStartElement;
+  sax.endElementNs = limitedEndElement;
+  sax.characters = streamedText;
+  sax.ignorableWhitespace = streamedText;
+  sax.cdataBlock = streamedText;
 }
 
 // Counts the attributes of each start tag in the bytes before libxml2 reads
@@ -272,18 +313,26 @@ Status rejected(std::string_view shown, const ParseFailure& failure) {
   return Status(FailureKind::kInvalid, where + ": " + message);
 }
 
-// Parses the document the context reads; `shown` names it in a reason. The
-// refusal of an entity stops the parser without marking the document
-// malformed, so the failure kept counts as well as libxml2's verdict; a
-// tag the scan of the bytes refused ended the input, and that is the reason.
-Result<XmlDoc> parse(Parser ctxt, std::string_view shown, const StartTagScan& scan) {
+// Parses the document the context reads; `shown` names it in a reason.
+// With `events`, the elements go to them and no tree is built; otherwise
+// the tree is the result. The refusal of an entity stops the parser without
+// marking the document malformed, so the failure kept counts as well as
+// libxml2's verdict; a tag the scan of the bytes refused ended the input,
+// and that is the reason.
+Result<XmlDoc> parse(Parser ctxt, std::string_view shown, const StartTagScan& scan,
+                     XmlEvents* events) {
   if (!ctxt) return Status(FailureKind::kIo, "Sin memoria para leer " + std::string(shown));
   ParseFailure failure;
+  failure.events = events;
   ctxt->_private = &failure;
-  ctxt->sax->entityDecl = refuseEntity;
-  ctxt->sax->startElementNs = limitedStartElement;
-  ctxt->sax->endElementNs = limitedEndElement;
   xmlCtxtUseOptions(ctxt.get(), kParseOptions);
+  if (events != nullptr) {
+    streamingHandlers(*ctxt->sax);
+  } else {
+    ctxt->sax->entityDecl = refuseEntity;
+    ctxt->sax->startElementNs = limitedStartElement;
+    ctxt->sax->endElementNs = limitedEndElement;
+  }
   {
     // The refusing loader; libxml2's messages collected into `failure`.
     const LibxmlHandlers handlers(refuseExternal, &failure, keepFirstFatalError);
@@ -292,7 +341,12 @@ Result<XmlDoc> parse(Parser ctxt, std::string_view shown, const StartTagScan& sc
   XmlDoc doc(ctxt->myDoc);
   ctxt->myDoc = nullptr;
   if (scan.refused()) return rejected(shown, scan.failure());
-  if (failure.failed || !ctxt->wellFormed || !doc) return rejected(shown, failure);
+  if (failure.failed) return rejected(shown, failure);
+  if (events != nullptr) {
+    if (failure.stopped || ctxt->wellFormed) return XmlDoc();
+    return rejected(shown, failure);
+  }
+  if (!ctxt->wellFormed || !doc) return rejected(shown, failure);
   return doc;
 }
 
@@ -394,7 +448,9 @@ int closeFile(void* context) { return std::fclose(static_cast<FileInput*>(contex
 
 }  // namespace
 
-Result<XmlDoc> loadXmlFile(const std::filesystem::path& file) {
+namespace {
+
+Result<XmlDoc> readFile(const std::filesystem::path& file, XmlEvents* events) {
   using namespace kex::literals;
   const std::string shown = utf8ToLatin1(file.string());
   // Opened here and streamed to the parser, so that the refusing loader
@@ -415,10 +471,10 @@ Result<XmlDoc> loadXmlFile(const std::filesystem::path& file) {
   FileInput input{f, {}};
   return parse(Parser(xmlCreateIOParserCtxt(nullptr, nullptr, readFromFile, closeFile, &input,
                                             XML_CHAR_ENCODING_NONE)),
-               shown, input.scan);
+               shown, input.scan, events);
 }
 
-Result<XmlDoc> loadXmlMemory(std::string_view bytes) {
+Result<XmlDoc> readMemory(std::string_view bytes, XmlEvents* events) {
   using namespace kex::literals;
   if (bytes.empty()) return Status(FailureKind::kInvalid, latin1Text("El texto XML está vacío"_l1));
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -427,7 +483,38 @@ Result<XmlDoc> loadXmlMemory(std::string_view bytes) {
   StartTagScan scan;
   if (!scan.feed(bytes)) return rejected("el texto XML", scan.failure());
   return parse(Parser(xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()))),
-               "el texto XML", scan);
+               "el texto XML", scan, events);
+}
+
+}  // namespace
+
+Result<XmlDoc> loadXmlFile(const std::filesystem::path& file) { return readFile(file, nullptr); }
+
+Result<XmlDoc> loadXmlMemory(std::string_view bytes) { return readMemory(bytes, nullptr); }
+
+Status streamXmlFile(const std::filesystem::path& file, XmlEvents& events) {
+  return readFile(file, &events).status();
+}
+
+Status streamXmlMemory(std::string_view bytes, XmlEvents& events) {
+  return readMemory(bytes, &events).status();
+}
+
+bool XmlStartTag::attribute(std::string_view name, std::string& out) const {
+  for (int i = 0; i < attribute_count; ++i) {
+    const xmlChar* const* a = attributes + 5 * i;  // local name, prefix, URI, value, its end
+    if (name != reinterpret_cast<const char*>(a[0])) continue;
+    std::string utf8(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
+    // Without entity substitution libxml2 hands an ampersand on as "&#38;",
+    // which the tree's attribute turns back into the character.
+    for (std::size_t at = utf8.find("&#38;"); at != std::string::npos;
+         at = utf8.find("&#38;", at + 1)) {
+      utf8.replace(at, 5, "&");
+    }
+    out = utf8ToLatin1(utf8);
+    return true;
+  }
+  return false;
 }
 
 std::string_view localName(const xmlNode* node) {

@@ -12,6 +12,11 @@
 // (libxml2's own message, or the limit and the element) with its line and
 // column.
 //
+// The streaming read (streamXmlFile, streamXmlMemory) makes the same checks
+// and gives the same failures without building a tree: the elements and
+// their texts go to an XmlEvents as they arrive, so that what reads them
+// holds no more of the document than the element it is in.
+//
 // The writer takes Latin-1 texts and writes UTF-8; the parser's texts come
 // back as Latin-1 (characters outside Latin-1 become '?'). A document
 // declared in another encoding, as ISO-8859-1, is read in that encoding.
@@ -68,6 +73,29 @@ class XmlWriter {
   const xmlChar* utf8(std::string_view latin1, std::string_view owner);
 };
 
+// The start tag of an element as a streaming read hands it over.
+struct XmlStartTag {
+  std::string_view local_name;  // the name after a prefix
+  const char* ns = nullptr;     // the element's namespace, or null for none
+  int attribute_count = 0;
+  const xmlChar** attributes = nullptr;  // libxml2's five pointers an attribute
+
+  // The first attribute of that local name (whatever its prefix) as
+  // Latin-1, or false when there is none.
+  bool attribute(std::string_view name, std::string& out) const;
+};
+
+// What a streaming read receives, in document order. A handler that
+// returns false stops the read (and keeps why); none may throw.
+class XmlEvents {
+ public:
+  virtual ~XmlEvents() = default;
+  virtual bool startElement(const XmlStartTag& tag) = 0;
+  virtual bool endElement() = 0;
+  // Text and CDATA content, UTF-8, in pieces of any size.
+  virtual bool text(std::string_view utf8) = 0;
+};
+
 struct XmlDocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
@@ -77,6 +105,10 @@ using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
 // texto XML") with the line and column of the parser's first error.
 [[nodiscard]] Result<XmlDoc> loadXmlFile(const std::filesystem::path& file);
 [[nodiscard]] Result<XmlDoc> loadXmlMemory(std::string_view bytes);
+// The same checks and failures, the document handed to `events` instead of
+// built; a read its handler stopped is a success here.
+[[nodiscard]] Status streamXmlFile(const std::filesystem::path& file, XmlEvents& events);
+[[nodiscard]] Status streamXmlMemory(std::string_view bytes, XmlEvents& events);
 
 // The element's name after the first ":" (or the whole name).
 std::string_view localName(const xmlNode* node);

@@ -9,6 +9,7 @@
 #include "cfe/objects/schema_decimal.h"
 #include "cfe/objects/sdt_collection.h"
 #include "cfe/objects/sdt_metadata.h"
+#include "cfe/objects/sdt_reader.h"
 #include "cfe/objects/sdt_xml.h"
 #include "platform/suite_path.h"
 #include "runtime/failure_report.h"
@@ -417,15 +418,39 @@ bool xsdt::esNulo() const {
   return true;
 }
 
+bool xsdt::plainItemRead(const SdtClassRows::Bound& b, std::string text, Value& out) {
+  if (blankText(text)) return false;
+  out = b.row.member_type == "N" ? Value(numberOf(text)) : Value(std::move(text));
+  return true;
+}
+
+bool xsdt::valueRead(std::size_t member, std::string text, Value& out) const {
+  const Value& v = values_[member];
+  if (v.isDate()) {
+    out = Value(dateOf(text));
+  } else if (v.isDateTime()) {
+    out = Value(dateTimeOf(text));
+  } else if (v.isLogical() || blankText(text)) {
+    return false;
+  } else if (v.isNumber()) {
+    out = Value(numberOf(text));
+  } else {
+    out = Value(std::move(text));
+  }
+  return true;
+}
+
+std::size_t xsdt::versionMember() const {
+  return static_cast<std::size_t>(rows_->rows[static_cast<std::size_t>(rows_->version_row)].member);
+}
+
 void xsdt::readItem(sdtCollection& list, const SdtClassRows::Bound& b, const xmlNode* node) {
   if (b.item_class != nullptr) {
     auto item = std::make_shared<xsdt>(*b.item_class);
     item->FromNode(node);
     list.add(Value(ObjectRef(item)));
-  } else if (b.plain_list) {
-    std::string text = textContent(node);
-    if (blankText(text)) return;
-    list.add(b.row.member_type == "N" ? Value(numberOf(text)) : Value(std::move(text)));
+  } else if (Value item; plainItemRead(b, textContent(node), item)) {
+    list.add(item);
   }
 }
 
@@ -451,21 +476,8 @@ void xsdt::readChild(const xmlNode* child, std::size_t row_index) {
     case MemberKind::kObject:
       std::static_pointer_cast<xsdt>(objectAt(i))->FromNode(child);
       break;
-    default: {
-      Value& v = values_[i];
-      std::string text = textContent(child);
-      if (v.isDate()) {
-        v = Value(dateOf(text));
-      } else if (v.isDateTime()) {
-        v = Value(dateTimeOf(text));
-      } else if (v.isLogical() || blankText(text)) {
-        break;
-      } else if (v.isNumber()) {
-        v = Value(numberOf(text));
-      } else {
-        v = Value(std::move(text));
-      }
-    }
+    default:
+      if (Value v; valueRead(i, textContent(child), v)) values_[i] = std::move(v);
   }
 }
 
@@ -481,9 +493,8 @@ void xsdt::FromNode(const xmlNode* node) {
   }
   if (any_child && rows_->version_row >= 0) {
     std::string version;
-    auto i =
-        static_cast<std::size_t>(rows_->rows[static_cast<std::size_t>(rows_->version_row)].member);
-    values_[i] = attributeValue(node, "version", version) ? Value(version) : Value::null();
+    values_[versionMember()] =
+        attributeValue(node, "version", version) ? Value(version) : Value::null();
   }
 }
 
@@ -511,50 +522,42 @@ Value reported(const Status& read, const std::string& warning) {
 // this object would fill members of one schema with another's elements
 // that share a name, so it is left unread. A document without a namespace,
 // as a hand-written one, counts as this object's.
-std::string xsdt::otherDocument(const xmlNode* root, std::string_view shown) const {
+std::string xsdt::otherDocument(std::string_view name, const char* ns_or_null,
+                                std::string_view shown) const {
   using namespace kex::literals;
-  std::string_view name = localName(root);
-  std::string_view ns;
-  if (root->ns != nullptr && root->ns->href != nullptr) {
-    ns = reinterpret_cast<const char*>(root->ns->href);
-  }
+  const std::string_view ns = ns_or_null != nullptr ? ns_or_null : "";
   bool other_name = !xmlname_.empty() && trimRight(name) != trimRight(xmlname_);
-  bool other_ns = root->ns != nullptr && ns != xmlnspace_;
+  bool other_ns = ns_or_null != nullptr && ns != xmlnspace_;
   if (!other_name && !other_ns) return {};
   return latin1Text("Aviso: no se leyó "_l1) + std::string(shown) + ": se esperaba " +
          qualifiedName(xmlname_, xmlnspace_) + " y el documento es " +
          utf8ToLatin1(qualifiedName(name, ns));
 }
 
-Status xsdt::readRoot(const xmlNode* root, std::string_view shown, std::string& warning) {
-  using namespace kex::literals;
+namespace {
+
+// A streaming read's verdict: a rejected document leaves the object as it was.
+Status readWith(SdtReader& reader, const Status& parsed, std::string& warning) {
   warning.clear();
-  if (root == nullptr) {
-    return Status(FailureKind::kInvalid,
-                  "El documento " + std::string(shown) + latin1Text(" no tiene elemento raíz"_l1));
+  if (!parsed.ok()) {
+    reader.undo();
+    return parsed;
   }
-  warning = otherDocument(root, shown);
-  if (!warning.empty()) return Status();
-  try {
-    FromNode(root);
-  } catch (const std::exception& e) {
-    return Status(FailureKind::kInvalid, "Error al leer " + std::string(shown) + ": " + e.what());
-  }
-  return Status();
+  return reader.finish(warning);
 }
 
+}  // namespace
+
 Status xsdt::readXml(const std::filesystem::path& file, std::string& warning) {
-  warning.clear();
-  auto doc = loadXmlFile(file);
-  if (!doc) return doc.status();
-  return readRoot(xmlDocGetRootElement(doc->get()), utf8ToLatin1(file.string()), warning);
+  SdtReader reader(*this, utf8ToLatin1(file.string()));
+  const Status parsed = streamXmlFile(file, reader);
+  return readWith(reader, parsed, warning);
 }
 
 Status xsdt::readXmlText(std::string_view xml, std::string& warning) {
-  warning.clear();
-  auto doc = loadXmlMemory(xml);
-  if (!doc) return doc.status();
-  return readRoot(xmlDocGetRootElement(doc->get()), "el texto XML", warning);
+  SdtReader reader(*this, "el texto XML");
+  const Status parsed = streamXmlMemory(xml, reader);
+  return readWith(reader, parsed, warning);
 }
 
 Value xsdt::FromXml(std::string_view path) {

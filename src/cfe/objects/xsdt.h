@@ -62,6 +62,7 @@ struct _xmlNode;
 namespace kex::cfe {
 
 class sdtCollection;
+class SdtReader;
 class XmlWriter;
 struct SdtClassRows;
 
@@ -101,8 +102,10 @@ class xsdt : public Object, public std::enable_shared_from_this<xsdt> {
   std::string toXml() const;
   std::string toString() const;
   // "" when the file does not exist (or is a folder, a pipe, a name two
-  // files match), " " when it could not be read (the parser rejected it,
-  // or reading failed part way: what was read stays), true otherwise. A
+  // files match), " " when it could not be read (the parser rejected it:
+  // the object stays as it was; or reading failed part way: what was read
+  // stays), true otherwise. The document is read as it streams in
+  // (sdt_reader.h), without a tree of it. A
   // document whose root is another element, or in another namespace, is
   // left unread with true and a warning naming both. The reason or the
   // warning goes on the status line and is kept as the last error. The
@@ -127,6 +130,8 @@ class xsdt : public Object, public std::enable_shared_from_this<xsdt> {
   void writeTo(XmlWriter& writer, bool root) const;
 
  private:
+  friend class SdtReader;
+
   const SdtClassDef* cls_;
   std::shared_ptr<const SdtClassRows> rows_;
   std::string xmlname_;
@@ -143,8 +148,12 @@ class xsdt : public Object, public std::enable_shared_from_this<xsdt> {
   void writeWrappedListOnly(XmlWriter& writer) const;
   void readChild(const _xmlNode* child, std::size_t row_index);
   void readItem(sdtCollection& list, const SdtClassRows::Bound& row, const _xmlNode* node);
-  [[nodiscard]] Status readRoot(const _xmlNode* root, std::string_view shown, std::string& warning);
-  std::string otherDocument(const _xmlNode* root, std::string_view shown) const;
+  std::string otherDocument(std::string_view name, const char* ns, std::string_view shown) const;
+  std::size_t versionMember() const;
+  // A value member's new value from an element's text (false: the member
+  // keeps its value), and a plain list's item.
+  bool valueRead(std::size_t member, std::string text, Value& out) const;
+  static bool plainItemRead(const SdtClassRows::Bound& row, std::string text, Value& out);
 };
 
 // The text form of a number in the XML written: up to six decimals,
