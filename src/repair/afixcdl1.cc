@@ -117,7 +117,7 @@ class LogDateRepair {
     declareDocumentScan();
     int scan_status = firstOfBlock(start, start.addDays(-1));
     while (scan_status != kStatusEndOfData) {
-      showStatus(Value(dateText(emitted_) + padLeft(std::to_string(count_), 5)));
+      showProgress();
       progress_shown_ = true;
       if (doc_status_ >= 0) processLines();
       cancelPoll(kCancelQuestion, kCancelNotice, cancelled_);
@@ -154,13 +154,28 @@ class LogDateRepair {
     return status;
   }
 
+  // The current document's date and the count so far on the status line.
+  // The documents of one date share its text, made once.
+  void showProgress() {
+    if (emitted_ != progress_date_ || progress_date_text_.empty()) {
+      progress_date_ = emitted_;
+      progress_date_text_ = dateText(emitted_);
+    }
+    showStatus(Value(progress_date_text_ + padLeft(std::to_string(count_), 5)));
+  }
+
   // The current document's lines: each listed line is read for update,
   // repaired when the rule says so and written back. A line gone since the
-  // list was read is skipped. Esc between two lines ends both loops.
+  // list was read is skipped. Esc between two lines ends both loops. The
+  // document key is set once per document on every statement that takes
+  // it: the layer keeps a parameter's value from one execution to the
+  // next, and only the line number changes from line to line.
   void processLines() {
     declareLineStatements();
     setDocumentKey(line_list_, 1, doc_tip_, doc_nro_, doc_acreed_);
     setDocumentKey(line_list_, 4, doc_tip_, doc_nro_, doc_acreed_);
+    setDocumentKey(line_, 1, doc_tip_, doc_nro_, doc_acreed_);
+    setDocumentKey(update_, 2, doc_tip_, doc_nro_, doc_acreed_);
     int list_status = needed(data::fetchFirst(line_list_));
     readListedLine();
     while (list_status != kStatusEndOfData) {
@@ -204,6 +219,7 @@ class LogDateRepair {
     });
   }
 
+  // The statements of the line loop, declared before its first line.
   void declareLineStatements() {
     declareOnce(conn_, kRepairOwner, "P36523", 1, sql::kLineForUpdate, line_, [this](int h) {
       data::bindColumns(h, line_columns_);
@@ -215,13 +231,21 @@ class LogDateRepair {
       bindDocumentKey(h, 1);
       bindDocumentKey(h, 4);
     });
+    declareOnce(conn_, kRepairOwner, "P36525", 0, sql::kProduct, product_, [this](int h) {
+      data::bindColumns(h, product_columns_);
+      data::bindParameter(h, 1, CType::kDouble, SqlType::kNumeric, 15, 0);
+    });
+    declareOnce(conn_, kRepairOwner, "P36526", 1, sql::kUpdateLine, update_, [](int h) {
+      data::bindParameter(h, 1, CType::kDate, SqlType::kDate);
+      bindDocumentKey(h, 2);
+      data::bindParameter(h, 5, CType::kShort, SqlType::kNumeric, 3);
+    });
   }
 
   void readListedLine() { data::getColumns(line_list_, listed_line_columns_); }
 
   // The listed line read for update; returns the fetch status.
   int readLineForUpdate() {
-    setDocumentKey(line_, 1, doc_tip_, doc_nro_, doc_acreed_);
     data::setParameter(line_, 4, listed_line_);
     const int status = needed(data::fetchFirst(line_));
     data::getColumns(line_, line_columns_);
@@ -230,10 +254,6 @@ class LogDateRepair {
 
   // The product's description; the lookup's status is not looked at.
   void lookUpProduct() {
-    declareOnce(conn_, kRepairOwner, "P36525", 0, sql::kProduct, product_, [this](int h) {
-      data::bindColumns(h, product_columns_);
-      data::bindParameter(h, 1, CType::kDouble, SqlType::kNumeric, 15, 0);
-    });
     data::setParameter(product_, 1, product_code_);
     // A code without a product row lists a blank description, never the
     // previous product's.
@@ -245,13 +265,7 @@ class LogDateRepair {
   // The line's log date as it now stands, repaired or as read (an empty one
   // goes as 0001-01-01).
   void writeBackLine() {
-    declareOnce(conn_, kRepairOwner, "P36526", 1, sql::kUpdateLine, update_, [](int h) {
-      data::bindParameter(h, 1, CType::kDate, SqlType::kDate);
-      bindDocumentKey(h, 2);
-      data::bindParameter(h, 5, CType::kShort, SqlType::kNumeric, 3);
-    });
     data::setParameter(update_, 1, log_date_);
-    setDocumentKey(update_, 2, doc_tip_, doc_nro_, doc_acreed_);
     data::setParameter(update_, 5, line_number_);
     needed(data::execute(update_));
     data::markClosable(update_);
@@ -278,7 +292,9 @@ class LogDateRepair {
   long count_ = 0;
   bool cancelled_ = false;
   bool progress_shown_ = false;
-  int read_in_block_ = 0;  // documents of the current scan block read so far
+  int read_in_block_ = 0;           // documents of the current scan block read so far
+  Date progress_date_;              // the date of the progress text below
+  std::string progress_date_text_;  // as dd/mm/yy
 
   // Statement handles, found again on the connection at a later run.
   int documents_ = -1;  // P36522
