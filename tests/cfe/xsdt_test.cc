@@ -237,6 +237,11 @@ TEST(XsdtReadTest, DateMembersReadYearMonthDayAndTheRootVersionIsKept) {
   again->FromXmlText("<CFE><eFact><TmstFirma>x</TmstFirma></eFact></CFE>");
   EXPECT_TRUE(again->get("version").isNull());
   EXPECT_EQ(again->toXml().find("<CFE version=\"\" xmlns="), 40u) << again->toXml();
+  // Nor does a default the document's own DTD declares give it one.
+  again->FromXmlText(
+      "<!DOCTYPE CFE [<!ATTLIST CFE version CDATA \"9.9\">]>"
+      "<CFE><eFact><TmstFirma>x</TmstFirma></eFact></CFE>");
+  EXPECT_TRUE(again->get("version").isNull()) << again->get("version").text();
 }
 
 TEST(XsdtReadTest, FileResultsAndLatin1Files) {

@@ -124,8 +124,11 @@ void limitedStartElement(void* context, const xmlChar* localname, const xmlChar*
                           nb_defaulted, attributes);
     return;
   }
+  // The attributes a DTD of the document defaults come last; like the tree
+  // (without XML_PARSE_DTDATTR), the read takes only those written.
   const XmlStartTag tag{reinterpret_cast<const char*>(localname),
-                        reinterpret_cast<const char*>(uri), nb_attributes, attributes};
+                        reinterpret_cast<const char*>(uri), nb_attributes - nb_defaulted,
+                        attributes};
   if (!failure->events->startElement(tag)) stopByHandler(ctxt);
 }
 
