@@ -35,10 +35,24 @@ bool looksLikeEscape(std::string_view s, std::size_t i) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// Whether a byte is written as it is: printable ASCII other than the XML
+// markup characters and the underscore of the escape form.
+constexpr bool plain(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '_';
+}
+
 }  // namespace
 
 void appendEscaped(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
+    // A run of plain bytes goes in at once.
+    std::size_t run = i;
+    while (run < s.size() && plain(static_cast<unsigned char>(s[run]))) ++run;
+    if (run > i) {
+      out.append(s.data() + i, run - i);
+      i = run;
+      if (i == s.size()) break;
+    }
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {  // Latin-1 is the first 256 code points: two UTF-8 bytes
       out.push_back(static_cast<char>(0xC0 | (c >> 6)));

@@ -11,9 +11,10 @@ namespace {
 
 using Kind = SourceCell::Kind;
 
-// The key of a value among a field's items: its kind and its content.
-std::string itemKey(const SourceCell& c) {
-  std::string key(1, static_cast<char>(c.kind));
+// The key of a value among a field's items: its kind and its content,
+// built into `key` (a buffer kept from row to row).
+void itemKey(const SourceCell& c, std::string& key) {
+  key.assign(1, static_cast<char>(c.kind));
   switch (c.kind) {
     case Kind::kText:
       key.append(c.text);
@@ -29,8 +30,15 @@ std::string itemKey(const SourceCell& c) {
     case Kind::kEmpty:
       break;
   }
-  return key;
 }
+
+// Two digits of a number below 100, or four of one below 10000.
+char* twoDigits(char* out, int v) {
+  out[0] = static_cast<char>('0' + v / 10);
+  out[1] = static_cast<char>('0' + v % 10);
+  return out + 2;
+}
+char* fourDigits(char* out, int v) { return twoDigits(twoDigits(out, v / 100), v % 100); }
 
 void noteRange(CacheValueKinds& k, double v) {
   if (!k.any_number || v < k.min) k.min = v;
@@ -46,16 +54,34 @@ std::string cacheNumberText(double v) {
   return s;
 }
 
-std::string cacheDateTime(double serial) {
+std::string_view cacheDateTime(double serial, CacheDateTimeText& text) {
   const double days = std::floor(serial);
   const int seconds = static_cast<int>(std::lround((serial - days) * 86400));
   // Serial 25569 is 1970-01-01.
   static const Date kUnixEpoch = Date::fromCivil(1970, 1, 1);
-  const std::string date = kUnixEpoch.addDays(static_cast<std::int64_t>(days) - 25569).iso();
-  char time[32];
-  std::snprintf(time, sizeof time, "T%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
-                seconds % 60);
-  return date + time;
+  const Date date = kUnixEpoch.addDays(static_cast<std::int64_t>(days) - 25569);
+  // A day outside the calendar has no date part, only the time.
+  char* out = text.data();
+  if (!date.empty()) {
+    const CivilDate c = date.civil();
+    out = fourDigits(out, c.year);
+    *out++ = '-';
+    out = twoDigits(out, c.month);
+    *out++ = '-';
+    out = twoDigits(out, c.day);
+  }
+  *out++ = 'T';
+  out = twoDigits(out, seconds / 3600);
+  *out++ = ':';
+  out = twoDigits(out, seconds / 60 % 60);
+  *out++ = ':';
+  out = twoDigits(out, seconds % 60);
+  return {text.data(), static_cast<std::size_t>(out - text.data())};
+}
+
+std::string cacheDateTime(double serial) {
+  CacheDateTimeText text;
+  return std::string(cacheDateTime(serial, text));
 }
 
 std::string CacheItem::label() const {
@@ -76,9 +102,12 @@ std::string CacheItem::label() const {
 }
 
 std::uint32_t CacheField::itemOf(const SourceCell& c) {
-  auto [it, added] = index_.try_emplace(itemKey(c), static_cast<std::uint32_t>(items.size()));
-  if (added) items.push_back({c.kind, std::string(c.text), c.number, c.logical});
-  return it->second;
+  itemKey(c, key_);
+  if (auto it = index_.find(key_); it != index_.end()) return it->second;
+  const auto item = static_cast<std::uint32_t>(items.size());
+  index_.emplace(key_, item);
+  items.push_back({c.kind, std::string(c.text), c.number, c.logical});
+  return item;
 }
 
 void CacheField::note(const SourceCell& c) {

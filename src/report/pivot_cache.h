@@ -10,9 +10,11 @@
 // record or summarises it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +54,7 @@ class CacheField {
 
  private:
   std::unordered_map<std::string, std::uint32_t> index_;
+  std::string key_;  // the key of the value looked up, kept to spare allocations
   CacheValueKinds kinds_;
 };
 
@@ -78,6 +81,9 @@ class PivotCache {
 
 // A date serial as the ISO date-time the cache holds ("2025-07-01T00:00:00").
 std::string cacheDateTime(double serial);
+// The same written into `text`, for a record of every row.
+using CacheDateTimeText = std::array<char, 24>;
+std::string_view cacheDateTime(double serial, CacheDateTimeText& text);
 // A number as the cache's shared items and ranges hold it.
 std::string cacheNumberText(double v);
 

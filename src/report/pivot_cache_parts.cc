@@ -102,7 +102,7 @@ void CacheRecordsWriter::writeValue(const SourceCell& c) {
     case Kind::kDate:
     case Kind::kDateTime:
       out_.raw("<d v=\"");
-      out_.raw(cacheDateTime(c.number));
+      out_.raw(cacheDateTime(c.number, date_text_));
       out_.raw("\"/>");
       break;
     case Kind::kLogical:

@@ -27,6 +27,7 @@ class CacheRecordsWriter {
  private:
   void writeValue(const SourceCell& c);
   PartStream& out_;
+  CacheDateTimeText date_text_;
 };
 
 // The definition part of a built cache over the defined name `source_name`,

@@ -109,29 +109,42 @@ SummaryGrid::SummaryGrid(std::vector<int> data_columns) : data_columns_(std::mov
 void SummaryGrid::add(const std::vector<std::uint32_t>& row_items,
                       const std::vector<std::uint32_t>& column_items,
                       const std::vector<SourceCell>& cells) {
-  row_leaf_.clear();
-  for (std::uint32_t item : row_items) appendKey(row_leaf_, item);
-  row_leaves_.insert(row_leaf_);
-  column_leaf_.clear();
-  for (std::uint32_t item : column_items) appendKey(column_leaf_, item);
-  column_leaves_.insert(column_leaf_);
-  // The row counts in every cell it lies in: each prefix of its row items
-  // with each prefix of its column items.
-  const std::size_t per_cell = std::max<std::size_t>(data_columns_.size(), 1);
-  for (std::size_t lr = 0; lr <= row_items.size(); ++lr) {
-    for (std::size_t lc = 0; lc <= column_items.size(); ++lc) {
-      key_.clear();
-      appendKey(key_, static_cast<std::uint32_t>(lr));
-      key_.append(row_leaf_, 0, lr * 4);
-      appendKey(key_, static_cast<std::uint32_t>(lc));
-      key_.append(column_leaf_, 0, lc * 4);
-      auto [it, added] = summaries_.try_emplace(key_);
-      if (added) it->second.resize(per_cell);
-      for (std::size_t k = 0; k < data_columns_.size(); ++k) {
-        it->second[k].add(cells[static_cast<std::size_t>(data_columns_[k])]);
-      }
+  leaves_.clear();
+  for (std::uint32_t item : row_items) appendKey(leaves_, item);
+  for (std::uint32_t item : column_items) appendKey(leaves_, item);
+  auto [cells_of_row, added] = cells_of_leaves_.try_emplace(leaves_);
+  if (added) cells_of_row->second = cellsOf(row_items.size(), column_items.size());
+  for (std::vector<Summary>* cell : cells_of_row->second) {
+    for (std::size_t k = 0; k < data_columns_.size(); ++k) {
+      (*cell)[k].add(cells[static_cast<std::size_t>(data_columns_[k])]);
     }
   }
+}
+
+// The row counts in every cell it lies in: each prefix of its row items
+// with each prefix of its column items.
+std::vector<std::vector<Summary>*> SummaryGrid::cellsOf(std::size_t row_levels,
+                                                        std::size_t column_levels) {
+  const std::string_view row_leaf(leaves_.data(), row_levels * 4);
+  const std::string_view column_leaf(leaves_.data() + row_levels * 4, column_levels * 4);
+  row_leaves_.emplace(row_leaf);
+  column_leaves_.emplace(column_leaf);
+  const std::size_t per_cell = std::max<std::size_t>(data_columns_.size(), 1);
+  std::vector<std::vector<Summary>*> cells;
+  std::string key;
+  for (std::size_t lr = 0; lr <= row_levels; ++lr) {
+    for (std::size_t lc = 0; lc <= column_levels; ++lc) {
+      key.clear();
+      appendKey(key, static_cast<std::uint32_t>(lr));
+      key.append(row_leaf.substr(0, lr * 4));
+      appendKey(key, static_cast<std::uint32_t>(lc));
+      key.append(column_leaf.substr(0, lc * 4));
+      auto [it, added] = summaries_.try_emplace(key);
+      if (added) it->second.resize(per_cell);
+      cells.push_back(&it->second);
+    }
+  }
+  return cells;
 }
 
 const Summary* SummaryGrid::find(const std::vector<std::uint32_t>& row_items, int row_levels,

@@ -46,6 +46,11 @@ class SummaryGrid {
   SummaryGrid() = default;
   // The source columns summarised, one per data field.
   explicit SummaryGrid(std::vector<int> data_columns);
+  // Moved, never copied: it keeps pointers into its own summaries.
+  SummaryGrid(SummaryGrid&&) = default;
+  SummaryGrid& operator=(SummaryGrid&&) = default;
+  SummaryGrid(const SummaryGrid&) = delete;
+  SummaryGrid& operator=(const SummaryGrid&) = delete;
 
   // One source row: its items on the row and on the column fields (outer
   // first) and its cells.
@@ -66,11 +71,18 @@ class SummaryGrid {
   static std::vector<std::vector<std::uint32_t>> decoded(
       const std::unordered_set<std::string>& keys);
 
+  // The summaries a row with these row and column leaves counts in.
+  std::vector<std::vector<Summary>*> cellsOf(std::size_t row_levels, std::size_t column_levels);
+
   std::vector<int> data_columns_;
   // By key: row level count, row items, column level count, column items.
+  // The map's nodes stay where they are, so the pointers to them below do.
   std::unordered_map<std::string, std::vector<Summary>> summaries_;
   std::unordered_set<std::string> row_leaves_, column_leaves_;
-  std::string row_leaf_, column_leaf_, key_;  // kept to spare allocations
+  // By a row's row items followed by its column items: the summaries it
+  // counts in, found once for each distinct pair of leaves.
+  std::unordered_map<std::string, std::vector<std::vector<Summary>*>> cells_of_leaves_;
+  std::string leaves_;  // kept to spare allocations
 };
 
 }  // namespace kex::report
