@@ -115,7 +115,7 @@ class LogDateRepair {
   // documents (or in the line loop) ends the scan.
   void scanDocuments(Date start) {
     declareDocumentScan();
-    int scan_status = firstOfBlock(start, start.addDays(-1));
+    int scan_status = firstBlock(start);
     while (scan_status != kStatusEndOfData) {
       showProgress();
       progress_shown_ = true;
@@ -127,15 +127,28 @@ class LogDateRepair {
     data::markClosable(documents_);
   }
 
-  // The first document of a block: the documents emitted on or after
-  // `from` and either after `after` or, emitted on `from`, after the key of
-  // the last document read. The run writes no document, so the last one
-  // read keeps its place in the order, and no document is read twice or
-  // passed over at the block's boundary, ties on the date included.
-  int firstOfBlock(Date from, Date after) {
-    data::setParameter(documents_, 1, from);
-    data::setParameter(documents_, 2, after);
+  // The first block: every document emitted after the day before `start`.
+  // The key that later blocks compare is not looked at here, and is left
+  // as it stands.
+  int firstBlock(Date start) {
+    data::setParameter(documents_, 1, start);
+    data::setParameter(documents_, 2, start.addDays(-1));
+    return openBlock();
+  }
+
+  // The block after the last document read: the documents of its date that
+  // follow its key, then those of later dates. The run writes no document,
+  // so the last one read keeps its place in the order, and no document is
+  // read twice or passed over at a boundary, ties on the date included.
+  int nextBlock() {
+    data::setParameter(documents_, 1, emitted_);
+    data::setParameter(documents_, 2, emitted_);
     setDocumentKey(documents_, 3, doc_tip_, doc_nro_, doc_acreed_);
+    return openBlock();
+  }
+
+  // Runs the scan for a block; returns the status of its first document.
+  int openBlock() {
     read_in_block_ = 0;
     return readDocument(needed(data::fetchFirst(documents_)));
   }
@@ -143,7 +156,7 @@ class LogDateRepair {
   // The next document of the block, or, after a full block, the first of
   // the next one.
   int nextDocument() {
-    if (read_in_block_ == kScanBlock) return firstOfBlock(emitted_, emitted_);
+    if (read_in_block_ == kScanBlock) return nextBlock();
     return readDocument(needed(data::fetchNext(documents_)));
   }
 
