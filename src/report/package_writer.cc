@@ -19,7 +19,9 @@ using namespace kex::literals;
 namespace {
 
 // What libzip pulls a part through: the head, then the body from memory or
-// from the spool file, read in order while the archive is written.
+// from the spool file, read in order while the archive is written. A
+// deflated part gives its deflated head and body, which libzip stores as
+// they are.
 struct PartReader {
   const PartStream* part;
   int fd = -1;
@@ -29,7 +31,7 @@ struct PartReader {
 
   zip_int64_t read(char* out, std::uint64_t len) {
     std::uint64_t n = 0;
-    const std::string& head = part->head();
+    const std::string& head = part->deflated() ? part->deflatedHead() : part->head();
     while (n < len && head_done < head.size()) {
       const std::uint64_t k = std::min<std::uint64_t>(len - n, head.size() - head_done);
       std::memcpy(out + n, head.data() + head_done, k);
@@ -82,6 +84,12 @@ zip_int64_t partCallback(void* userdata, void* data, zip_uint64_t len, zip_sourc
       zip_stat_init(st);
       st->size = r->part->size();
       st->valid |= ZIP_STAT_SIZE;
+      if (r->part->deflated()) {
+        st->comp_size = r->part->deflatedSize();
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = r->part->crc();
+        st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+      }
       return sizeof(*st);
     }
     case ZIP_SOURCE_ERROR:
@@ -247,10 +255,8 @@ void PackageWriter::commit() {
       zip_source_free(source);
       failZip(archive, name);
     }
-    // Large parts are deflated at the fastest level: they are mostly
-    // repeated markup, which even that level packs about ten to one.
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                             large ? 1 : 6);
+                             large ? kLargePartLevel : kSmallPartLevel);
   };
   try {
     // [Content_Types].xml first, as readers that stream the archive expect.

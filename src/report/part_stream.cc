@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <charconv>
@@ -10,6 +11,7 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "platform/file_messages.h"
+#include "report/spool_deflater.h"
 
 namespace kex::report {
 
@@ -112,17 +114,32 @@ PartStream::PartStream(PartStream&& other) noexcept
       buffer_(std::move(other.buffer_)),
       spool_(std::move(other.spool_)),
       fd_(other.fd_),
-      spilled_(other.spilled_) {
+      spilled_(other.spilled_),
+      deflater_(std::move(other.deflater_)),
+      deflated_(other.deflated_),
+      deflated_head_(std::move(other.deflated_head_)),
+      deflated_size_(other.deflated_size_),
+      crc_(other.crc_) {
   other.fd_ = -1;
   other.spool_.clear();
 }
 
 PartStream::~PartStream() {
+  deflater_.reset();  // its worker writes to fd_
   if (fd_ >= 0) ::close(fd_);
 }
 
 void PartStream::spill() {
   if (fd_ < 0) return;  // in memory, or finished: the buffer just grows
+  if (buffer_.empty()) return;
+  if (!deflater_) deflater_ = std::make_unique<SpoolDeflater>(fd_, spool_, kLargePartLevel);
+  spilled_ += buffer_.size();
+  deflater_->push(buffer_);
+  buffer_.reserve(kSpillAt);
+}
+
+// A part that never spilled goes to its spool file as it is.
+void PartStream::writeSpool() {
   std::size_t done = 0;
   while (done < buffer_.size()) {
     const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
@@ -139,7 +156,19 @@ void PartStream::spill() {
 
 void PartStream::finish() {
   if (fd_ < 0) return;
-  spill();
+  if (deflater_) {
+    spill();
+    const DeflatedBody body = deflater_->finish();
+    deflater_.reset();
+    std::uint32_t head_crc = 0;
+    deflated_head_ = deflateHead(head_, kLargePartLevel, head_crc);
+    deflated_size_ = body.compressed_size;
+    deflated_ = true;
+    crc_ = static_cast<std::uint32_t>(
+        crc32_combine(head_crc, body.crc, static_cast<z_off_t>(body.size)));
+  } else {
+    writeSpool();
+  }
   ::close(fd_);
   fd_ = -1;
 }

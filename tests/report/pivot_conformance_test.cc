@@ -29,12 +29,13 @@ struct Sale {
   double importe, cantidad, precio;
 };
 
-// 36 rows over three zones, four sellers and three months.
-std::vector<Sale> sales() {
+// Rows over three zones, four sellers and three months; importes are
+// quarters, whose sums are exact.
+std::vector<Sale> sales(int count = 36) {
   const char* zonas[] = {"Norte", "Sur", "Este"};
   const char* vendedores[] = {"Ana", "Luis", "Eva", "Juan"};
   std::vector<Sale> out;
-  for (int i = 0; i < 36; ++i) {
+  for (int i = 0; i < count; ++i) {
     out.push_back({zonas[i % 3], vendedores[(i / 3) % 4], 1 + (i / 12) % 3,
                    std::round((i * 37 % 101) * 12.5 + 0.25 * (i % 4)) / 4,
                    static_cast<double>(i * 13 % 17), 0.5 * (i * 29 % 23)});
@@ -100,6 +101,18 @@ void expectSameCells(const std::map<std::string, double>& got,
 
 std::string monthLabel(int m) { return std::to_string(m); }
 
+// The sums of IMPORTE by zone and month, with both grand totals.
+std::map<std::string, double> sumsByZoneAndMonth(const std::vector<Sale>& rows) {
+  std::map<std::string, double> sums;
+  for (const Sale& s : rows) {
+    for (const std::string& z : {s.zona, std::string("TOTAL")}) {
+      for (const std::string& m : {monthLabel(s.mes), std::string("TOTAL")})
+        sums[z + "|" + m] += s.importe;
+    }
+  }
+  return sums;
+}
+
 class PivotConformanceTest : public ::testing::Test {
  protected:
   void TearDown() override { callProcedure("xuse"); }
@@ -133,13 +146,9 @@ TEST_F(PivotConformanceTest, NumbersMatchAggregatesOfTheRows) {
   callProcedure("xDataField", {"precio", 4});
   const fs::path file = build();
 
-  std::map<std::string, double> sums;
+  const std::map<std::string, double> sums = sumsByZoneAndMonth(rows);
   std::map<std::string, std::vector<const Sale*>> by_seller;
   for (const Sale& s : rows) {
-    for (const std::string& z : {s.zona, std::string("TOTAL")}) {
-      for (const std::string& m : {monthLabel(s.mes), std::string("TOTAL")})
-        sums[z + "|" + m] += s.importe;
-    }
     by_seller[s.vendedor].push_back(&s);
     by_seller["TOTAL"].push_back(&s);
   }
@@ -164,6 +173,38 @@ TEST_F(PivotConformanceTest, NumbersMatchAggregatesOfTheRows) {
     std::map<std::string, double> latin1;
     for (const auto& [k, v] : got) latin1[utf8ToLatin1(k)] = v;
     expectSameCells(latin1, functions, reader);
+  }
+}
+
+// A table large enough that the data sheet and the pivot cache records
+// outgrow a part's buffer, so that both are deflated while they are written
+// and stored as they are: Python's zipfile finds every CRC right, and both
+// readers show the sums of the rows.
+TEST_F(PivotConformanceTest, LargePartsDeflatedWhileWrittenReadBack) {
+  KEX_REQUIRE_READER("libreoffice");
+  KEX_REQUIRE_READER("gnumeric");
+  const auto rows = sales(30000);
+  declareSales(rows);
+  callProcedure("xBeginTable", {"Suma", Value(), 3});
+  callProcedure("xRowField", {"zona"});
+  callProcedure("xColField", {"mes"});
+  callProcedure("xDataField", {"importe"});
+  const fs::path file = build();
+
+  EXPECT_EQ(kex::test::pythonOutput("import zipfile\n"
+                                    "z = zipfile.ZipFile('" +
+                                    file.string() +
+                                    "')\n"
+                                    "print(z.testzip())\n"
+                                    "sizes = {i.filename: i.file_size for i in z.infolist()}\n"
+                                    "print(sizes['xl/pivotCache/pivotCacheRecords1.xml'] > 2**20,\n"
+                                    "      max(v for k, v in sizes.items()\n"
+                                    "          if k.startswith('xl/worksheets/sheet')) > 2**20)\n"),
+            "None\nTrue True\n");
+  const std::map<std::string, double> sums = sumsByZoneAndMonth(rows);
+  for (const std::string reader : {"libreoffice", "gnumeric"}) {
+    expectSameCells(pivotCells(kex::test::readSheetRows(file, reader, "-t --sheet 1"), "ZONA"),
+                    sums, reader);
   }
 }
 

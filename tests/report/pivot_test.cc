@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "base/config.h"
 #include "base/error.h"
 #include "base/latin1.h"
+#include "platform/file_messages.h"
 #include "report/cell_workbook.h"
 #include "report/part_stream.h"
 #include "report/pivot_axis.h"
@@ -304,7 +306,8 @@ TEST_F(ReportHandOverTest, CellByCellWorkbook) {
 
 // The failures that reach the user, in Spanish: a procedure called before
 // its set-up, and the system's reason when a workbook's file or a part's
-// spool file cannot be made.
+// spool file cannot be made, or when the deflated body of a large part
+// cannot be written (its worker's failure reaches the writer).
 TEST(ReportFailureTextsTest, ReachTheUserInSpanish) {
   const auto reason = [](const std::function<void()>& call) {
     try {
@@ -327,6 +330,13 @@ TEST(ReportFailureTextsTest, ReachTheUserInSpanish) {
       {[&] { PartStream part(missing / "sheet1.xml"); }, "No se puede crear " +
                                                              (missing / "sheet1.xml").string() +
                                                              ": no existe el archivo o la carpeta"},
+      {[] {
+         PartStream part("/dev/full");
+         const std::string row(1000, 'x');
+         for (int i = 0; i < 4000; ++i) part.raw(row);
+         part.finish();
+       },
+       "No se puede escribir /dev/full: " + platform::msg::systemError(ENOSPC)},
   };
   for (const auto& [call, expected] : cases) EXPECT_EQ(reason(call), expected);
 
