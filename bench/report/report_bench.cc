@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "paired.h"
 #include "report/pivot_declarations.h"
@@ -295,7 +296,20 @@ double openpyxlSeconds(const fs::path& dir, std::size_t rows) {
   return seconds;
 }
 
+// The peak resident size the export with two pivot tables adds to a
+// process that has just filled the table, in bytes.
+long exportMemory(const std::vector<std::string>& args) {
+  fill(std::strtoul(args.at(0).c_str(), nullptr, 10));
+  declarePivots();
+  const long before = currentResident();
+  resetPeak();
+  writeOurs(fs::path(args.at(1)) / "memory.xlsx", true);
+  return peakResident() - before;
+}
+
 int main(int argc, char** argv) {
+  kex::bench::childVariant("export-memory", exportMemory);
+  if (const int rc = kex::bench::runChildIfAsked(argc, argv); rc >= 0) return rc;
   const int pairs = kex::bench::takePairs(argc, argv);
   const std::size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
   const kex::bench::ScratchFolder scratch("kex-report-bench");
@@ -308,18 +322,16 @@ int main(int argc, char** argv) {
 
   for (const int level : {1, 6, -1}) compareAtLevel(dir, rows, level, pairs);
 
-  // The memory of ours with the two pivot tables, measured in this process:
-  // its peak resident size during the export, reset just before it.
-  declarePivots();
-  const long before = currentResident();
-  resetPeak();
-  writeOurs(dir / "pivots.xlsx", true);
-  const long peak = peakResident();
-  std::printf("memory: %.1f MB beyond the filled table (peak %.1f MB, before %.1f MB)\n",
-              static_cast<double>(peak - before) / 1e6, static_cast<double>(peak) / 1e6,
-              static_cast<double>(before) / 1e6);
+  // The memory of ours with the two pivot tables, measured in a fresh
+  // process: in this one the rounds above have left freed memory resident,
+  // which the export would reuse without raising the peak.
+  const kex::bench::Sample memory =
+      kex::bench::inFreshProcess("export-memory", {std::to_string(rows), dir.string()});
+  const long beyond = memory.result;
+  std::printf("memory: %.1f MB beyond the filled table (peak %.1f MB)\n",
+              static_cast<double>(beyond) / 1e6, static_cast<double>(memory.peak_kib) * 1024 / 1e6);
   std::printf("RATIO export memory / raw table: %.2f (goal <= 2)\n",
-              static_cast<double>(peak - before) / static_cast<double>(raw));
+              static_cast<double>(beyond) / static_cast<double>(raw));
 
   // openpyxl against ours, the same cells, by turns.
   kex::bench::Ratios against_openpyxl;
