@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdio>
 
-#include "base/error.h"
 #include "base/latin1.h"
 #include "cfe/objects/libxml_handlers.h"
 #include "platform/file_messages.h"
@@ -22,10 +21,6 @@ namespace {
 // The literal's Latin-1 text as a string (a function, since clang 14 fails
 // on a functional cast of the literal).
 std::string latin1Text(std::string_view latin1) { return std::string(latin1); }
-
-void check(int status, const char* what) {
-  if (status < 0) throw Error(ErrorKind::kIo, std::string("Error al escribir XML: ") + what);
-}
 
 // Every external entity, DTD or schema that a document names is refused:
 // the parser never opens a file or an address other than the one asked for.
@@ -364,72 +359,6 @@ void appendText(const xmlNode* node, std::string& out) {
 }
 
 }  // namespace
-
-XmlWriter::XmlWriter() : buffer_(xmlBufferCreate()), writer_(nullptr) {
-  if (buffer_ == nullptr) throw Error(ErrorKind::kIo, "Sin memoria para el XML");
-  writer_ = xmlNewTextWriterMemory(buffer_, 0);
-  if (writer_ == nullptr) {
-    xmlBufferFree(buffer_);
-    throw Error(ErrorKind::kIo, "Sin memoria para el XML");
-  }
-}
-
-XmlWriter::~XmlWriter() {
-  xmlFreeTextWriter(writer_);
-  xmlBufferFree(buffer_);
-}
-
-const xmlChar* XmlWriter::utf8(std::string_view latin1, std::string_view owner) {
-  scratch_.clear();
-  std::size_t dropped = 0;
-  for (char ch : latin1) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
-      ++dropped;
-    } else if (c < 0x80) {
-      scratch_ += ch;
-    } else {
-      scratch_ += static_cast<char>(0xC0 | (c >> 6));
-      scratch_ += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  if (dropped > 0) {
-    note("se quitaron " + std::to_string(dropped) + " caracteres de control del valor de " +
-         std::string(owner));
-  }
-  return reinterpret_cast<const xmlChar*>(scratch_.c_str());
-}
-
-namespace {
-const xmlChar* xml(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
-}  // namespace
-
-void XmlWriter::startElement(const std::string& n) {
-  check(xmlTextWriterStartElement(writer_, xml(n.c_str())), "inicio de elemento");
-}
-
-void XmlWriter::attribute(const char* n, std::string_view latin1_value) {
-  check(xmlTextWriterWriteAttribute(writer_, xml(n), utf8(latin1_value, n)), "atributo");
-}
-
-void XmlWriter::element(const std::string& n, std::string_view latin1_value) {
-  check(xmlTextWriterWriteElement(writer_, xml(n.c_str()), utf8(latin1_value, n)), "elemento");
-}
-
-void XmlWriter::raw(std::string_view utf8_xml) {
-  if (utf8_xml.empty()) return;
-  check(xmlTextWriterWriteRawLen(writer_, reinterpret_cast<const xmlChar*>(utf8_xml.data()),
-                                 static_cast<int>(utf8_xml.size())),
-        "texto");
-}
-
-void XmlWriter::endElement() { check(xmlTextWriterEndElement(writer_), "fin de elemento"); }
-
-std::string XmlWriter::take() {
-  check(xmlTextWriterFlush(writer_), "vaciado");
-  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer_)),
-                     static_cast<std::size_t>(xmlBufferLength(buffer_)));
-}
 
 namespace {
 

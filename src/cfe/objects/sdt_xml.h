@@ -1,7 +1,7 @@
-// The two XML components of the data objects, both libxml2: a writer that
-// builds XML text in memory (xmlTextWriter) and a DOM parser that loads a
+// The XML reading of the data objects, libxml2: a DOM parser that loads a
 // file or a buffer with external entities, DTD loading and network access
-// off (no outside file or address is ever read).
+// off (no outside file or address is ever read). Their writer is
+// XmlWriter (xml_writer.h).
 //
 // The parser refuses a document that declares an entity (the billion
 // laughs and its kin are refused at their first declaration, before
@@ -17,13 +17,12 @@
 // their texts go to an XmlEvents as they arrive, so that what reads them
 // holds no more of the document than the element it is in.
 //
-// The writer takes Latin-1 texts and writes UTF-8; the parser's texts come
-// back as Latin-1 (characters outside Latin-1 become '?'). A document
-// declared in another encoding, as ISO-8859-1, is read in that encoding.
+// The parser's texts come back as Latin-1 (characters outside Latin-1
+// become '?'). A document declared in another encoding, as ISO-8859-1, is
+// read in that encoding.
 #pragma once
 
 #include <libxml/tree.h>
-#include <libxml/xmlwriter.h>
 
 #include <filesystem>
 #include <memory>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "cfe/objects/xml_writer.h"
 
 namespace kex::cfe {
 
@@ -40,38 +40,6 @@ namespace kex::cfe {
 // handful of attributes).
 inline constexpr int kMaxXmlDepth = 64;
 inline constexpr int kMaxXmlAttributes = 64;
-
-class XmlWriter {
- public:
-  XmlWriter();
-  ~XmlWriter();
-  XmlWriter(const XmlWriter&) = delete;
-  XmlWriter& operator=(const XmlWriter&) = delete;
-
-  // Names are ASCII; values Latin-1. A value's control characters that
-  // XML 1.0 does not allow (all below blank but tab, line feed and carriage
-  // return: a stray byte of a database field) are dropped, and a note says
-  // which element lost them: written raw they would make the whole
-  // document unreadable.
-  void startElement(const std::string& name);
-  void attribute(const char* name, std::string_view latin1_value);
-  void element(const std::string& name, std::string_view latin1_value);
-  // Text already written as UTF-8 XML, copied as it is.
-  void raw(std::string_view utf8_xml);
-  void endElement();
-  // The text written so far (UTF-8); the writer stays open.
-  std::string take();
-  // What was left out of the text or changed in it, one reason each.
-  void note(std::string reason) { notes_.push_back(std::move(reason)); }
-  const std::vector<std::string>& notes() const { return notes_; }
-
- private:
-  xmlBufferPtr buffer_;
-  xmlTextWriterPtr writer_;
-  std::string scratch_;
-  std::vector<std::string> notes_;
-  const xmlChar* utf8(std::string_view latin1, std::string_view owner);
-};
 
 // The start tag of an element as a streaming read hands it over.
 struct XmlStartTag {
