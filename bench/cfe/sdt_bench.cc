@@ -27,6 +27,7 @@
 #include <string>
 
 #include "base/latin1.h"
+#include "cfe/objects/schema_decimal.h"
 #include "cfe/objects/sdt_collection.h"
 #include "cfe/objects/xsdt.h"
 #include "paired.h"
@@ -135,6 +136,15 @@ std::string buildWithObjects() {
   return envio->toXml();
 }
 
+// The schema types' digits of the numbers the envelope holds, with which
+// the objects write them (MontoType, PrecioUnitarioType, CantType and the
+// integer types): written otherwise, an amount such as 229.075 would not
+// be the 229.08 of the objects' document.
+constexpr DecimalDigits kAmount{17, 2};
+constexpr DecimalDigits kPrice{17, 6};
+constexpr DecimalDigits kQuantity{17, 3};
+constexpr DecimalDigits kWhole{0, 0};
+
 // The same document, written with libxml2 directly.
 class Direct {
  public:
@@ -149,7 +159,9 @@ class Direct {
   void el(const char* n, const std::string& utf8) {
     xmlTextWriterWriteElement(w_, x(n), x(utf8.c_str()));
   }
-  void num(const char* n, double v) { el(n, sdtNumberText(v)); }
+  void num(const char* n, double v, DecimalDigits digits = kWhole) {
+    el(n, schemaDecimalText(v, digits).value());
+  }
   void raw(const char* s) { xmlTextWriterWriteRaw(w_, x(s)); }
   std::string take() {
     xmlTextWriterFlush(w_);
@@ -212,13 +224,13 @@ std::string buildDirect() {
     double n = net(i);
     d.start("Totales");
     d.el("TpoMoneda", "UYU");
-    d.num("MntNetoIVATasaBasica", n);
+    d.num("MntNetoIVATasaBasica", n, kAmount);
     d.num("IVATasaMin", 10);
     d.num("IVATasaBasica", 22);
-    d.num("MntIVATasaBasica", n * 0.22);
-    d.num("MntTotal", n * 1.22);
+    d.num("MntIVATasaBasica", n * 0.22, kAmount);
+    d.num("MntTotal", n * 1.22, kAmount);
     d.num("CantLinDet", static_cast<double>(g_lines));
-    d.num("MntPagar", n * 1.22);
+    d.num("MntPagar", n * 1.22, kAmount);
     d.end();
     d.end();
     d.start("Detalle");
@@ -231,10 +243,10 @@ std::string buildDirect() {
       d.end();
       d.num("IndFact", 3);
       d.el("NomItem", latin1ToUtf8(itemName(j)));
-      d.num("Cantidad", quantity(i, j));
+      d.num("Cantidad", quantity(i, j), kQuantity);
       d.el("UniMed", "N/A");
-      d.num("PrecioUnitario", price(i, j));
-      d.num("MontoItem", quantity(i, j) * price(i, j));
+      d.num("PrecioUnitario", price(i, j), kPrice);
+      d.num("MontoItem", quantity(i, j) * price(i, j), kAmount);
       d.end();
     }
     d.end();
