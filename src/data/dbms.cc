@@ -199,8 +199,10 @@ std::string connectAttributes(Dbms dbms, std::string_view connection_string) {
       // Fetch= rows), so that a large scan does not load its whole result.
       add("UseDeclareFetch", "0");
       add("Fetch", "100");
-      // Simple queries: the driver's savepoint, the statement and the
-      // release go in one round trip. The statements run many times are
+      // Simple queries: one round trip a statement, the driver sending its
+      // release of the previous statement's savepoint and its new savepoint
+      // in front of the statement ("RELEASE _EXEC_SVP_...;SAVEPOINT
+      // _EXEC_SVP_...;EXECUTE ..."). The statements run many times are
       // planned once on the server by the layer itself (see server_plan.h),
       // whose EXECUTE texts the driver's own server-side prepare could not
       // take; it would also send its savepoint as a round trip of its own.
