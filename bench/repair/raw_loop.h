@@ -2,7 +2,7 @@
 //
 // rawRepairLoop issues the repair run's statements in the run's order (the
 // document scan fetched 10 rows at a time, as one execution where the run
-// reads it in blocks of 500 documents; per document the line list; per line
+// reads it in blocks of 2000 documents; per document the line list; per line
 // the read for update, the product lookup and the update; the read closed
 // after each line; one commit), with prepared statements and bound buffers:
 // the fastest this access pattern can go. setBasedRepair does the same repair in

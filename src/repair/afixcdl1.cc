@@ -30,7 +30,7 @@ using data::kStatusEndOfData;
 using data::SqlType;
 
 constexpr int kDocumentBlock = 10;  // rows per fetch of the document scan
-static_assert(sql::kDocuments.ends_with(" LIMIT 500") && kScanBlock == 500,
+static_assert(sql::kDocuments.ends_with(" LIMIT 2000") && kScanBlock == 2000,
               "the scan's statement reads blocks of kScanBlock documents");
 constexpr int kTypeWidth = kDocumentTypeWidth;
 constexpr int kDescriptionWidth = 40;

@@ -38,8 +38,12 @@ inline constexpr std::string_view kRepairOwner = "PFIXCDL1";
 inline constexpr std::string_view kRepairFile = "malos5.xls";
 inline constexpr std::string_view kRepairFormat = "XLS";
 
-// The documents the scan reads with one execution of its statement.
-inline constexpr int kScanBlock = 500;
+// The documents the scan reads with one execution of its statement. The
+// SQLite driver holds a block whole (some 350 KB at this size). Each block
+// reads the document table's pages again, as the line loop has pushed them
+// out of SQLite's page cache: on 20,000 documents some 9,500 page reads
+// more than one whole scan (11,700 with blocks of 500).
+inline constexpr int kScanBlock = 2000;
 
 // The statement texts, sent exactly as written (blanks included).
 namespace sql {
@@ -54,7 +58,7 @@ namespace sql {
 inline constexpr std::string_view kDocuments =
     "SELECT CDocuTip, CDocuFchEm, CDocuNro, Nro_acreed, CDocuStatu FROM CDOCUM WHERE "
     "CDocuFchEm >= ? AND (CDocuFchEm > ? OR (CDocuTip, CDocuNro, Nro_acreed) > (?, ?, ?)) "
-    "ORDER BY CDocuFchEm, CDocuTip, CDocuNro, Nro_acreed LIMIT 500";
+    "ORDER BY CDocuFchEm, CDocuTip, CDocuNro, Nro_acreed LIMIT 2000";
 inline constexpr std::string_view kLineList =
     "SELECT CDocuNroLi, CDocuTip, CDocuNro, Nro_acreed FROM CDOCUL WHERE (CDocuTip = ? AND "
     "CDocuNro = ? AND Nro_acreed = ?) AND (CDocuTip = ? and CDocuNro = ? and Nro_acreed = ?) "

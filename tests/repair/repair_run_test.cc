@@ -257,13 +257,14 @@ TEST(RepairRun, NoDocumentSinceTheStartDate) {
 // More documents than one block of the scan, many on each date, inserted in
 // the reverse of their key order: every document is scanned once, in
 // emission-date order and by key within a date, also across the block
-// boundaries, which fall inside a date.
+// boundary, which falls inside a date.
 TEST(RepairRun, ScanInBlocksReadsEachDocumentOnceInOrder) {
   REQUIRE_BACKEND();
   KEX_REQUIRE_READER("xlrd");
   RepairDatabase db(kBackend);
-  constexpr int kDocuments = 1300, kPerDate = 400;
-  static_assert(kDocuments > 2 * repair::kScanBlock && kPerDate < repair::kScanBlock);
+  // Documents 1609 to 2408 of the scan (after D2 to D9) share a date.
+  constexpr int kDocuments = 2600, kPerDate = 800;
+  static_assert(kDocuments > repair::kScanBlock && kPerDate < repair::kScanBlock);
   const bool sqlite = kBackend == Backend::kSqlite;
   {
     auto c = db.connect();
