@@ -352,6 +352,51 @@ TEST(XsdtCopyTest, ClearResetsEveryMemberNestedOnesIncluded) {
   EXPECT_EQ(efact->object("detalle")->list("items")->count(), 0);
 }
 
+// Each kind a member can hold, and texts on both sides of the length kept
+// in place, read back the same from the object, its clone and its copy; a
+// clear empties each to its own kind, a text or a number member alike.
+TEST(XsdtAccessTest, EveryKindAndTextLengthIsKeptThroughCloneCopyAndClear) {
+  const std::string sixteen = "0123456789abcdef";
+  const struct {
+    Value value;
+    Value cleared;
+  } cases[] = {
+      {Value(""), Value("")},
+      {Value("abc"), Value("")},
+      {Value(sixteen), Value("")},
+      {Value(sixteen + "g"), Value("")},
+      {Value(std::string(5000, '\xe9')), Value("")},
+      {Value(std::string("a\0b", 3)), Value("")},
+      {Value(12.5), Value(0.0)},
+      {Value(-0.0), Value(0.0)},
+      {Value(Date::fromCivil(2025, 7, 1)), Value(Date())},
+      {Value(DateTime(Date::fromCivil(2025, 7, 1), 14, 30, 55)), Value(DateTime())},
+      {Value(true), Value(false)},
+      {Value::null(), Value("")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.kind() + std::string(": ") + c.value.text().substr(0, 20));
+    for (const char* member : {"rznsoc", "cdgdgisucur"}) {
+      auto emisor = make("dgi_Emisor");
+      emisor->set("domfiscal", Value("otra calle, que no cambia"));
+      emisor->set(member, c.value);
+      EXPECT_EQ(emisor->get(member), c.value);
+      EXPECT_EQ(emisor->kind(member), c.value.kind());
+      auto copy = make("dgi_Emisor");
+      emisor->CopyTo(*copy);
+      for (const auto& o : {emisor->clone(), copy}) {
+        EXPECT_EQ(o->get(member), c.value);
+        EXPECT_EQ(o->toString(), emisor->toString());
+      }
+      emisor->Clear();
+      const bool number_member = std::string_view(member) == "cdgdgisucur";
+      const Value initial = number_member ? Value(0.0) : Value("");
+      EXPECT_EQ(emisor->get(member), c.value.isNull() ? initial : c.cleared);
+      EXPECT_EQ(emisor->get("domfiscal"), Value(""));
+    }
+  }
+}
+
 TEST(XsdtAccessTest, MembersByNameAndClearErrors) {
   auto emisor = make("dgi_Emisor");
   EXPECT_TRUE(emisor->has("RznSoc"));

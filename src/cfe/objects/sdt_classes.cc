@@ -108,7 +108,8 @@ std::vector<SdtClassDef> parseSdtClassSource(std::string_view text) {
       c.ns_word = dashEmpty(w[3]);
       c.key = w[4];
       c.schema = dashEmpty(w[5]);
-      if (!c.ns_word.empty() && sdtNamespace(c.ns_word).empty()) {
+      c.ns = sdtNamespace(c.ns_word);
+      if (!c.ns_word.empty() && c.ns.empty()) {
         sourceError(line_no, "espacio de nombres desconocido: " + c.ns_word);
       }
       classes.push_back(std::move(c));
@@ -128,6 +129,12 @@ std::vector<SdtClassDef> parseSdtClassSource(std::string_view text) {
   checkReferences(classes);
   return classes;
 }
+
+// The aliasing constructor with no owner: the pointer is shared without a
+// control block, since the class table outlives the objects.
+SdtName tableName(const std::string& text_of_class) { return SdtName(SdtName(), &text_of_class); }
+
+SdtName ownName(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
 
 const std::vector<SdtClassDef>& sdtClasses() {
   static const std::vector<SdtClassDef> classes = parseSdtClassSource(kSdtClassSource);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,7 @@ struct SdtClassDef {
   std::string name;
   std::string element;  // empty: set by the owner
   std::string ns_word;  // cfe, dsig, xenc, ws, msg or empty
+  std::string ns;       // the namespace of ns_word ("" for none)
   std::string key;      // the rows' padre in _sdtdata
   std::string schema;   // the schema type or path it stands for; empty: none
   std::vector<SdtMemberDef> members;
@@ -54,6 +56,12 @@ struct SdtClassDef {
   // The member's position, or -1.
   long memberIndex(std::string_view member) const;
 };
+
+// A name the data objects share: a text of the class table itself, which
+// lives as long as its class (no copy, no count), or a copy of their own.
+using SdtName = std::shared_ptr<const std::string>;
+SdtName tableName(const std::string& text_of_class);
+SdtName ownName(std::string text);
 
 // Every class, in declaration order.
 const std::vector<SdtClassDef>& sdtClasses();

@@ -29,7 +29,7 @@ void sdtCollection::add(const Value& item) {
   while (count_ > tope_) tope_ += kGrowth;
   if (static_cast<long>(slots_.size()) < count_) slots_.resize(static_cast<std::size_t>(count_));
   slots_[static_cast<std::size_t>(count_ - 1)] = item;
-  if (auto obj = item.as<xsdt>(); obj && !xmlname_.empty()) obj->setXmlname(xmlname_);
+  if (auto obj = item.as<xsdt>(); obj && !xmlname_->empty()) obj->shareXmlname(xmlname_);
 }
 
 void sdtCollection::clear() {
@@ -70,8 +70,8 @@ void sdtCollection::writeItems(XmlWriter& writer, bool plain) const {
     const Value& v = slots_[static_cast<std::size_t>(i)];
     if (auto obj = v.as<xsdt>()) {
       obj->writeTo(writer, false);
-    } else if (plain && !xmlname_.empty() && !trim(plainText(v)).empty()) {
-      writer.element(xmlname_, plainText(v));
+    } else if (plain && !xmlname_->empty() && !trim(plainText(v)).empty()) {
+      writer.element(*xmlname_, plainText(v));
     }
   }
 }

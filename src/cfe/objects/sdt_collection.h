@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/value.h"
+#include "cfe/objects/sdt_classes.h"
 
 namespace kex::cfe {
 
@@ -26,6 +27,7 @@ class sdtCollection : public Object {
  public:
   static constexpr std::string_view kClassName = "sdtCollection";
   static constexpr long kGrowth = 1000;
+  static inline const std::string kNoName;
 
   std::string_view className() const override { return kClassName; }
 
@@ -45,8 +47,10 @@ class sdtCollection : public Object {
   long count() const { return count_; }
   void setCount(long count);
   long tope() const { return tope_; }
-  const std::string& xmlname() const { return xmlname_; }
-  void setXmlname(std::string name) { xmlname_ = std::move(name); }
+  const std::string& xmlname() const { return *xmlname_; }
+  void setXmlname(std::string name) { xmlname_ = ownName(std::move(name)); }
+  // The name as the owner's class table gives it, shared rather than copied.
+  void shareXmlname(SdtName name) { xmlname_ = std::move(name); }
   // The class of the items that the owner's metadata names (null: none or
   // plain values).
   const SdtClassDef* itemClass() const { return item_class_; }
@@ -62,7 +66,7 @@ class sdtCollection : public Object {
   std::vector<Value> slots_;  // slots 1 to slots_.size(); the others are empty
   long count_ = 0;
   long tope_ = kGrowth;
-  std::string xmlname_;
+  SdtName xmlname_ = tableName(kNoName);
   const SdtClassDef* item_class_ = nullptr;
 };
 

@@ -86,9 +86,9 @@ void SdtReader::openRow(xsdt& object, bool fresh, const SdtClassRows::Bound& b,
     return;
   }
   // A nested object or list this read makes is dropped whole by an undo.
-  const bool made = !object.values_[i].isObject();
-  if (made && !fresh) member_undo_.push_back({&object, i, object.values_[i]});
-  const ObjectRef& nested = object.objectAt(i);
+  const bool made = object.madeAt(i) == nullptr;
+  if (made && !fresh) member_undo_.push_back({&object, i, std::nullopt});
+  const ObjectRef nested = object.objectAt(i);
   const bool nested_fresh = fresh || made;
   if (kind == MemberKind::kObject) {
     pushObject(*std::static_pointer_cast<xsdt>(nested), nested_fresh, tag);
@@ -145,12 +145,12 @@ void SdtReader::close(Reader& r) {
       // element had a child (an empty one leaves the object as it was).
       if (r.any_child && r.object->rows_->version_row >= 0) {
         setMember(*r.object, r.fresh, r.object->versionMember(),
-                  r.has_version ? Value(std::move(r.version)) : Value::null());
+                  r.has_version ? Value(r.version) : Value::null());
       }
       break;
     case Role::kMember:
       if (r.object->valueRead(r.member, utf8ToLatin1(r.text), value)) {
-        setMember(*r.object, r.fresh, r.member, std::move(value));
+        setMember(*r.object, r.fresh, r.member, value);
       }
       break;
     case Role::kPlainItem:
@@ -162,10 +162,13 @@ void SdtReader::close(Reader& r) {
   }
 }
 
-void SdtReader::setMember(xsdt& object, bool fresh, std::size_t member, Value value) {
-  Value& slot = object.values_[member];
-  if (!fresh) member_undo_.push_back({&object, member, std::move(slot)});
-  slot = std::move(value);
+void SdtReader::setMember(xsdt& object, bool fresh, std::size_t member, const Value& value) {
+  if (!fresh) {
+    const MemberSlot* before = object.members_.find(member);
+    member_undo_.push_back(
+        {&object, member, before != nullptr ? std::optional(before->value()) : std::nullopt});
+  }
+  object.members_.set(member, value);
 }
 
 void SdtReader::addItem(sdtCollection& list, bool fresh, const Value& item) {
@@ -191,7 +194,11 @@ void SdtReader::undo() {
     list.tope_ = u->tope;
   }
   for (auto u = member_undo_.rbegin(); u != member_undo_.rend(); ++u) {
-    u->object->values_[u->member] = std::move(u->before);
+    if (u->before) {
+      u->object->members_.set(u->member, *u->before);
+    } else {
+      u->object->members_.erase(u->member);
+    }
   }
   list_undo_.clear();
   member_undo_.clear();

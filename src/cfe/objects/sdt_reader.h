@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,7 @@ class SdtReader : public XmlEvents {
   struct MemberUndo {
     xsdt* object;
     std::size_t member;
-    Value before;
+    std::optional<Value> before;  // none: the member held its initial value
   };
   struct ListUndo {
     sdtCollection* list;
@@ -79,7 +80,7 @@ class SdtReader : public XmlEvents {
   Reader& push(Role role, bool fresh);
   void pushObject(xsdt& object, bool fresh, const XmlStartTag& tag);
   void close(Reader& reader);
-  void setMember(xsdt& object, bool fresh, std::size_t member, Value value);
+  void setMember(xsdt& object, bool fresh, std::size_t member, const Value& value);
   void addItem(sdtCollection& list, bool fresh, const Value& item);
 
   xsdt& root_;

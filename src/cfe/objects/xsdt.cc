@@ -100,17 +100,29 @@ DateTime dateTimeOf(std::string_view s) {
   return DateTime(d, h, m, sec);
 }
 
-// A value member's empty value of the kind it holds.
-Value emptyLike(const Value& v, MemberKind declared) {
-  if (v.isNumber()) return Value(0.0);
-  if (v.isDate()) return Value(Date());
-  if (v.isDateTime()) return Value(DateTime());
-  if (v.isLogical()) return Value(false);
-  if (v.isText()) return Value("");
+// A value member's initial value: the empty text, or 0 for a number.
+Value initialValue(MemberKind declared) {
   return declared == MemberKind::kNumber ? Value(0.0) : Value("");
 }
 
-bool valueEmpty(const Value& v) {
+const MemberSlot& initialSlot(MemberKind declared) {
+  static const MemberSlot text(0, Value(""));
+  static const MemberSlot zero(0, Value(0.0));
+  return declared == MemberKind::kNumber ? zero : text;
+}
+
+// A value member's empty value of the kind it holds; null when it is its
+// initial value, which needs no slot.
+Value emptyLike(const MemberSlot& v, MemberKind declared) {
+  if (v.isNumber()) return declared == MemberKind::kNumber ? Value::null() : Value(0.0);
+  if (v.isDate()) return Value(Date());
+  if (v.isDateTime()) return Value(DateTime());
+  if (v.isLogical()) return Value(false);
+  if (v.isText()) return declared == MemberKind::kNumber ? Value("") : Value::null();
+  return Value::null();
+}
+
+bool valueEmpty(const MemberSlot& v) {
   if (v.isText()) return blank(v.text());
   if (v.isNumber()) return v.number() == 0;
   if (v.isDate()) return v.date().empty();
@@ -148,15 +160,8 @@ std::shared_ptr<xsdt> xsdt::create(std::string_view class_name) {
 xsdt::xsdt(const SdtClassDef& cls)
     : cls_(&cls),
       rows_(objectIndex().classRows(cls)),
-      xmlname_(cls.element),
-      xmlnspace_(sdtNamespace(cls.ns_word)),
-      values_(cls.members.size()) {
-  for (std::size_t i = 0; i < cls.members.size(); ++i) {
-    MemberKind k = cls.members[i].kind;
-    if (k == MemberKind::kText) values_[i] = Value("");
-    if (k == MemberKind::kNumber) values_[i] = Value(0.0);
-  }
-}
+      xmlname_(tableName(cls.element)),
+      xmlnspace_(tableName(cls.ns)) {}
 
 std::size_t xsdt::lastrec() const { return rows_->rows.size(); }
 
@@ -174,35 +179,53 @@ long xsdt::requireIndex(std::string_view member) const {
   return i;
 }
 
-std::string xsdt::elementNameOf(std::size_t member) const {
+// The metadata row's name, shared with the class table when it is the
+// member's own there (the usual case), else a copy.
+SdtName xsdt::elementNameOf(std::size_t member) const {
   const SdtMemberDef& m = cls_->members[member];
+  const std::string& declared = m.kind == MemberKind::kList ? m.item_element : m.element;
   for (const auto& b : rows_->rows) {
     if (b.member == static_cast<long>(member)) {
-      return m.kind == MemberKind::kList ? b.row.item_element : b.row.element;
+      const std::string& row = m.kind == MemberKind::kList ? b.row.item_element : b.row.element;
+      return row == declared ? tableName(declared) : ownName(row);
     }
   }
-  return m.kind == MemberKind::kList ? m.item_element : m.element;
+  return tableName(declared);
 }
 
-const ObjectRef& xsdt::objectAt(std::size_t i) const {
-  Value& slot = values_[i];
-  if (slot.isObject()) return slot.object();
+Value xsdt::valueOf(std::size_t i) const {
+  const MemberSlot* slot = members_.find(i);
+  return slot != nullptr ? slot->value() : initialValue(cls_->members[i].kind);
+}
+
+const MemberSlot& xsdt::slotOf(std::size_t i) const {
+  const MemberSlot* slot = members_.find(i);
+  return slot != nullptr ? *slot : initialSlot(cls_->members[i].kind);
+}
+
+const ObjectRef* xsdt::madeAt(std::size_t i) const {
+  const MemberSlot* slot = members_.find(i);
+  return slot != nullptr && slot->isObject() ? &slot->object() : nullptr;
+}
+
+ObjectRef xsdt::objectAt(std::size_t i) const {
+  if (const ObjectRef* made = madeAt(i)) return *made;
   const SdtMemberDef& m = cls_->members[i];
   if (m.kind == MemberKind::kObject) {
     auto obj = std::make_shared<xsdt>(classOf(m.item_class));
-    obj->setXmlname(elementNameOf(i));
-    slot = Value(ObjectRef(obj));
+    obj->shareXmlname(elementNameOf(i));
+    members_.set(i, Value(ObjectRef(std::move(obj))));
   } else {
     auto list = std::make_shared<sdtCollection>();
-    list->setXmlname(elementNameOf(i));
+    list->shareXmlname(elementNameOf(i));
     const SdtClassDef* item_class = nullptr;
     for (const auto& b : rows_->rows) {
       if (b.member == static_cast<long>(i)) item_class = b.item_class;
     }
     list->setItemClass(item_class);
-    slot = Value(ObjectRef(list));
+    members_.set(i, Value(ObjectRef(std::move(list))));
   }
-  return slot.object();
+  return *madeAt(i);
 }
 
 bool xsdt::has(std::string_view member) const { return indexOf(member) >= 0; }
@@ -211,14 +234,14 @@ char xsdt::kind(std::string_view member) const {
   long i = requireIndex(member);
   MemberKind k = cls_->members[static_cast<std::size_t>(i)].kind;
   if (k == MemberKind::kObject || k == MemberKind::kList) return 'O';
-  return values_[static_cast<std::size_t>(i)].kind();
+  return slotOf(static_cast<std::size_t>(i)).kind();
 }
 
 Value xsdt::get(std::string_view member) {
   auto i = static_cast<std::size_t>(requireIndex(member));
   MemberKind k = cls_->members[i].kind;
   if (k == MemberKind::kObject || k == MemberKind::kList) return Value(objectAt(i));
-  return values_[i];
+  return valueOf(i);
 }
 
 void xsdt::set(std::string_view member, const Value& value) {
@@ -230,8 +253,8 @@ void xsdt::set(std::string_view member, const Value& value) {
       throw Error(ErrorKind::kArgument,
                   cls_->name + "." + m.name + " solo admite un objeto " + m.item_class);
     }
-    obj->setXmlname(elementNameOf(i));
-    values_[i] = value;
+    obj->shareXmlname(elementNameOf(i));
+    members_.set(i, value);
     return;
   }
   if (m.kind == MemberKind::kList) {
@@ -240,7 +263,7 @@ void xsdt::set(std::string_view member, const Value& value) {
   if (value.isObject() || value.isUndefined()) {
     throw Error(ErrorKind::kArgument, cls_->name + "." + m.name + " no admite un objeto");
   }
-  values_[i] = value;
+  members_.set(i, value);
 }
 
 std::shared_ptr<xsdt> xsdt::object(std::string_view member) {
@@ -263,16 +286,23 @@ void xsdt::Clear() {
   for (const auto& b : rows_->rows) {
     if (b.member < 0) continue;
     auto i = static_cast<std::size_t>(b.member);
-    Value& v = values_[i];
+    const ObjectRef* made = madeAt(i);
     switch (cls_->members[i].kind) {
       case MemberKind::kObject:
-        if (v.isObject()) std::static_pointer_cast<xsdt>(v.object())->Clear();
+        if (made != nullptr) std::static_pointer_cast<xsdt>(*made)->Clear();
         break;
       case MemberKind::kList:
-        if (v.isObject()) std::static_pointer_cast<sdtCollection>(v.object())->clear();
+        if (made != nullptr) std::static_pointer_cast<sdtCollection>(*made)->clear();
         break;
       default:
-        v = emptyLike(v, cls_->members[i].kind);
+        if (const MemberSlot* v = members_.find(i)) {
+          Value empty = emptyLike(*v, cls_->members[i].kind);
+          if (empty.isNull()) {
+            members_.erase(i);
+          } else {
+            members_.set(i, empty);
+          }
+        }
     }
   }
 }
@@ -282,7 +312,7 @@ namespace {
 // A value member's element: texts when not blank (on the root also empty
 // ones with the include flag), numbers when not 0 or with the include flag,
 // dates and date-times always, logical values never.
-void writeValue(XmlWriter& w, const SdtRow& row, const Value& v, bool root) {
+void writeValue(XmlWriter& w, const SdtRow& row, const MemberSlot& v, bool root) {
   const std::string& element = row.element;
   const bool include = row.include;
   if (v.isNumber()) {
@@ -319,28 +349,30 @@ void writeList(XmlWriter& w, const SdtClassRows::Bound& b, const sdtCollection& 
 }  // namespace
 
 void xsdt::writeTo(XmlWriter& w, bool root) const {
-  w.startElement(xmlname_);
+  w.startElement(*xmlname_);
   if (cls_->version_member >= 0) {
-    const Value& v = values_[static_cast<std::size_t>(cls_->version_member)];
-    w.attribute("version", v.isText() ? v.text() : std::string());
+    const MemberSlot& v = slotOf(static_cast<std::size_t>(cls_->version_member));
+    w.attribute("version", v.text());
   }
-  if (root) w.attribute("xmlns", xmlnspace_);
+  if (root) w.attribute("xmlns", *xmlnspace_);
   if (!root && rows_->rows.empty()) writeWrappedListOnly(w);
   for (const auto& b : rows_->rows) {
     if (!b.written || b.member < 0) continue;
-    const Value& v = values_[static_cast<std::size_t>(b.member)];
-    switch (cls_->members[static_cast<std::size_t>(b.member)].kind) {
+    const auto i = static_cast<std::size_t>(b.member);
+    switch (cls_->members[i].kind) {
       case MemberKind::kList:
-        if (v.isObject()) writeList(w, b, *std::static_pointer_cast<sdtCollection>(v.object()));
+        if (const ObjectRef* made = madeAt(i)) {
+          writeList(w, b, static_cast<const sdtCollection&>(**made));
+        }
         break;
       case MemberKind::kObject:
-        if (v.isObject()) {
-          auto obj = std::static_pointer_cast<xsdt>(v.object());
-          if (!obj->esNulo()) obj->writeTo(w, false);
+        if (const ObjectRef* made = madeAt(i)) {
+          const auto& obj = static_cast<const xsdt&>(**made);
+          if (!obj.esNulo()) obj.writeTo(w, false);
         }
         break;
       default:
-        writeValue(w, b.row, v, root);
+        writeValue(w, b.row, slotOf(i), root);
     }
   }
   w.endElement();
@@ -349,11 +381,11 @@ void xsdt::writeTo(XmlWriter& w, bool root) const {
 // A class without rows that wraps one list writes that list's items, when
 // its first contained object is the list.
 void xsdt::writeWrappedListOnly(XmlWriter& w) const {
-  for (std::size_t i = 0; i < values_.size(); ++i) {
+  for (std::size_t i = 0; i < cls_->members.size(); ++i) {
     MemberKind k = cls_->members[i].kind;
     if (k != MemberKind::kObject && k != MemberKind::kList) continue;
-    if (k == MemberKind::kList && values_[i].isObject()) {
-      std::static_pointer_cast<sdtCollection>(values_[i].object())->writeItems(w, false);
+    if (const ObjectRef* made = madeAt(i); k == MemberKind::kList && made != nullptr) {
+      static_cast<const sdtCollection&>(**made).writeItems(w, false);
     }
     return;
   }
@@ -371,7 +403,7 @@ void reportNotes(const XmlWriter& w, std::string_view element) {
 std::string xsdt::toString() const {
   XmlWriter w;
   writeTo(w, false);
-  reportNotes(w, xmlname_);
+  reportNotes(w, *xmlname_);
   return w.take();
 }
 
@@ -379,7 +411,7 @@ std::string xsdt::toXml() const {
   XmlWriter w;
   w.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
   writeTo(w, true);
-  reportNotes(w, xmlname_);
+  reportNotes(w, *xmlname_);
   std::string s = w.take();
   if (!s.empty() && s.back() == '\n') s.pop_back();
   if (!s.empty() && s.back() == '\r') s.pop_back();
@@ -388,12 +420,12 @@ std::string xsdt::toXml() const {
 
 bool xsdt::esNulo() const {
   if (rows_->rows.empty()) {
-    for (std::size_t i = 0; i < values_.size(); ++i) {
+    for (std::size_t i = 0; i < cls_->members.size(); ++i) {
       MemberKind k = cls_->members[i].kind;
       if (k == MemberKind::kObject) return true;
       if (k == MemberKind::kList) {
-        return !values_[i].isObject() ||
-               std::static_pointer_cast<sdtCollection>(values_[i].object())->count() == 0;
+        const ObjectRef* made = madeAt(i);
+        return made == nullptr || static_cast<const sdtCollection&>(**made).count() == 0;
       }
     }
     return true;
@@ -401,18 +433,19 @@ bool xsdt::esNulo() const {
   for (const auto& b : rows_->rows) {
     if (b.member < 0 || b.row.element.empty()) continue;
     auto i = static_cast<std::size_t>(b.member);
-    const Value& v = values_[i];
+    const MemberSlot* v = members_.find(i);
+    if (v == nullptr) continue;  // the initial value: empty, and nothing made
     switch (cls_->members[i].kind) {
       case MemberKind::kList:
-        if (v.isObject() && std::static_pointer_cast<sdtCollection>(v.object())->count() > 0) {
+        if (v->isObject() && static_cast<const sdtCollection&>(*v->object()).count() > 0) {
           return false;
         }
         break;
       case MemberKind::kObject:
-        if (v.isObject() && !std::static_pointer_cast<xsdt>(v.object())->esNulo()) return false;
+        if (v->isObject() && !static_cast<const xsdt&>(*v->object()).esNulo()) return false;
         break;
       default:
-        if (!valueEmpty(v)) return false;
+        if (!valueEmpty(*v)) return false;
     }
   }
   return true;
@@ -425,7 +458,7 @@ bool xsdt::plainItemRead(const SdtClassRows::Bound& b, std::string text, Value& 
 }
 
 bool xsdt::valueRead(std::size_t member, std::string text, Value& out) const {
-  const Value& v = values_[member];
+  const MemberSlot& v = slotOf(member);
   if (v.isDate()) {
     out = Value(dateOf(text));
   } else if (v.isDateTime()) {
@@ -477,7 +510,7 @@ void xsdt::readChild(const xmlNode* child, std::size_t row_index) {
       std::static_pointer_cast<xsdt>(objectAt(i))->FromNode(child);
       break;
     default:
-      if (Value v; valueRead(i, textContent(child), v)) values_[i] = std::move(v);
+      if (Value v; valueRead(i, textContent(child), v)) members_.set(i, v);
   }
 }
 
@@ -493,8 +526,8 @@ void xsdt::FromNode(const xmlNode* node) {
   }
   if (any_child && rows_->version_row >= 0) {
     std::string version;
-    values_[versionMember()] =
-        attributeValue(node, "version", version) ? Value(version) : Value::null();
+    members_.set(versionMember(),
+                 attributeValue(node, "version", version) ? Value(version) : Value::null());
   }
 }
 
@@ -526,11 +559,11 @@ std::string xsdt::otherDocument(std::string_view name, const char* ns_or_null,
                                 std::string_view shown) const {
   using namespace kex::literals;
   const std::string_view ns = ns_or_null != nullptr ? ns_or_null : "";
-  bool other_name = !xmlname_.empty() && trimRight(name) != trimRight(xmlname_);
-  bool other_ns = ns_or_null != nullptr && ns != xmlnspace_;
+  bool other_name = !xmlname_->empty() && trimRight(name) != trimRight(*xmlname_);
+  bool other_ns = ns_or_null != nullptr && ns != *xmlnspace_;
   if (!other_name && !other_ns) return {};
   return latin1Text("Aviso: no se leyó "_l1) + std::string(shown) + ": se esperaba " +
-         qualifiedName(xmlname_, xmlnspace_) + " y el documento es " +
+         qualifiedName(*xmlname_, *xmlnspace_) + " y el documento es " +
          utf8ToLatin1(qualifiedName(name, ns));
 }
 
@@ -600,13 +633,14 @@ void xsdt::CopyTo(xsdt& target) const {
     switch (cls_->members[i].kind) {
       case MemberKind::kObject:
         // Neither made yet: both hold the initial values already.
-        if (!values_[i].isObject() && !target.values_[i].isObject()) break;
+        if (madeAt(i) == nullptr && target.madeAt(i) == nullptr) break;
         std::static_pointer_cast<xsdt>(objectAt(i))
             ->CopyTo(*std::static_pointer_cast<xsdt>(target.objectAt(i)));
         break;
       case MemberKind::kList: {
-        if (!values_[i].isObject()) break;  // never made: nothing to copy
-        auto from = std::static_pointer_cast<sdtCollection>(values_[i].object());
+        const ObjectRef* made = madeAt(i);
+        if (made == nullptr) break;  // never made: nothing to copy
+        auto from = std::static_pointer_cast<sdtCollection>(*made);
         auto to = std::static_pointer_cast<sdtCollection>(target.objectAt(i));
         for (long slot = 1; slot <= from->count(); ++slot) {
           Value item = from->Item(slot);
@@ -622,7 +656,11 @@ void xsdt::CopyTo(xsdt& target) const {
         break;
       }
       default:
-        target.values_[i] = values_[i];
+        if (const MemberSlot* v = members_.find(i)) {
+          target.members_.set(i, v->value());
+        } else {
+          target.members_.erase(i);
+        }
     }
   }
 }

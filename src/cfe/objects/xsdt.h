@@ -41,7 +41,9 @@
 // declares an entity is refused.
 //
 // Nested objects and lists are made when first reached; an object owns
-// them, and a list owns its items. Members are found by their lower-case
+// them, and a list owns its items. An object keeps only the members set
+// (sdt_member_store.h), and shares its element name and namespace with its
+// class while they are the class's own. Members are found by their lower-case
 // names; an unknown member is kex::Error(kArgument).
 #pragma once
 
@@ -54,6 +56,7 @@
 #include "base/status.h"
 #include "base/value.h"
 #include "cfe/objects/sdt_classes.h"
+#include "cfe/objects/sdt_member_store.h"
 #include "cfe/objects/sdt_metadata.h"
 
 // libxml2's element node (xmlNode).
@@ -66,7 +69,7 @@ class SdtReader;
 class XmlWriter;
 struct SdtClassRows;
 
-class xsdt : public Object, public std::enable_shared_from_this<xsdt> {
+class xsdt : public Object {
  public:
   // A new object of a class of the table (any case); kArgument when there
   // is none. Reads the metadata table on first use.
@@ -76,10 +79,10 @@ class xsdt : public Object, public std::enable_shared_from_this<xsdt> {
   std::string_view className() const override { return cls_->name; }
   const SdtClassDef& classDef() const { return *cls_; }
 
-  const std::string& xmlname() const { return xmlname_; }
-  void setXmlname(std::string name) { xmlname_ = std::move(name); }
-  const std::string& xmlnspace() const { return xmlnspace_; }
-  void setXmlnspace(std::string ns) { xmlnspace_ = std::move(ns); }
+  const std::string& xmlname() const { return *xmlname_; }
+  void setXmlname(std::string name) { xmlname_ = ownName(std::move(name)); }
+  const std::string& xmlnspace() const { return *xmlnspace_; }
+  void setXmlnspace(std::string ns) { xmlnspace_ = ownName(std::move(ns)); }
   const std::string& sdtid() const { return cls_->key; }
   // The number of metadata rows of the class (_lastrec).
   std::size_t lastrec() const;
@@ -131,20 +134,29 @@ class xsdt : public Object, public std::enable_shared_from_this<xsdt> {
 
  private:
   friend class SdtReader;
+  friend class sdtCollection;  // gives its items its own element name
 
   const SdtClassDef* cls_;
   std::shared_ptr<const SdtClassRows> rows_;
-  std::string xmlname_;
-  std::string xmlnspace_;
-  // One per member of the class; nested objects and lists are made on
-  // first use (an empty reference until then).
-  mutable std::vector<Value> values_;
+  SdtName xmlname_;
+  SdtName xmlnspace_;
+  // The members set; nested objects and lists are made on first use (no
+  // slot until then).
+  mutable SdtMemberStore members_;
 
+  void shareXmlname(SdtName name) { xmlname_ = std::move(name); }
   long indexOf(std::string_view member) const;
   long requireIndex(std::string_view member) const;
-  // The nested object or list of member i, made when missing.
-  const ObjectRef& objectAt(std::size_t i) const;
-  std::string elementNameOf(std::size_t member) const;
+  // Member i's value, its initial one when it holds no other.
+  Value valueOf(std::size_t i) const;
+  // The value member's slot, or one of its initial value.
+  const MemberSlot& slotOf(std::size_t i) const;
+  // The nested object or list of member i, null when not made yet.
+  const ObjectRef* madeAt(std::size_t i) const;
+  // The nested object or list of member i, made when missing (a reference
+  // of its own: the store moves its slots as members are set).
+  ObjectRef objectAt(std::size_t i) const;
+  SdtName elementNameOf(std::size_t member) const;
   void writeWrappedListOnly(XmlWriter& writer) const;
   void readChild(const _xmlNode* child, std::size_t row_index);
   void readItem(sdtCollection& list, const SdtClassRows::Bound& row, const _xmlNode* node);
