@@ -196,6 +196,14 @@ void PartStream::attribute(std::string_view name, long long value) {
 
 void PartStream::number(double value) {
   if (!std::isfinite(value)) value = 0;  // a cell cannot hold NaN or infinity
+  // A whole number below 100000 in magnitude is its digits in the shortest
+  // form too (from there on "1e+05" is shorter), and the integer conversion
+  // gives them at a fraction of the cost: dates, counts, months.
+  if (value > -100000 && value < 100000 && value == std::trunc(value) &&
+      !(value == 0 && std::signbit(value))) {
+    integer(static_cast<long long>(value));
+    return;
+  }
   char digits[32];
   const auto r = std::to_chars(digits, digits + sizeof digits, value);
   raw(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));

@@ -30,7 +30,12 @@ SpoolDeflater::SpoolDeflater(int fd, std::filesystem::path spool, int level)
     throw Error(ErrorKind::kIo,
                 "No se puede comprimir " + utf8ToLatin1(spool_.string()) + ": no queda memoria");
   }
-  worker_ = std::thread([this] { work(); });
+  try {
+    worker_ = std::thread([this] { work(); });
+  } catch (...) {
+    deflateEnd(z_.get());
+    throw;
+  }
 }
 
 SpoolDeflater::~SpoolDeflater() {

@@ -6,9 +6,11 @@
 // an exact comparison does not.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "report/part_stream.h"
 #include "report/report_export.h"
 #include "report/report_fixture.h"
 #include "report/worksheet_part.h"
@@ -30,6 +32,22 @@ std::string partOf(const fs::path& package, const std::string& part) {
   std::string out;
   const int rc = kex::test::runCommand("unzip -p '" + package.string() + "' '" + part + "'", &out);
   return rc == 0 ? out : "unzip failed (" + std::to_string(rc) + ") for " + part;
+}
+
+// Numbers in the shortest form that reads back as the same double, whole
+// ones among them on either side of where the exponent form gets shorter.
+TEST(PartStreamTest, NumbersInTheirShortestForm) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0"},           {-0.0, "-0"},       {1, "1"},           {45658, "45658"},
+      {99999, "99999"},   {-99999, "-99999"}, {100000, "1e+05"},  {-100000, "-1e+05"},
+      {123456, "123456"}, {0.1, "0.1"},       {5.44, "5.44"},     {99999.5, "99999.5"},
+      {1e21, "1e+21"},    {1e-7, "1e-07"},    {std::nan(""), "0"}};
+  for (const auto& [value, expected] : cases) {
+    PartStream part;
+    part.number(value);
+    part.finish();
+    EXPECT_EQ(part.body(), expected) << value;
+  }
 }
 
 // A worksheet part of one cell with frozen panes at (row, column): the pane
