@@ -208,8 +208,13 @@ std::string connectAttributes(Dbms dbms, std::string_view connection_string) {
       // take; it would also send its savepoint as a round trip of its own.
       // A failed statement is rolled back alone ("7.4-2"), never the whole
       // transaction ("7.4-1", after which a run would go on to commit only
-      // what followed the error). The layer depends on both, so they go
-      // last: the last of a keyword in a connection string wins.
+      // what followed the error). That savepoint is a subtransaction a
+      // statement on the server (a row locked in one and updated in a later
+      // one keeps a MultiXact of both as its old version's xmax), about a
+      // tenth of the repair run's time on the demo database, and the driver
+      // has no setting to leave it off for one statement. The layer depends
+      // on both, so they go last: the last of a keyword in a connection
+      // string wins.
       extra += "UseServerSidePrepare=0;Protocol=7.4-2;";
       break;
     case Dbms::kSqlite:
