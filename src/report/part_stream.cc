@@ -161,7 +161,7 @@ void PartStream::finish() {
     const DeflatedBody body = deflater_->finish();
     deflater_.reset();
     std::uint32_t head_crc = 0;
-    deflated_head_ = deflateHead(head_, kLargePartLevel, head_crc);
+    deflated_head_ = deflateHead(head_, kLargePartLevel, head_crc, spool_);
     deflated_size_ = body.compressed_size;
     deflated_ = true;
     crc_ = static_cast<std::uint32_t>(

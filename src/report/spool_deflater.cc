@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "base/error.h"
 #include "base/latin1.h"
@@ -22,16 +23,20 @@ int startDeflate(z_stream& z, int level) {
   return deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
 }
 
+[[noreturn]] void cannotCompress(const std::filesystem::path& spool, const std::string& why) {
+  throw Error(ErrorKind::kIo, "No se puede comprimir " + utf8ToLatin1(spool.string()) + ": " + why);
+}
+
 }  // namespace
 
 SpoolDeflater::SpoolDeflater(int fd, std::filesystem::path spool, int level)
     : fd_(fd), spool_(std::move(spool)), z_(std::make_unique<z_stream>()), out_(kOutputChunk) {
-  if (startDeflate(*z_, level) != Z_OK) {
-    throw Error(ErrorKind::kIo,
-                "No se puede comprimir " + utf8ToLatin1(spool_.string()) + ": no queda memoria");
-  }
+  if (startDeflate(*z_, level) != Z_OK) cannotCompress(spool_, "no queda memoria");
   try {
     worker_ = std::thread([this] { work(); });
+  } catch (const std::system_error& e) {  // no thread to be had
+    deflateEnd(z_.get());
+    cannotCompress(spool_, platform::msg::systemError(e.code().value()));
   } catch (...) {
     deflateEnd(z_.get());
     throw;
@@ -51,12 +56,12 @@ SpoolDeflater::~SpoolDeflater() {
 }
 
 void SpoolDeflater::throwIfFailed() {
-  if (!failure_.empty()) throw Error(ErrorKind::kIo, failure_);
+  if (failure_) std::rethrow_exception(failure_);
 }
 
 void SpoolDeflater::push(std::string& bytes) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !has_pending_ || !failure_.empty(); });
+  changed_.wait(lock, [&] { return !has_pending_ || failure_; });
   throwIfFailed();
   pending_.swap(bytes);
   has_pending_ = true;
@@ -91,9 +96,9 @@ void SpoolDeflater::work() {
     changed_.notify_all();
     try {
       compress(taken_, last);
-    } catch (const Error& e) {
+    } catch (...) {  // kept for the writer: an exception leaving the thread would end the process
       std::lock_guard lock(mutex_);
-      failure_ = e.what();
+      failure_ = std::current_exception();
       changed_.notify_all();
       return;
     }
@@ -112,10 +117,7 @@ void SpoolDeflater::compress(const std::string& bytes, bool last) {
   do {
     z_->next_out = out_.data();
     z_->avail_out = static_cast<uInt>(out_.size());
-    if (deflate(z_.get(), flush) == Z_STREAM_ERROR) {
-      throw Error(ErrorKind::kIo,
-                  "No se puede comprimir " + utf8ToLatin1(spool_.string()) + ": error de zlib");
-    }
+    if (deflate(z_.get(), flush) == Z_STREAM_ERROR) cannotCompress(spool_, "error de zlib");
     writeOut(out_.data(), out_.size() - z_->avail_out);
   } while (z_->avail_out == 0);
 }
@@ -134,11 +136,12 @@ void SpoolDeflater::writeOut(const unsigned char* bytes, std::size_t size) {
   body_.compressed_size += size;
 }
 
-std::string deflateHead(std::string_view head, int level, std::uint32_t& crc) {
+std::string deflateHead(std::string_view head, int level, std::uint32_t& crc,
+                        const std::filesystem::path& spool) {
   crc = 0;
   if (head.empty()) return {};
   z_stream z;
-  if (startDeflate(z, level) != Z_OK) throw Error(ErrorKind::kIo, "No queda memoria");
+  if (startDeflate(z, level) != Z_OK) cannotCompress(spool, "no queda memoria");
   crc = static_cast<std::uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(head.data()), static_cast<uInt>(head.size())));
   std::string out(deflateBound(&z, static_cast<uLong>(head.size())) + 16, '\0');
@@ -149,8 +152,7 @@ std::string deflateHead(std::string_view head, int level, std::uint32_t& crc) {
   const int rc = deflate(&z, Z_SYNC_FLUSH);
   out.resize(out.size() - z.avail_out);
   deflateEnd(&z);
-  if (rc != Z_OK || z.avail_in != 0 || z.avail_out == 0)
-    throw Error(ErrorKind::kIo, "No se puede comprimir");
+  if (rc != Z_OK || z.avail_in != 0 || z.avail_out == 0) cannotCompress(spool, "error de zlib");
   return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,8 @@ struct DeflatedBody {
 
 class SpoolDeflater {
  public:
-  // Writes to the open file `fd` (named `spool` in messages) at `level`.
+  // Writes to the open file `fd` (named `spool` in messages) at `level`;
+  // kex::Error(kIo) when zlib or the worker cannot start.
   SpoolDeflater(int fd, std::filesystem::path spool, int level);
   ~SpoolDeflater();
   SpoolDeflater(const SpoolDeflater&) = delete;
@@ -38,7 +40,8 @@ class SpoolDeflater {
 
   // Hands `bytes` over to be compressed and gives back an empty buffer in
   // their place; waits while the worker still has the previous ones.
-  // A failure of the worker is kex::Error(kIo) here or in finish().
+  // The worker's failure (kex::Error(kIo), or whatever else it met) is
+  // thrown here or in finish(), as the worker met it.
   void push(std::string& bytes);
   // Compresses what is left, ends the stream and waits for the worker.
   [[nodiscard]] DeflatedBody finish();
@@ -60,7 +63,7 @@ class SpoolDeflater {
   std::condition_variable changed_;
   std::string pending_;  // bytes handed over and not yet taken
   bool has_pending_ = false, finishing_ = false, stopping_ = false;
-  std::string failure_;  // the worker's reason, "" while it has none
+  std::exception_ptr failure_;  // what ended the worker, null while nothing did
 
   std::string taken_;  // the worker's buffer
   std::thread worker_;
@@ -69,7 +72,9 @@ class SpoolDeflater {
 // `head`, the front of a part whose body is deflated separately, as the
 // deflate blocks that precede the body's: none of them final, the last one
 // ending on a byte boundary (a sync flush), so that the body's blocks can
-// follow as they are. Its CRC-32 goes to `crc`.
-std::string deflateHead(std::string_view head, int level, std::uint32_t& crc);
+// follow as they are. Its CRC-32 goes to `crc`; the part's `spool` names it
+// in a failure.
+std::string deflateHead(std::string_view head, int level, std::uint32_t& crc,
+                        const std::filesystem::path& spool);
 
 }  // namespace kex::report

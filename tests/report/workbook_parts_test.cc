@@ -4,15 +4,21 @@
 // definition and records and the pivot table definition (18.10). Readers
 // pass over details they do not use (a pane's split, a count attribute);
 // an exact comparison does not.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "report/part_stream.h"
 #include "report/report_export.h"
 #include "report/report_fixture.h"
+#include "report/spool_deflater.h"
 #include "report/worksheet_part.h"
 #include "support/procedure_call.h"
 #include "support/test_support.h"
@@ -47,6 +53,134 @@ TEST(PartStreamTest, NumbersInTheirShortestForm) {
     part.number(value);
     part.finish();
     EXPECT_EQ(part.body(), expected) << value;
+  }
+}
+
+// Python's zlib on a deflated part as the archive stores it (its deflated
+// head, then its spool file): "inflated" when the raw deflate stream ends
+// where the bytes do and gives `expected`, then whether its CRC-32 is `crc`.
+std::string pythonInflates(const std::string& head, const fs::path& body, const fs::path& expected,
+                           std::uint32_t crc) {
+  {
+    std::ofstream out(body.string() + ".head", std::ios::binary);
+    out << head;
+  }
+  return kex::test::pythonOutput(
+      "import zlib\n"
+      "data = open('" +
+      body.string() + ".head', 'rb').read() + open('" + body.string() +
+      "', 'rb').read()\n"
+      "d = zlib.decompressobj(-15)\n"
+      "text = d.decompress(data) + d.flush()\n"
+      "want = open('" +
+      expected.string() +
+      "', 'rb').read()\n"
+      "print('inflated' if d.eof and not d.unused_data and text == want else 'wrong',\n"
+      "      zlib.crc32(text) == " +
+      std::to_string(crc) + ")\n");
+}
+
+// A part that outgrows its buffer is deflated while written; with or
+// without a head, and with a head under the body's first buffer or over
+// several, its stored bytes inflate to head and body with their CRC-32.
+TEST(PartStreamTest, DeflatedPartsInflateToHeadAndBody) {
+  kex::test::TempDir dir;
+  const struct {
+    std::size_t head_size, body_rows;
+  } cases[] = {{0, 40000}, {300, 40000}, {3 << 20, 70000}, {10, 27000}};
+  for (const auto& c : cases) {
+    const fs::path spool = dir / "part.xml";
+    PartStream part(spool);
+    std::string written;
+    for (std::size_t i = 0; i < c.body_rows; ++i) {
+      const std::string row = "<row r=\"" + std::to_string(i) + "\"><c><v>" +
+                              std::to_string(i * 7919 % 100003) + "</v></c></row>";
+      part.raw(row);
+      written += row;
+    }
+    std::string head;
+    for (std::size_t i = 0; head.size() < c.head_size; ++i) head += std::to_string(i * i) + ",";
+    head.resize(c.head_size);
+    part.head() = head;
+    part.finish();
+    ASSERT_TRUE(part.deflated()) << c.body_rows;
+    EXPECT_EQ(part.size(), head.size() + written.size());
+    EXPECT_EQ(part.deflatedSize(), part.deflatedHead().size() + fs::file_size(spool));
+    {
+      std::ofstream out(dir / "expected", std::ios::binary);
+      out << head << written;
+    }
+    EXPECT_EQ(pythonInflates(part.deflatedHead(), spool, dir / "expected", part.crc()),
+              "inflated True\n")
+        << c.head_size << " " << c.body_rows;
+  }
+}
+
+// A body given nothing still ends its deflate stream, after a head alone.
+TEST(PartStreamTest, EmptyDeflatedBodyAfterAHead) {
+  kex::test::TempDir dir;
+  const fs::path spool = dir / "body";
+  const int fd = ::open(spool.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  DeflatedBody body;
+  {
+    SpoolDeflater deflater(fd, spool, kLargePartLevel);
+    body = deflater.finish();
+  }
+  ::close(fd);
+  EXPECT_EQ(body.size, 0u);
+  EXPECT_EQ(body.crc, 0u);
+  EXPECT_EQ(body.compressed_size, fs::file_size(spool));
+  std::uint32_t head_crc = 0;
+  const std::string head = deflateHead("<worksheet>", kLargePartLevel, head_crc, spool);
+  {
+    std::ofstream out(dir / "expected", std::ios::binary);
+    out << "<worksheet>";
+  }
+  EXPECT_EQ(pythonInflates(head, spool, dir / "expected", head_crc), "inflated True\n");
+}
+
+std::size_t entriesIn(const fs::path& folder) {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// However a deflated part ends (finished, the writer throwing while the
+// worker still has a buffer, the worker failing on a full disk), its worker
+// thread is gone and its descriptor closed once the part is.
+TEST(PartStreamTest, DeflatingWorkerEndsOnEveryPath) {
+  kex::test::TempDir dir;
+  const std::string row(1000, 'x');
+  const auto fill = [&](PartStream& part) {
+    for (int i = 0; i < 4000; ++i) part.raw(row);
+  };
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"finished",
+       [&] {
+         PartStream part(dir / "a.xml");
+         fill(part);
+         part.finish();
+       }},
+      {"writer throws",
+       [&] {
+         PartStream part(dir / "b.xml");
+         fill(part);
+         throw std::runtime_error("pivot pass");
+       }},
+      {"disk full", [&] {
+         PartStream part("/dev/full");
+         fill(part);
+         part.finish();
+       }}};
+  const std::size_t threads = entriesIn("/proc/self/task");
+  const std::size_t descriptors = entriesIn("/proc/self/fd");
+  for (const auto& [name, run] : cases) {
+    try {
+      run();
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(entriesIn("/proc/self/task"), threads) << name;
+    EXPECT_EQ(entriesIn("/proc/self/fd"), descriptors) << name;
   }
 }
 
