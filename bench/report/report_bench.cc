@@ -323,15 +323,20 @@ int main(int argc, char** argv) {
   for (const int level : {1, 6, -1}) compareAtLevel(dir, rows, level, pairs);
 
   // The memory of ours with the two pivot tables, measured in a fresh
-  // process: in this one the rounds above have left freed memory resident,
-  // which the export would reuse without raising the peak.
-  const kex::bench::Sample memory =
-      kex::bench::inFreshProcess("export-memory", {std::to_string(rows), dir.string()});
-  const long beyond = memory.result;
-  std::printf("memory: %.1f MB beyond the filled table (peak %.1f MB)\n",
-              static_cast<double>(beyond) / 1e6, static_cast<double>(memory.peak_kib) * 1024 / 1e6);
-  std::printf("RATIO export memory / raw table: %.2f (goal <= 2)\n",
-              static_cast<double>(beyond) / static_cast<double>(raw));
+  // process each round: in this one the rounds above have left freed memory
+  // resident, which the export would reuse without raising the peak.
+  kex::bench::Ratios memory;
+  for (int round = 0; round < pairs; ++round) {
+    const kex::bench::Sample s =
+        kex::bench::inFreshProcess("export-memory", {std::to_string(rows), dir.string()});
+    if (round == 0) {
+      std::printf("memory: %.1f MB beyond the filled table (peak %.1f MB)\n",
+                  static_cast<double>(s.result) / 1e6,
+                  static_cast<double>(s.peak_kib) * 1024 / 1e6);
+    }
+    memory.values.push_back(static_cast<double>(s.result) / static_cast<double>(raw));
+  }
+  kex::bench::printGoal("export memory beyond the table / raw table", memory, 2);
 
   // openpyxl against ours, the same cells, by turns.
   kex::bench::Ratios against_openpyxl;
