@@ -17,6 +17,7 @@
 #include "report/cell_workbook.h"
 #include "report/part_stream.h"
 #include "report/pivot_axis.h"
+#include "report/pivot_cache.h"
 #include "report/pivot_declarations.h"
 #include "report/pivot_sheets.h"
 #include "report/pivot_summary.h"
@@ -160,6 +161,23 @@ std::vector<std::string> lines(const std::vector<AxisEntry>& entries) {
     out.push_back(s);
   }
   return out;
+}
+
+// Date serials as the cache's ISO date-times, the seconds rounded, over
+// the whole calendar (four-digit years from 0100 to 9999).
+TEST(PivotCacheTest, DateTimesAsTheCacheHoldsThem) {
+  const std::pair<double, const char*> cases[] = {
+      {45658, "2025-01-01T00:00:00"},
+      {45658.5, "2025-01-01T12:00:00"},
+      {45658 + 3723.4 / 86400, "2025-01-01T01:02:03"},
+      {-657375, "0100-03-01T00:00:00"},
+      {2958465 + 86399.0 / 86400, "9999-12-31T23:59:59"},
+  };
+  for (const auto& [serial, expected] : cases) {
+    EXPECT_EQ(cacheDateTime(serial), expected) << serial;
+    CacheDateTimeText text;
+    EXPECT_EQ(cacheDateTime(serial, text), expected) << serial;
+  }
 }
 
 // Field 0 holds "Sur" and "Norte" (items 0 and 1), field 1 the numbers 2
