@@ -3,10 +3,12 @@
 //
 // A part is built front to back. Small parts stay in memory; a part made
 // with a spool file (a worksheet, the pivot cache records) keeps at most
-// one buffer in memory and writes the rest to that file, so that a large
-// table is never held a second time as XML. A part may also get a head
-// written after its body (a worksheet's column widths are known only once
-// its rows are written): the package reads head, body and tail in that order.
+// the buffer it fills in memory (and, once it deflates, the one its worker
+// compresses and the one handed over next) and writes the rest to that
+// file, so that a large table is never held a second time as XML. A part
+// may also get a head written after its body (a worksheet's column widths
+// are known only once its rows are written): the package reads head, body
+// and tail in that order.
 //
 // A spooled part that outgrows its buffer is large: its body is deflated
 // into the spool file as it is written (spool_deflater.h), at the level of
