@@ -55,8 +55,13 @@ std::string cacheNumberText(double v) {
 }
 
 std::string_view cacheDateTime(double serial, CacheDateTimeText& text) {
-  const double days = std::floor(serial);
-  const int seconds = static_cast<int>(std::lround((serial - days) * 86400));
+  double days = std::floor(serial);
+  int seconds = static_cast<int>(std::lround((serial - days) * 86400));
+  // A time that rounds up to midnight is the start of the next day.
+  if (seconds == 86400) {
+    days += 1;
+    seconds = 0;
+  }
   // Serial 25569 is 1970-01-01.
   static const Date kUnixEpoch = Date::fromCivil(1970, 1, 1);
   const Date date = kUnixEpoch.addDays(static_cast<std::int64_t>(days) - 25569);

@@ -172,6 +172,9 @@ TEST(PivotCacheTest, DateTimesAsTheCacheHoldsThem) {
       {45658 + 3723.4 / 86400, "2025-01-01T01:02:03"},
       {-657375, "0100-03-01T00:00:00"},
       {2958465 + 86399.0 / 86400, "9999-12-31T23:59:59"},
+      // Half a second before midnight rounds into the next day, never to
+      // "T24:00:00", which is no time of day (XML Schema's dateTime).
+      {45658 + 86399.6 / 86400, "2025-01-02T00:00:00"},
   };
   for (const auto& [serial, expected] : cases) {
     EXPECT_EQ(cacheDateTime(serial), expected) << serial;
