@@ -266,7 +266,12 @@ TEST_F(SigningTest, EverySignedCfeVerifiesWithXmlsec) {
   Verdict v = xmlsecVerdict(file, pki->ca_pem);
   EXPECT_FALSE(v.verified);
   EXPECT_NE(v.output.find("data and digest do not match"), std::string::npos) << v.output;
-  writeBytes(file, changedAt(doc, doc.find("</SignatureValue>") - 20));
+  // A letter or digit of the value: a "+" or "/" changed, or a line break,
+  // would break its Base64 before the signature is checked (the test keys
+  // are made anew for each build, and so is the value).
+  std::size_t in_value = doc.find("</SignatureValue>") - 20;
+  while (!std::isalnum(static_cast<unsigned char>(doc[in_value]))) --in_value;
+  writeBytes(file, changedAt(doc, in_value));
   v = xmlsecVerdict(file, pki->ca_pem);
   EXPECT_FALSE(v.verified);
   EXPECT_NE(v.output.find("signature verification failed"), std::string::npos) << v.output;
