@@ -124,6 +124,40 @@ TEST(XsdtWriteTest, NestedObjectWithOnlyZerosIsLeftOutDespiteIncludeFlags) {
   EXPECT_EQ(encabezado->toString().find("IdDoc"), std::string::npos);
 }
 
+// toXml and toString reserve xmlSizeBound's bytes: a bound short of what
+// is written lets the text move (held twice) as it grows.
+TEST(XsdtWriteTest, TheSizeBoundCoversEveryByteWritten) {
+  auto envio = make("dgi_EnvioCFE");
+  envio->set("version", Value("1.0\xe9"));
+  auto caratula = envio->object("caratula");  // empty texts with the include flag
+  caratula->set("version", Value("\"1\""));
+  auto cfe = make("dgi_CFEDefType");
+  auto efact = cfe->object("efact");
+  auto iddoc = efact->object("encabezado")->object("iddoc");
+  iddoc->set("fchemis", Value(Date::fromCivil(2025, 7, 1)));
+  iddoc->set("fchvenc", Value(DateTime(Date::fromCivil(2025, 7, 1), 14, 30, 55)));
+  iddoc->set("nro", Value(-123456789012.0));
+  iddoc->set("serie", Value("\xf1&<>\"\r\xed"));
+  auto emisor = efact->object("encabezado")->object("emisor");
+  emisor->list("telefonos")->add(Value("099 & 123"));  // a plain list
+  emisor->list("telefonos")->add(Value(42));
+  efact->object("detalle")->list("items")->add(Value(ObjectRef(newLine("\xe1\xe9 & <x>", 2.5))));
+  efact->object("detalle")->list("items")->add(Value(ObjectRef(newLine(std::string(300, '&'), 1))));
+  envio->list("cfes")->add(Value(ObjectRef(cfe)));
+  auto data = make("RsmnRsmnData");  // a wrapped list
+  auto monto = make("Mnts_FyT_Item");
+  monto->set("codsuc", Value(1));
+  data->list("montos")->add(Value(ObjectRef(monto)));
+
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  EXPECT_GE(declaration.size() + envio->xmlSizeBound(true), envio->toXml().size() + 2);
+  for (const auto& obj : {envio, caratula, cfe, emisor, data, make("eFactDetalle")}) {
+    const std::size_t written = obj->toString().size();
+    EXPECT_GE(obj->xmlSizeBound(false), written) << obj->toString();
+    EXPECT_LE(obj->xmlSizeBound(false), 2 * written + 64) << obj->toString();
+  }
+}
+
 // A dgi_IdDoc_Fact inside a CFE is the element IdDoc, as its parent names it.
 std::shared_ptr<xsdt> iddocAsInParent() {
   auto iddoc = make("dgi_IdDoc_Fact");
@@ -452,6 +486,7 @@ TEST(XsdtMetadataTest, WrapperClassWithoutRowsWritesItsListsItems) {
   item->set("glosasti", Value("Sub"));
   sub->list("dgi_subtotinfo")->add(Value(ObjectRef(item)));
   EXPECT_FALSE(sub->esNulo());
+  EXPECT_GE(sub->xmlSizeBound(false), sub->toString().size());
   EXPECT_EQ(sub->toString(),
             "<SubTotInfo><STI_Item><NroSTI>1</NroSTI><GlosaSTI>Sub</GlosaSTI>"
             "<ValSubtotSTI>0</ValSubtotSTI></STI_Item></SubTotInfo>");

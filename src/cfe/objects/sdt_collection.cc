@@ -76,8 +76,23 @@ void sdtCollection::writeItems(XmlWriter& writer, bool plain) const {
   }
 }
 
+std::size_t sdtCollection::itemsSizeBound(bool plain) const {
+  std::size_t n = 0;
+  long last = std::min<long>(count_, static_cast<long>(slots_.size()));
+  for (long i = 0; i < last; ++i) {
+    const Value& v = slots_[static_cast<std::size_t>(i)];
+    const auto* obj = v.isObject() ? dynamic_cast<const xsdt*>(v.object().get()) : nullptr;
+    if (obj != nullptr) {
+      n += obj->xmlSizeBound(false);
+    } else if (plain && !xmlname_->empty()) {
+      n += xmlElementBound(*xmlname_, v.isText() ? xmlTextBound(v.text()) : kXmlNumberBound);
+    }
+  }
+  return n;
+}
+
 std::string sdtCollection::toString() const {
-  XmlWriter writer;
+  XmlWriter writer(itemsSizeBound(false));
   writeItems(writer, false);
   return writer.take();
 }

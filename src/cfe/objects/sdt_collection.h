@@ -59,6 +59,8 @@ class sdtCollection : public Object {
   // Writes the items' elements into an open writer: data objects by their
   // own rules, plain values (when `plain`) as elements named _xmlname.
   void writeItems(XmlWriter& writer, bool plain) const;
+  // The bytes writeItems writes, or a little more (xsdt::xmlSizeBound).
+  std::size_t itemsSizeBound(bool plain) const;
 
  private:
   friend class SdtReader;  // cuts a list back when a rejected read is undone

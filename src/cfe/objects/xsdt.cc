@@ -393,6 +393,94 @@ void xsdt::writeWrappedListOnly(XmlWriter& w) const {
 
 namespace {
 
+// A value member's element as writeValue writes it (0: left out).
+std::size_t valueBound(const SdtRow& row, const MemberSlot& v, bool root) {
+  const bool include = row.include;
+  if (v.isNumber()) {
+    return v.number() == 0 && !include ? 0 : xmlElementBound(row.element, kXmlNumberBound);
+  }
+  if (v.isDate() || v.isDateTime()) return xmlElementBound(row.element, kXmlNumberBound);
+  if (v.isText()) {
+    const bool written = !blank(v.text()) || (root && include);
+    return written ? xmlElementBound(row.element, xmlTextBound(v.text())) : 0;
+  }
+  return v.isNull() && root && include ? xmlElementBound(row.element, 0) : 0;
+}
+
+std::size_t listBound(const SdtClassRows::Bound& b, const sdtCollection& list) {
+  if (list.esNulo()) return 0;
+  const std::size_t items = list.itemsSizeBound(b.plain_list);
+  return b.row.element != b.row.item_element ? xmlElementBound(b.row.element, items) : items;
+}
+
+}  // namespace
+
+std::size_t xmlTextBound(std::string_view latin1) {
+  std::size_t n = latin1.size();
+  for (const char c : latin1) {
+    switch (c) {
+      case '<':
+      case '>':
+        n += 3;  // &lt; &gt;
+        break;
+      case '&':
+      case '\r':
+        n += 4;  // &amp; &#13;
+        break;
+      case '"':
+        n += 5;  // &quot;
+        break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x80) ++n;  // two bytes in UTF-8
+    }
+  }
+  return n;
+}
+
+// The same walk as writeTo, counting instead of writing. Attribute values
+// count six bytes a character, the most a character reference takes.
+std::size_t xsdt::xmlSizeBound(bool root) const {
+  std::size_t n = xmlElementBound(*xmlname_, 0);
+  if (cls_->version_member >= 0) {
+    n += 11 + 6 * slotOf(static_cast<std::size_t>(cls_->version_member)).text().size();
+  }
+  if (root) n += 9 + 6 * xmlnspace_->size();
+  if (!root && rows_->rows.empty()) n += wrappedListOnlyBound();
+  for (const auto& b : rows_->rows) {
+    if (!b.written || b.member < 0) continue;
+    const auto i = static_cast<std::size_t>(b.member);
+    switch (cls_->members[i].kind) {
+      case MemberKind::kList:
+        if (const ObjectRef* made = madeAt(i)) {
+          n += listBound(b, static_cast<const sdtCollection&>(**made));
+        }
+        break;
+      case MemberKind::kObject:
+        // An empty object, which writeTo leaves out, counts for its tags only.
+        if (const ObjectRef* made = madeAt(i))
+          n += static_cast<const xsdt&>(**made).xmlSizeBound(false);
+        break;
+      default:
+        n += valueBound(b.row, slotOf(i), root);
+    }
+  }
+  return n;
+}
+
+std::size_t xsdt::wrappedListOnlyBound() const {
+  for (std::size_t i = 0; i < cls_->members.size(); ++i) {
+    MemberKind k = cls_->members[i].kind;
+    if (k != MemberKind::kObject && k != MemberKind::kList) continue;
+    if (const ObjectRef* made = madeAt(i); k == MemberKind::kList && made != nullptr) {
+      return static_cast<const sdtCollection&>(**made).itemsSizeBound(false);
+    }
+    return 0;
+  }
+  return 0;
+}
+
+namespace {
+
 // What the writer left out or changed goes on the status line.
 void reportNotes(const XmlWriter& w, std::string_view element) {
   for (const std::string& n : w.notes()) reportFailure(std::string(element) + ": " + n);
@@ -401,15 +489,16 @@ void reportNotes(const XmlWriter& w, std::string_view element) {
 }  // namespace
 
 std::string xsdt::toString() const {
-  XmlWriter w;
+  XmlWriter w(xmlSizeBound(false));
   writeTo(w, false);
   reportNotes(w, *xmlname_);
   return w.take();
 }
 
 std::string xsdt::toXml() const {
-  XmlWriter w;
-  w.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+  static constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  XmlWriter w(kDeclaration.size() + xmlSizeBound(true));
+  w.raw(kDeclaration);
   writeTo(w, true);
   reportNotes(w, *xmlname_);
   std::string s = w.take();

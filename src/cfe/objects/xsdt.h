@@ -131,6 +131,11 @@ class xsdt : public Object {
 
   // Writes this object's element (toString's text) into an open writer.
   void writeTo(XmlWriter& writer, bool root) const;
+  // The bytes writeTo writes, or a little more: toXml and toString reserve
+  // them, so that the text is never moved (and held twice) as it grows. A
+  // number counts for the longest one its type usually gives; a longer one
+  // only makes the text grow.
+  std::size_t xmlSizeBound(bool root) const;
 
  private:
   friend class SdtReader;
@@ -158,6 +163,7 @@ class xsdt : public Object {
   ObjectRef objectAt(std::size_t i) const;
   SdtName elementNameOf(std::size_t member) const;
   void writeWrappedListOnly(XmlWriter& writer) const;
+  std::size_t wrappedListOnlyBound() const;
   void readChild(const _xmlNode* child, std::size_t row_index);
   void readItem(sdtCollection& list, const SdtClassRows::Bound& row, const _xmlNode* node);
   std::string otherDocument(std::string_view name, const char* ns, std::string_view shown) const;
@@ -171,5 +177,15 @@ class xsdt : public Object {
 // The text form of a number in the XML written: up to six decimals,
 // trailing zeros and point dropped ("12.5", "3", "-0.25").
 std::string sdtNumberText(double n);
+
+// The bytes of a Latin-1 text written as element content: UTF-8 and the
+// markup characters' references, as XmlWriter (xml_writer.h) writes it.
+std::size_t xmlTextBound(std::string_view latin1);
+// An element's bytes around its content: <name></name>.
+inline std::size_t xmlElementBound(const std::string& name, std::size_t content) {
+  return 2 * name.size() + 5 + content;
+}
+// The length a number or date member's text is counted for.
+inline constexpr std::size_t kXmlNumberBound = 24;
 
 }  // namespace kex::cfe
