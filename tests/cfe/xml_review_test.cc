@@ -115,6 +115,36 @@ TEST(XmlStreamingReadTest, DocumentRefusedAfterItsMembersLeavesTheObjectAsItWas)
             Value(7));
 }
 
+// Texts of any length (in place or not, with NUL bytes) and values of
+// another kind than the member's survive a second set, a clone, a copy and
+// a Clear that empties them as their kind.
+TEST(XmlObjectMembersTest, TextsAndOtherKindsThroughSetCloneCopyAndClear) {
+  const std::string with_nul("ab\0cd", 5);
+  for (const std::string& text : {std::string(), std::string(16, 'c'), std::string(17, 'l'),
+                                  with_nul, std::string(4000, 'x') + with_nul}) {
+    SCOPED_TRACE(text.size());
+    auto line = xsdt::create("dgi_Item_Det_Fact");
+    line->set("nomitem", Value(std::string(40, 'o')));
+    line->set("nomitem", Value(text));
+    line->set("cantidad", Value(Date::fromCivil(2025, 7, 1)));
+    line->set("cantidad", Value(3));
+    line->set("unimed", Value(Date::fromCivil(2025, 7, 1)));
+    auto copy = line->clone();
+    auto target = xsdt::create("dgi_Item_Det_Fact");
+    target->set("nomitem", Value("antes"));
+    line->CopyTo(*target);
+    line->Clear();  // the original's values gone: the copies hold their own
+    for (const auto& o : {copy, target}) {
+      EXPECT_EQ(o->get("nomitem"), Value(text));
+      EXPECT_EQ(o->get("cantidad"), Value(3));
+      EXPECT_EQ(o->get("unimed"), Value(Date::fromCivil(2025, 7, 1)));
+    }
+    EXPECT_EQ(line->get("nomitem"), Value(""));
+    EXPECT_EQ(line->get("cantidad"), Value(0));
+    EXPECT_EQ(line->get("unimed"), Value(Date()));
+  }
+}
+
 // Counts the elements and stops at the one of `stop_at`.
 class StopAt : public XmlEvents {
  public:
