@@ -469,8 +469,10 @@ std::string textContent(const xmlNode* node) {
 }
 
 bool attributeValue(const xmlNode* node, const char* name, std::string& out) {
+  // xmlHasProp also finds a default the document's DTD declares, as a
+  // declaration rather than an attribute: only an attribute written counts.
   xmlAttr* attr = xmlHasProp(node, reinterpret_cast<const xmlChar*>(name));
-  if (attr == nullptr) return false;
+  if (attr == nullptr || attr->type != XML_ATTRIBUTE_NODE) return false;
   xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attr));
   out = utf8ToLatin1(value != nullptr ? reinterpret_cast<const char*>(value) : "");
   xmlFree(value);
