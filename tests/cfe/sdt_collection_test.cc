@@ -57,5 +57,42 @@ TEST(SdtCollectionTest, AddedObjectsTakeTheListsElementName) {
   EXPECT_EQ(l.as<xsdt>()->xmlname(), "Item");
 }
 
+// A slot keeps whatever was stored into it, of any kind and length, and
+// the object stored is the same object, not a copy.
+TEST(SdtCollectionTest, SlotsKeepEveryKindOfValueAsStored) {
+  sdtCollection list;
+  const Value object = line("A");
+  const std::vector<Value> values = {Value("corto"),
+                                     Value(std::string(40, 'x')),
+                                     Value(2.5),
+                                     Value(Date::fromCivil(2025, 7, 1)),
+                                     Value(DateTime(Date::fromCivil(2025, 7, 1), 14, 30, 55)),
+                                     Value(true),
+                                     Value::null(),
+                                     Value::undefined(),
+                                     object};
+  for (std::size_t i = 0; i < values.size(); ++i)
+    list.setItem(static_cast<long>(2 * i + 1), values[i]);
+  EXPECT_EQ(list.count(), 0);  // setItem leaves count alone
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const Value got = list.Item(static_cast<long>(2 * i + 1));
+    EXPECT_EQ(got.kind(), values[i].kind()) << i;
+    if (!values[i].isUndefined()) {
+      EXPECT_EQ(got, values[i]) << i;
+    }
+    EXPECT_EQ(list.Item(static_cast<long>(2 * i + 2)), Value(false)) << i;  // the gaps are empty
+  }
+  EXPECT_EQ(list.Item(17).as<xsdt>().get(), object.as<xsdt>().get());
+  std::weak_ptr<xsdt> held;
+  {
+    auto only = xsdt::create("dgi_Item_Det_Fact");
+    held = only;
+    list.setItem(19, Value(ObjectRef(only)));
+  }
+  EXPECT_FALSE(held.expired());
+  list.setItem(19, Value(1));  // the list lets the object go
+  EXPECT_TRUE(held.expired());
+}
+
 }  // namespace
 }  // namespace kex::cfe

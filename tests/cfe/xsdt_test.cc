@@ -149,9 +149,15 @@ TEST(XsdtWriteTest, TheSizeBoundCoversEveryByteWritten) {
   monto->set("codsuc", Value(1));
   data->list("montos")->add(Value(ObjectRef(monto)));
 
+  auto totales = make("dgi_Totales");  // numbers at their types' digits
+  totales->set("mnttotal", Value(-9922191973.045));
+  totales->set("tpocambio", Value(38.1234));
+  totales->set("ivatasabasica", Value(0.5));
+  emisor->list("telefonos")->add(Value(-1234567.1234567));
+
   const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
   EXPECT_GE(declaration.size() + envio->xmlSizeBound(true), envio->toXml().size() + 2);
-  for (const auto& obj : {envio, caratula, cfe, emisor, data, make("eFactDetalle")}) {
+  for (const auto& obj : {envio, caratula, cfe, emisor, data, totales, make("eFactDetalle")}) {
     const std::size_t written = obj->toString().size();
     EXPECT_GE(obj->xmlSizeBound(false), written) << obj->toString();
     EXPECT_LE(obj->xmlSizeBound(false), 2 * written + 64) << obj->toString();
@@ -467,6 +473,13 @@ TEST(XsdtMetadataTest, XByeDropsTheIndexAndAMissingTableIsAClearError) {
 // directly and is empty when the list is: a metadata table without the rows
 // of dgi_SubTotInfo (key I721).
 TEST(XsdtMetadataTest, WrapperClassWithoutRowsWritesItsListsItems) {
+  // An object made before the table is read again keeps its own rows.
+  auto before = make("dgi_SubTotInfo");
+  auto before_item = make("dgi_SubTotInfoSTI_Item");
+  before_item->set("nrosti", Value(2));
+  before->list("dgi_subtotinfo")->add(Value(ObjectRef(before_item)));
+  const std::string before_xml = before->toString();
+  const std::size_t before_rows = before->lastrec();
   test::TempDir dir;
   std::filesystem::copy_file(sdtDataPath(), dir / "_sdtdata.dbf");
   {
@@ -490,8 +503,12 @@ TEST(XsdtMetadataTest, WrapperClassWithoutRowsWritesItsListsItems) {
   EXPECT_EQ(sub->toString(),
             "<SubTotInfo><STI_Item><NroSTI>1</NroSTI><GlosaSTI>Sub</GlosaSTI>"
             "<ValSubtotSTI>0</ValSubtotSTI></STI_Item></SubTotInfo>");
+  EXPECT_EQ(before->toString(), before_xml);
+  EXPECT_EQ(before->lastrec(), before_rows);
   Config::global().set("SdtData", "");
   dropObjectIndex();
+  EXPECT_EQ(make("dgi_SubTotInfo")->lastrec(), before_rows);  // the table as it was
+  EXPECT_EQ(before->clone()->toString(), before_xml);
 }
 
 }  // namespace

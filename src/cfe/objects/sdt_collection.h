@@ -7,7 +7,9 @@
 // costs next to nothing until it is filled. remove() of a middle slot
 // leaves an empty slot that `count` still covers and writing skips. The
 // list owns the objects it holds; each data object added takes the list's
-// element name (_xmlname), so that it is written under the item name.
+// element name (_xmlname), so that it is written under the item name. Items
+// lie in the members' small slots (sdt_member_store.h): a list of lines
+// holds one object reference each, and most lists hold one or a few.
 #pragma once
 
 #include <memory>
@@ -16,6 +18,7 @@
 
 #include "base/value.h"
 #include "cfe/objects/sdt_classes.h"
+#include "cfe/objects/sdt_member_store.h"
 
 namespace kex::cfe {
 
@@ -65,7 +68,11 @@ class sdtCollection : public Object {
  private:
   friend class SdtReader;  // cuts a list back when a rejected read is undone
 
-  std::vector<Value> slots_;  // slots 1 to slots_.size(); the others are empty
+  // Slots 1 to slots_.size() (each slot's member number unused); the others
+  // are empty.
+  std::vector<MemberSlot> slots_;
+  // Slot n's index in slots_, slots_ grown to hold it.
+  std::size_t grownTo(long slot);
   long count_ = 0;
   long tope_ = kGrowth;
   SdtName xmlname_ = tableName(kNoName);

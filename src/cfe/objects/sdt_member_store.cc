@@ -79,7 +79,7 @@ void MemberSlot::construct(const Value& v) {
     tag_ = Tag::kObject;
     new (&object_) ObjectRef(v.object());
   } else {
-    throw Error(ErrorKind::kArgument, "Un miembro no admite un valor indefinido");
+    tag_ = Tag::kUndefined;
   }
 }
 
@@ -148,6 +148,8 @@ char MemberSlot::kind() const {
       return 'L';
     case Tag::kNull:
       return 'X';
+    case Tag::kUndefined:
+      return 'U';
     case Tag::kObject:
       return 'O';
   }
@@ -169,6 +171,8 @@ Value MemberSlot::value() const {
       return Value(logical_);
     case Tag::kNull:
       return Value::null();
+    case Tag::kUndefined:
+      return Value::undefined();
     case Tag::kObject:
       return Value(object_);
   }

@@ -7,7 +7,8 @@
 // class declares), and a nested object or list without a slot has not been
 // made yet. A slot is 24 bytes: the member's position, a tag, and a text of
 // up to 16 bytes in place (a longer one in a heap block of its own length),
-// a number, a date, a date-time, a logical, null, or an object reference.
+// a number, a date, a date-time, a logical, null, undefined, or an object
+// reference.
 // Slots are kept in member order, so that a lookup is a short binary search
 // and the store grows by little, since objects are many and small.
 #pragma once
@@ -23,7 +24,8 @@ namespace kex::cfe {
 
 class MemberSlot {
  public:
-  // Any value but undefined (kex::Error(kArgument) for it).
+  // Any value (a data object's members never hold undefined: xsdt::set
+  // refuses it; a list's slot may).
   MemberSlot(std::size_t member, const Value& value);
   MemberSlot(const MemberSlot& other);
   MemberSlot(MemberSlot&& other) noexcept;
@@ -32,7 +34,7 @@ class MemberSlot {
   ~MemberSlot();
 
   std::size_t member() const { return member_; }
-  // C N D T L O, or X for null, as Value::kind.
+  // C N D T L O, X for null, U for undefined, as Value::kind.
   char kind() const;
   bool isText() const { return tag_ == Tag::kShortText || tag_ == Tag::kLongText; }
   bool isNumber() const { return tag_ == Tag::kNumber; }
@@ -58,6 +60,7 @@ class MemberSlot {
     kDateTime,
     kLogical,
     kNull,
+    kUndefined,
     kObject
   };
   static constexpr std::size_t kShortText = 16;

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 #include "base/config.h"
 #include "base/error.h"
 #include "base/latin1.h"
@@ -97,10 +99,50 @@ ObjectIndex::ObjectIndex(const std::filesystem::path& table) {
   }
 }
 
-std::shared_ptr<const SdtClassRows> ObjectIndex::classRows(const SdtClassDef& cls) {
+namespace {
+
+// Every set of bound rows made in the process, by class; never freed, as
+// objects hold a plain pointer to theirs (made on purpose, so that objects,
+// which are many, carry no shared count).
+std::unordered_map<const SdtClassDef*, std::vector<std::unique_ptr<const SdtClassRows>>>&
+boundRowsPool() {
+  static auto* pool = new std::unordered_map<const SdtClassDef*,
+                                             std::vector<std::unique_ptr<const SdtClassRows>>>();
+  return *pool;
+}
+
+bool sameRow(const SdtRow& a, const SdtRow& b) {
+  return a.member == b.member && a.padre == b.padre && a.member_type == b.member_type &&
+         a.is_list == b.is_list && a.item_element == b.item_element && a.element == b.element &&
+         a.include == b.include && a.digits.total == b.digits.total &&
+         a.digits.fraction == b.digits.fraction;
+}
+
+// The rest of a bound row follows from its row and the class.
+bool sameRows(const SdtClassRows& a, const SdtClassRows& b) {
+  return std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), b.rows.end(),
+                    [](const SdtClassRows::Bound& x, const SdtClassRows::Bound& y) {
+                      return sameRow(x.row, y.row);
+                    });
+}
+
+// The rows kept for the class equal to these, or these kept.
+const SdtClassRows* kept(std::unique_ptr<SdtClassRows> rows) {
+  auto& sets = boundRowsPool()[rows->cls];
+  for (const auto& set : sets) {
+    if (sameRows(*set, *rows)) return set.get();
+  }
+  sets.push_back(std::move(rows));
+  return sets.back().get();
+}
+
+}  // namespace
+
+const SdtClassRows& ObjectIndex::classRows(const SdtClassDef& cls) {
   auto found = bound_.find(&cls);
-  if (found != bound_.end()) return found->second;
-  auto rows = std::make_shared<SdtClassRows>();
+  if (found != bound_.end()) return *found->second;
+  auto rows = std::make_unique<SdtClassRows>();
+  rows->cls = &cls;
   auto padre = by_padre_.find(std::string(trimRight(cls.key)));
   if (padre != by_padre_.end()) {
     for (std::size_t i : padre->second) {
@@ -126,8 +168,9 @@ std::shared_ptr<const SdtClassRows> ObjectIndex::classRows(const SdtClassDef& cl
       rows->rows.push_back(std::move(b));
     }
   }
-  bound_.emplace(&cls, rows);
-  return rows;
+  const SdtClassRows* shared = kept(std::move(rows));
+  bound_.emplace(&cls, shared);
+  return *shared;
 }
 
 ObjectIndex& objectIndex() {

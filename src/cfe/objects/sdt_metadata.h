@@ -16,8 +16,9 @@
 //
 // The table is read once per process, by the first data object constructed
 // (objectIndex()), from the file named by the setting SdtData, else
-// _sdtdata.dbf beside libkex. dropObjectIndex() (xBye) releases it; the next
-// construction reads it again. A missing or damaged table is kex::Error(kIo).
+// _sdtdata.dbf beside libkex. dropObjectIndex() (xBye) releases it (the
+// classes' bound rows stay, see SdtClassRows); the next construction reads
+// it again. A missing or damaged table is kex::Error(kIo).
 #pragma once
 
 #include <filesystem>
@@ -43,8 +44,11 @@ struct SdtRow {
   DecimalDigits digits;
 };
 
-// The rows of one class, bound to its members.
+// The rows of one class, bound to its members. Bound rows live for the
+// process (objects made before xBye keep theirs); a class bound again to
+// the same rows shares them, so reading the table again costs nothing.
 struct SdtClassRows {
+  const SdtClassDef* cls = nullptr;
   struct Bound {
     SdtRow row;
     long member = -1;                         // -1: the class has no such member
@@ -66,12 +70,12 @@ class ObjectIndex {
   const std::vector<SdtRow>& rows() const { return rows_; }
   // The rows whose padre equals the class's key, bound to its members;
   // made once per class and shared by its objects, which never change them.
-  std::shared_ptr<const SdtClassRows> classRows(const SdtClassDef& cls);
+  const SdtClassRows& classRows(const SdtClassDef& cls);
 
  private:
   std::vector<SdtRow> rows_;
   std::unordered_map<std::string, std::vector<std::size_t>> by_padre_;
-  std::unordered_map<const SdtClassDef*, std::shared_ptr<const SdtClassRows>> bound_;
+  std::unordered_map<const SdtClassDef*, const SdtClassRows*> bound_;
 };
 
 // The process-wide index, read on first use.

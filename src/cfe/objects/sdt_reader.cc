@@ -78,7 +78,7 @@ void SdtReader::openRow(xsdt& object, bool fresh, const SdtClassRows::Bound& b,
                         const XmlStartTag& tag) {
   if (b.member < 0) return;
   const auto i = static_cast<std::size_t>(b.member);
-  const MemberKind kind = object.cls_->members[i].kind;
+  const MemberKind kind = object.rows_->cls->members[i].kind;
   if (kind != MemberKind::kObject && kind != MemberKind::kList) {
     Reader& r = push(Role::kMember, fresh);
     r.object = &object;
@@ -175,8 +175,8 @@ void SdtReader::addItem(sdtCollection& list, bool fresh, const Value& item) {
   if (!fresh) {
     const auto slots = list.slots_.size();
     const auto next = static_cast<std::size_t>(list.count_);
-    list_undo_.push_back(
-        {&list, list.count_, list.tope_, slots, next < slots ? list.slots_[next] : Value()});
+    list_undo_.push_back({&list, list.count_, list.tope_, slots,
+                          next < slots ? list.slots_[next].value() : Value()});
   }
   list.add(item);
 }
@@ -186,9 +186,10 @@ void SdtReader::undo() {
     sdtCollection& list = *u->list;
     const auto next = static_cast<std::size_t>(u->count);
     if (next < u->slots) {
-      list.slots_[next] = u->replaced;
+      list.slots_[next] = MemberSlot(0, u->replaced);
     } else {
-      list.slots_.resize(u->slots);
+      list.slots_.erase(list.slots_.begin() + static_cast<std::ptrdiff_t>(u->slots),
+                        list.slots_.end());
     }
     list.count_ = u->count;
     list.tope_ = u->tope;

@@ -145,7 +145,7 @@ std::string sdtNumberText(double n) {
   if (std::fabs(n) < 1e15 && n == std::trunc(n)) {
     end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(n)).ptr;
   } else {
-    end = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::fixed, 6).ptr;
+    end = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::fixed, kSdtDecimals).ptr;
     while (end > buf && end[-1] == '0') --end;
     if (end > buf && end[-1] == '.') --end;
   }
@@ -158,23 +158,22 @@ std::shared_ptr<xsdt> xsdt::create(std::string_view class_name) {
 }
 
 xsdt::xsdt(const SdtClassDef& cls)
-    : cls_(&cls),
-      rows_(objectIndex().classRows(cls)),
+    : rows_(&objectIndex().classRows(cls)),
       xmlname_(tableName(cls.element)),
       xmlnspace_(tableName(cls.ns)) {}
 
 std::size_t xsdt::lastrec() const { return rows_->rows.size(); }
 
 long xsdt::indexOf(std::string_view member) const {
-  long i = cls_->memberIndex(member);  // the usual case: a lower-case name as declared
-  return i >= 0 ? i : cls_->memberIndex(lower(trim(member)));
+  long i = rows_->cls->memberIndex(member);  // the usual case: a lower-case name as declared
+  return i >= 0 ? i : rows_->cls->memberIndex(lower(trim(member)));
 }
 
 long xsdt::requireIndex(std::string_view member) const {
   long i = indexOf(member);
   if (i < 0) {
     throw Error(ErrorKind::kArgument,
-                cls_->name + " no tiene el miembro " + std::string(trim(member)));
+                rows_->cls->name + " no tiene el miembro " + std::string(trim(member)));
   }
   return i;
 }
@@ -182,7 +181,7 @@ long xsdt::requireIndex(std::string_view member) const {
 // The metadata row's name, shared with the class table when it is the
 // member's own there (the usual case), else a copy.
 SdtName xsdt::elementNameOf(std::size_t member) const {
-  const SdtMemberDef& m = cls_->members[member];
+  const SdtMemberDef& m = rows_->cls->members[member];
   const std::string& declared = m.kind == MemberKind::kList ? m.item_element : m.element;
   for (const auto& b : rows_->rows) {
     if (b.member == static_cast<long>(member)) {
@@ -195,12 +194,12 @@ SdtName xsdt::elementNameOf(std::size_t member) const {
 
 Value xsdt::valueOf(std::size_t i) const {
   const MemberSlot* slot = members_.find(i);
-  return slot != nullptr ? slot->value() : initialValue(cls_->members[i].kind);
+  return slot != nullptr ? slot->value() : initialValue(rows_->cls->members[i].kind);
 }
 
 const MemberSlot& xsdt::slotOf(std::size_t i) const {
   const MemberSlot* slot = members_.find(i);
-  return slot != nullptr ? *slot : initialSlot(cls_->members[i].kind);
+  return slot != nullptr ? *slot : initialSlot(rows_->cls->members[i].kind);
 }
 
 const ObjectRef* xsdt::madeAt(std::size_t i) const {
@@ -210,7 +209,7 @@ const ObjectRef* xsdt::madeAt(std::size_t i) const {
 
 ObjectRef xsdt::objectAt(std::size_t i) const {
   if (const ObjectRef* made = madeAt(i)) return *made;
-  const SdtMemberDef& m = cls_->members[i];
+  const SdtMemberDef& m = rows_->cls->members[i];
   if (m.kind == MemberKind::kObject) {
     auto obj = std::make_shared<xsdt>(classOf(m.item_class));
     obj->shareXmlname(elementNameOf(i));
@@ -232,43 +231,43 @@ bool xsdt::has(std::string_view member) const { return indexOf(member) >= 0; }
 
 char xsdt::kind(std::string_view member) const {
   long i = requireIndex(member);
-  MemberKind k = cls_->members[static_cast<std::size_t>(i)].kind;
+  MemberKind k = rows_->cls->members[static_cast<std::size_t>(i)].kind;
   if (k == MemberKind::kObject || k == MemberKind::kList) return 'O';
   return slotOf(static_cast<std::size_t>(i)).kind();
 }
 
 Value xsdt::get(std::string_view member) {
   auto i = static_cast<std::size_t>(requireIndex(member));
-  MemberKind k = cls_->members[i].kind;
+  MemberKind k = rows_->cls->members[i].kind;
   if (k == MemberKind::kObject || k == MemberKind::kList) return Value(objectAt(i));
   return valueOf(i);
 }
 
 void xsdt::set(std::string_view member, const Value& value) {
   auto i = static_cast<std::size_t>(requireIndex(member));
-  const SdtMemberDef& m = cls_->members[i];
+  const SdtMemberDef& m = rows_->cls->members[i];
   if (m.kind == MemberKind::kObject) {
     auto obj = value.as<xsdt>();
     if (!obj || &obj->classDef() != &classOf(m.item_class)) {
       throw Error(ErrorKind::kArgument,
-                  cls_->name + "." + m.name + " solo admite un objeto " + m.item_class);
+                  rows_->cls->name + "." + m.name + " solo admite un objeto " + m.item_class);
     }
     obj->shareXmlname(elementNameOf(i));
     members_.set(i, value);
     return;
   }
   if (m.kind == MemberKind::kList) {
-    throw Error(ErrorKind::kArgument, cls_->name + "." + m.name + " es una lista");
+    throw Error(ErrorKind::kArgument, rows_->cls->name + "." + m.name + " es una lista");
   }
   if (value.isObject() || value.isUndefined()) {
-    throw Error(ErrorKind::kArgument, cls_->name + "." + m.name + " no admite un objeto");
+    throw Error(ErrorKind::kArgument, rows_->cls->name + "." + m.name + " no admite un objeto");
   }
   members_.set(i, value);
 }
 
 std::shared_ptr<xsdt> xsdt::object(std::string_view member) {
   long i = indexOf(member);
-  if (i < 0 || cls_->members[static_cast<std::size_t>(i)].kind != MemberKind::kObject) {
+  if (i < 0 || rows_->cls->members[static_cast<std::size_t>(i)].kind != MemberKind::kObject) {
     return nullptr;
   }
   return std::static_pointer_cast<xsdt>(objectAt(static_cast<std::size_t>(i)));
@@ -276,7 +275,7 @@ std::shared_ptr<xsdt> xsdt::object(std::string_view member) {
 
 std::shared_ptr<sdtCollection> xsdt::list(std::string_view member) {
   long i = indexOf(member);
-  if (i < 0 || cls_->members[static_cast<std::size_t>(i)].kind != MemberKind::kList) {
+  if (i < 0 || rows_->cls->members[static_cast<std::size_t>(i)].kind != MemberKind::kList) {
     return nullptr;
   }
   return std::static_pointer_cast<sdtCollection>(objectAt(static_cast<std::size_t>(i)));
@@ -287,7 +286,7 @@ void xsdt::Clear() {
     if (b.member < 0) continue;
     auto i = static_cast<std::size_t>(b.member);
     const ObjectRef* made = madeAt(i);
-    switch (cls_->members[i].kind) {
+    switch (rows_->cls->members[i].kind) {
       case MemberKind::kObject:
         if (made != nullptr) std::static_pointer_cast<xsdt>(*made)->Clear();
         break;
@@ -296,7 +295,7 @@ void xsdt::Clear() {
         break;
       default:
         if (const MemberSlot* v = members_.find(i)) {
-          Value empty = emptyLike(*v, cls_->members[i].kind);
+          Value empty = emptyLike(*v, rows_->cls->members[i].kind);
           if (empty.isNull()) {
             members_.erase(i);
           } else {
@@ -350,8 +349,8 @@ void writeList(XmlWriter& w, const SdtClassRows::Bound& b, const sdtCollection& 
 
 void xsdt::writeTo(XmlWriter& w, bool root) const {
   w.startElement(*xmlname_);
-  if (cls_->version_member >= 0) {
-    const MemberSlot& v = slotOf(static_cast<std::size_t>(cls_->version_member));
+  if (rows_->cls->version_member >= 0) {
+    const MemberSlot& v = slotOf(static_cast<std::size_t>(rows_->cls->version_member));
     w.attribute("version", v.text());
   }
   if (root) w.attribute("xmlns", *xmlnspace_);
@@ -359,7 +358,7 @@ void xsdt::writeTo(XmlWriter& w, bool root) const {
   for (const auto& b : rows_->rows) {
     if (!b.written || b.member < 0) continue;
     const auto i = static_cast<std::size_t>(b.member);
-    switch (cls_->members[i].kind) {
+    switch (rows_->cls->members[i].kind) {
       case MemberKind::kList:
         if (const ObjectRef* made = madeAt(i)) {
           writeList(w, b, static_cast<const sdtCollection&>(**made));
@@ -381,8 +380,8 @@ void xsdt::writeTo(XmlWriter& w, bool root) const {
 // A class without rows that wraps one list writes that list's items, when
 // its first contained object is the list.
 void xsdt::writeWrappedListOnly(XmlWriter& w) const {
-  for (std::size_t i = 0; i < cls_->members.size(); ++i) {
-    MemberKind k = cls_->members[i].kind;
+  for (std::size_t i = 0; i < rows_->cls->members.size(); ++i) {
+    MemberKind k = rows_->cls->members[i].kind;
     if (k != MemberKind::kObject && k != MemberKind::kList) continue;
     if (const ObjectRef* made = madeAt(i); k == MemberKind::kList && made != nullptr) {
       static_cast<const sdtCollection&>(**made).writeItems(w, false);
@@ -397,9 +396,12 @@ namespace {
 std::size_t valueBound(const SdtRow& row, const MemberSlot& v, bool root) {
   const bool include = row.include;
   if (v.isNumber()) {
-    return v.number() == 0 && !include ? 0 : xmlElementBound(row.element, kXmlNumberBound);
+    if (v.number() == 0 && !include) return 0;
+    const int fraction = row.digits.fraction >= 0 ? row.digits.fraction : kSdtDecimals;
+    return xmlElementBound(row.element, xmlNumberBound(v.number(), fraction));
   }
-  if (v.isDate() || v.isDateTime()) return xmlElementBound(row.element, kXmlNumberBound);
+  if (v.isDate()) return xmlElementBound(row.element, dateText(Date()).size());
+  if (v.isDateTime()) return xmlElementBound(row.element, dateTimeText(DateTime()).size());
   if (v.isText()) {
     const bool written = !blank(v.text()) || (root && include);
     return written ? xmlElementBound(row.element, xmlTextBound(v.text())) : 0;
@@ -414,6 +416,15 @@ std::size_t listBound(const SdtClassRows::Bound& b, const sdtCollection& list) {
 }
 
 }  // namespace
+
+std::size_t xmlNumberBound(double n, int fraction_digits) {
+  if (!std::isfinite(n)) return 32;  // never written as digits
+  std::size_t digits = 1;
+  for (double a = std::fabs(n); a >= 10; a /= 10) ++digits;
+  const std::size_t fraction =
+      fraction_digits > 0 ? 1 + static_cast<std::size_t>(fraction_digits) : 0;
+  return (n < 0 ? 1 : 0) + digits + fraction;
+}
 
 std::size_t xmlTextBound(std::string_view latin1) {
   std::size_t n = latin1.size();
@@ -441,15 +452,15 @@ std::size_t xmlTextBound(std::string_view latin1) {
 // count six bytes a character, the most a character reference takes.
 std::size_t xsdt::xmlSizeBound(bool root) const {
   std::size_t n = xmlElementBound(*xmlname_, 0);
-  if (cls_->version_member >= 0) {
-    n += 11 + 6 * slotOf(static_cast<std::size_t>(cls_->version_member)).text().size();
+  if (rows_->cls->version_member >= 0) {
+    n += 11 + 6 * slotOf(static_cast<std::size_t>(rows_->cls->version_member)).text().size();
   }
   if (root) n += 9 + 6 * xmlnspace_->size();
   if (!root && rows_->rows.empty()) n += wrappedListOnlyBound();
   for (const auto& b : rows_->rows) {
     if (!b.written || b.member < 0) continue;
     const auto i = static_cast<std::size_t>(b.member);
-    switch (cls_->members[i].kind) {
+    switch (rows_->cls->members[i].kind) {
       case MemberKind::kList:
         if (const ObjectRef* made = madeAt(i)) {
           n += listBound(b, static_cast<const sdtCollection&>(**made));
@@ -468,8 +479,8 @@ std::size_t xsdt::xmlSizeBound(bool root) const {
 }
 
 std::size_t xsdt::wrappedListOnlyBound() const {
-  for (std::size_t i = 0; i < cls_->members.size(); ++i) {
-    MemberKind k = cls_->members[i].kind;
+  for (std::size_t i = 0; i < rows_->cls->members.size(); ++i) {
+    MemberKind k = rows_->cls->members[i].kind;
     if (k != MemberKind::kObject && k != MemberKind::kList) continue;
     if (const ObjectRef* made = madeAt(i); k == MemberKind::kList && made != nullptr) {
       return static_cast<const sdtCollection&>(**made).itemsSizeBound(false);
@@ -509,8 +520,8 @@ std::string xsdt::toXml() const {
 
 bool xsdt::esNulo() const {
   if (rows_->rows.empty()) {
-    for (std::size_t i = 0; i < cls_->members.size(); ++i) {
-      MemberKind k = cls_->members[i].kind;
+    for (std::size_t i = 0; i < rows_->cls->members.size(); ++i) {
+      MemberKind k = rows_->cls->members[i].kind;
       if (k == MemberKind::kObject) return true;
       if (k == MemberKind::kList) {
         const ObjectRef* made = madeAt(i);
@@ -524,7 +535,7 @@ bool xsdt::esNulo() const {
     auto i = static_cast<std::size_t>(b.member);
     const MemberSlot* v = members_.find(i);
     if (v == nullptr) continue;  // the initial value: empty, and nothing made
-    switch (cls_->members[i].kind) {
+    switch (rows_->cls->members[i].kind) {
       case MemberKind::kList:
         if (v->isObject() && static_cast<const sdtCollection&>(*v->object()).count() > 0) {
           return false;
@@ -580,7 +591,7 @@ void xsdt::readChild(const xmlNode* child, std::size_t row_index) {
   const SdtClassRows::Bound& b = rows_->rows[row_index];
   if (b.member < 0) return;
   auto i = static_cast<std::size_t>(b.member);
-  switch (cls_->members[i].kind) {
+  switch (rows_->cls->members[i].kind) {
     case MemberKind::kList: {
       auto list = std::static_pointer_cast<sdtCollection>(objectAt(i));
       if (b.row.element == b.row.item_element) {
@@ -703,7 +714,7 @@ Value xsdt::FromXmlText(std::string_view xml) {
   return reported(read, warning);
 }
 
-std::shared_ptr<xsdt> xsdt::New() const { return std::make_shared<xsdt>(*cls_); }
+std::shared_ptr<xsdt> xsdt::New() const { return std::make_shared<xsdt>(*rows_->cls); }
 
 std::shared_ptr<xsdt> xsdt::clone() const {
   auto copy = New();
@@ -712,14 +723,14 @@ std::shared_ptr<xsdt> xsdt::clone() const {
 }
 
 void xsdt::CopyTo(xsdt& target) const {
-  if (target.cls_ != cls_) {
-    throw Error(ErrorKind::kArgument,
-                "CopyTo: " + std::string(target.className()) + " no es de la clase " + cls_->name);
+  if (target.rows_->cls != rows_->cls) {
+    throw Error(ErrorKind::kArgument, "CopyTo: " + std::string(target.className()) +
+                                          " no es de la clase " + rows_->cls->name);
   }
   for (const auto& b : rows_->rows) {
     if (b.member < 0) continue;
     auto i = static_cast<std::size_t>(b.member);
-    switch (cls_->members[i].kind) {
+    switch (rows_->cls->members[i].kind) {
       case MemberKind::kObject:
         // Neither made yet: both hold the initial values already.
         if (madeAt(i) == nullptr && target.madeAt(i) == nullptr) break;

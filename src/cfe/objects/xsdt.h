@@ -76,14 +76,14 @@ class xsdt : public Object {
   static std::shared_ptr<xsdt> create(std::string_view class_name);
   explicit xsdt(const SdtClassDef& cls);
 
-  std::string_view className() const override { return cls_->name; }
-  const SdtClassDef& classDef() const { return *cls_; }
+  std::string_view className() const override { return rows_->cls->name; }
+  const SdtClassDef& classDef() const { return *rows_->cls; }
 
   const std::string& xmlname() const { return *xmlname_; }
   void setXmlname(std::string name) { xmlname_ = ownName(std::move(name)); }
   const std::string& xmlnspace() const { return *xmlnspace_; }
   void setXmlnspace(std::string ns) { xmlnspace_ = ownName(std::move(ns)); }
-  const std::string& sdtid() const { return cls_->key; }
+  const std::string& sdtid() const { return rows_->cls->key; }
   // The number of metadata rows of the class (_lastrec).
   std::size_t lastrec() const;
 
@@ -132,17 +132,15 @@ class xsdt : public Object {
   // Writes this object's element (toString's text) into an open writer.
   void writeTo(XmlWriter& writer, bool root) const;
   // The bytes writeTo writes, or a little more: toXml and toString reserve
-  // them, so that the text is never moved (and held twice) as it grows. A
-  // number counts for the longest one its type usually gives; a longer one
-  // only makes the text grow.
+  // them, so that the text is never moved (and held twice) as it grows.
   std::size_t xmlSizeBound(bool root) const;
 
  private:
   friend class SdtReader;
   friend class sdtCollection;  // gives its items its own element name
 
-  const SdtClassDef* cls_;
-  std::shared_ptr<const SdtClassRows> rows_;
+  // The class's rows, and through them the class: both live for the process.
+  const SdtClassRows* rows_;
   SdtName xmlname_;
   SdtName xmlnspace_;
   // The members set; nested objects and lists are made on first use (no
@@ -174,6 +172,8 @@ class xsdt : public Object {
   static bool plainItemRead(const SdtClassRows::Bound& row, std::string text, Value& out);
 };
 
+// The decimals at most of a number whose schema type gives none.
+inline constexpr int kSdtDecimals = 6;
 // The text form of a number in the XML written: up to six decimals,
 // trailing zeros and point dropped ("12.5", "3", "-0.25").
 std::string sdtNumberText(double n);
@@ -185,7 +185,8 @@ std::size_t xmlTextBound(std::string_view latin1);
 inline std::size_t xmlElementBound(const std::string& name, std::size_t content) {
   return 2 * name.size() + 5 + content;
 }
-// The length a number or date member's text is counted for.
-inline constexpr std::size_t kXmlNumberBound = 24;
+// The length of a number's text with at most `fraction_digits` decimals
+// (sign, integer digits, point), or a little more.
+std::size_t xmlNumberBound(double n, int fraction_digits);
 
 }  // namespace kex::cfe
