@@ -172,21 +172,10 @@ Result<std::string> bareAddress(const std::vector<Token>& tokens, std::string_vi
 
 constexpr std::size_t kLongestName = 256;
 
-// The name with its line breaks as blanks, as the encoding would turn them,
-// so that the choice between atoms, quotes and encoded words sees the text
-// that is written.
-std::string oneLineName(std::string_view name) {
-  std::string line(name);
-  for (char& c : line) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  return line;
-}
-
 // Whether the header writes the name as RFC 2047 encoded words, which fold
 // between them at any length.
 bool goesAsEncodedWords(std::string_view name) {
-  const std::string line = oneLineName(name);
+  const std::string line = oneLine(name);
   return encodeHeaderText(line, HeaderTextPlace::kPhrase) != line;
 }
 
@@ -298,7 +287,10 @@ Result<MailAddress> parseMailbox(std::string_view latin1) {
 
 std::string formatMailbox(const MailAddress& mailbox) {
   if (mailbox.name.empty()) return mailbox.address;
-  const std::string name = oneLineName(mailbox.name);
+  // Line breaks go as blanks first, as the encoding would turn them, so
+  // that the choice between atoms, quotes and encoded words sees the text
+  // that is written.
+  const std::string name = oneLine(mailbox.name);
   const std::string encoded = encodeHeaderText(name, HeaderTextPlace::kPhrase);
   const std::string phrase = encoded != name ? encoded : plainPhrase(name) ? name : quoted(name);
   return phrase + " <" + mailbox.address + ">";

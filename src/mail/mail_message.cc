@@ -15,14 +15,6 @@ namespace {
 constexpr std::size_t kMaxLine = 76;  // RFC 2045 6.7: encoded lines of at most 76 characters
 constexpr char kHex[] = "0123456789ABCDEF";
 
-std::string oneLine(std::string_view value) {
-  std::string text(value);
-  for (char& c : text) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  return text;
-}
-
 // A text with bytes outside printable ASCII goes as encoded words; so does
 // one holding "=?", which a mail reader would otherwise take for the start
 // of an encoded word of its own (RFC 2047 section 6.1) and decode.
@@ -49,6 +41,14 @@ std::string newBoundary() {
 }
 
 }  // namespace
+
+std::string oneLine(std::string_view text) {
+  std::string line(text);
+  for (char& c : line) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return line;
+}
 
 std::string encodeHeaderText(std::string_view latin1, HeaderTextPlace place) {
   const std::string text = oneLine(latin1);

@@ -37,6 +37,9 @@ struct MailMessage {
 // display name, where RFC 2047 5(3) also keeps "." out of the bare letters.
 enum class HeaderTextPlace { kText, kPhrase };
 
+// The text with its line breaks as blanks, as one header line holds it.
+std::string oneLine(std::string_view text);
+
 // A header value as encoded words when it holds bytes outside printable
 // ASCII or a text a mail reader would take for an encoded word ("=?"), else
 // the value itself.
