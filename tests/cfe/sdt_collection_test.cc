@@ -55,6 +55,16 @@ TEST(SdtCollectionTest, AddedObjectsTakeTheListsElementName) {
   Value l = line("A");
   list.add(l);
   EXPECT_EQ(l.as<xsdt>()->xmlname(), "Item");
+
+  // A name given keeps for an item that outlives its list.
+  auto kept = xsdt::create("dgi_Item_Det_Fact");
+  kept->set("nrolindet", Value(1));
+  {
+    sdtCollection other;
+    other.setXmlname(std::string("Lin") + "ea");
+    other.add(Value(ObjectRef(kept)));
+  }
+  EXPECT_EQ(kept->toString().find("<Linea><NroLinDet>1</NroLinDet>"), 0u) << kept->toString();
 }
 
 // A slot keeps whatever was stored into it, of any kind and length, and

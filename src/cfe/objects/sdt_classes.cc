@@ -1,7 +1,9 @@
 #include "cfe/objects/sdt_classes.h"
 
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <unordered_set>
 
 #include "base/error.h"
 #include "base/latin1.h"
@@ -130,11 +132,16 @@ std::vector<SdtClassDef> parseSdtClassSource(std::string_view text) {
   return classes;
 }
 
-// The aliasing constructor with no owner: the pointer is shared without a
-// control block, since the class table outlives the objects.
-SdtName tableName(const std::string& text_of_class) { return SdtName(SdtName(), &text_of_class); }
+SdtName tableName(const std::string& text_of_class) { return &text_of_class; }
 
-SdtName ownName(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
+SdtName ownName(std::string text) {
+  // Never freed, so that a name outlives every object that carries it; the
+  // set's nodes do not move as it grows.
+  static auto* names = new std::unordered_set<std::string>();
+  static std::mutex guard;
+  const std::lock_guard<std::mutex> lock(guard);
+  return &*names->insert(std::move(text)).first;
+}
 
 const std::vector<SdtClassDef>& sdtClasses() {
   static const std::vector<SdtClassDef> classes = parseSdtClassSource(kSdtClassSource);

@@ -58,8 +58,10 @@ struct SdtClassDef {
 };
 
 // A name the data objects share: a text of the class table itself, which
-// lives as long as its class (no copy, no count), or a copy of their own.
-using SdtName = std::shared_ptr<const std::string>;
+// lives as long as its class, or a name given in its place, kept once for
+// the process however many objects carry it (names are element names and
+// namespaces, few and short). A plain pointer: objects are many and small.
+using SdtName = const std::string*;
 SdtName tableName(const std::string& text_of_class);
 SdtName ownName(std::string text);
 
