@@ -10,6 +10,7 @@
 
 #include "data/dbms.h"
 #include "data/server_plan.h"
+#include "repair/afixcdl1.h"
 
 namespace kex::bench {
 namespace {
@@ -162,13 +163,17 @@ long rawRepairLoop(const std::string& connection_string, const LoopSettings& set
   RawConnection db(connection_string, settings.attributes);
   db.server_plans = settings.server_plans;
   g_postgres = connection_string.find("SQLite") == std::string::npos;
-  // Document scan, ten rows per block, column-wise bound.
+  // The document scan in the run's blocks (its statement and block size),
+  // ten rows per fetch, column-wise bound. Parameters: the block's first
+  // possible date, the date after which every document counts, the last
+  // key read.
   constexpr int kBlock = 10;
+  static_assert(repair::kScanBlock % kBlock == 0, "a block ends at the end of a fetch");
   if (settings.scan_cursor) db.serverCursor(true);
   SQLHSTMT docs = db.prepare(
-      "SELECT CDocuTip, CDocuFchEm, CDocuNro, Nro_acreed, CDocuStatu FROM CDOCUM WHERE "
-      "CDocuFchEm >= ? ORDER BY CDocuFchEm ",
-      settings.scan_cursor ? std::vector<std::string>{} : std::vector<std::string>{"::date"});
+      std::string(repair::sql::kDocuments),
+      settings.scan_cursor ? std::vector<std::string>{}
+                           : std::vector<std::string>{"::date", "::date", "", "::int4", "::int4"});
   SQLSetStmtAttr(docs, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0);
   SQLULEN fetched = 0;
   SQLSetStmtAttr(docs, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
@@ -182,9 +187,18 @@ long rawRepairLoop(const std::string& connection_string, const LoopSettings& set
   SQLBindCol(docs, 3, SQL_C_SLONG, d_nro, 0, i_nro);
   SQLBindCol(docs, 4, SQL_C_SLONG, d_acr, 0, i_acr);
   SQLBindCol(docs, 5, SQL_C_SSHORT, d_sta, 0, i_sta);
-  char start[11] = "2025-07-01";
-  SQLLEN start_len = 10;
-  bindDate(docs, 1, start, &start_len);
+  // The first block: from the start date, every document after the day
+  // before it; the key is empty, as the run leaves it.
+  char from[11] = "2025-07-01", after[11] = "2025-06-30";
+  SQLLEN from_len = 10, after_len = 10;
+  char k_tip[8] = "";
+  SQLLEN k_tip_len = SQL_NTS;
+  SQLINTEGER k_nro = 0, k_acr = 0;
+  bindDate(docs, 1, from, &from_len);
+  bindDate(docs, 2, after, &after_len);
+  bindText(docs, 3, k_tip, &k_tip_len, 7);
+  bindLong(docs, 4, &k_nro, 7);
+  bindLong(docs, 5, &k_acr, 6);
   if (settings.scan_cursor) db.serverCursor(false);
 
   // The line list of one document.
@@ -257,14 +271,29 @@ long rawRepairLoop(const std::string& connection_string, const LoopSettings& set
   bindShort(upd, 5, &p_lin, 3);
 
   long repaired = 0;
-  if (settings.scan_cursor) db.serverCursor(true);
-  check(SQLExecute(docs), SQL_HANDLE_STMT, docs, "scan");
-  if (settings.scan_cursor) db.serverCursor(false);
+  int read_in_block = repair::kScanBlock;  // the first block is run as a next one
   for (;;) {
+    if (read_in_block == repair::kScanBlock) {
+      SQLFreeStmt(docs, SQL_CLOSE);
+      if (settings.scan_cursor) db.serverCursor(true);
+      check(SQLExecute(docs), SQL_HANDLE_STMT, docs, "scan");
+      if (settings.scan_cursor) db.serverCursor(false);
+      read_in_block = 0;
+    }
     const SQLRETURN rc = SQLFetch(docs);
     if (rc == SQL_NO_DATA) break;
     check(rc, SQL_HANDLE_STMT, docs, "scan fetch");
     for (SQLULEN d = 0; d < fetched; ++d) {
+      // After a full block the next one follows this document: its date,
+      // its key with the type's trailing blanks left out, as the run sends it.
+      if (++read_in_block == repair::kScanBlock) {
+        std::memcpy(from, d_fch[d], 10);
+        std::memcpy(after, d_fch[d], 10);
+        copyText(k_tip, d_tip[d], 7);
+        for (int end = 7; end > 0 && k_tip[end - 1] == ' '; --end) k_tip[end - 1] = 0;
+        k_nro = d_nro[d];
+        k_acr = d_acr[d];
+      }
       if (d_sta[d] < 0) continue;
       copyText(p_tip, d_tip[d], 7);
       p_nro = d_nro[d];

@@ -1,12 +1,13 @@
 // The two baselines of the repair benchmark, written straight against ODBC.
 //
 // rawRepairLoop issues the repair run's statements in the run's order (the
-// document scan fetched 10 rows at a time, as one execution where the run
-// reads it in blocks of 2000 documents; per document the line list; per line
-// the read for update, the product lookup and the update; the read closed
-// after each line; one commit), with prepared statements and bound buffers:
-// the fastest this access pattern can go. setBasedRepair does the same repair in
-// one UPDATE: the database's own limit.
+// document scan in the run's blocks of kScanBlock documents, with its
+// statement text, each block fetched 10 rows at a time; per document the
+// line list; per line the read for update, the product lookup and the
+// update; the read closed after each line; one commit), with prepared
+// statements and bound buffers: the fastest this access pattern can go, so
+// that the run's ratio to it is the run's own work. setBasedRepair does the
+// same repair in one UPDATE: the database's own limit.
 #pragma once
 
 #include <string>
