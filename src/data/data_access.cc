@@ -15,19 +15,26 @@ namespace {
 
 // Handles count up for the life of the process, so that a handle kept from
 // before the layer was ended never names a later connection or statement.
-// Slots are indexed by handle and never reused (a slot ended is empty).
+// Slots are indexed by handle and never reused (a slot ended is empty);
+// slot 0, made with the first connection or statement, is never used.
 struct Layer {
-  std::vector<std::unique_ptr<Connection>> connections{1};  // slot 0 unused
-  std::vector<std::unique_ptr<Statement>> statements{1};
-  std::vector<int> statement_connection{0};             // by statement handle
-  std::map<std::pair<int, std::string>, int> declared;  // (connection, id) -> handle
+  std::vector<std::unique_ptr<Connection>> connections;
+  std::vector<std::unique_ptr<Statement>> statements;
+  std::vector<int> statement_connection;  // by statement handle
   int default_handle = -1;
   bool connected = false;
 };
 
-Layer& layer() {
-  static Layer l;
-  return l;
+// Initialised before any code runs (constinit), so that the handle look-up
+// behind every call needs no guard of a function-local static.
+constinit Layer g_layer;
+
+Layer& layer() { return g_layer; }
+
+// (connection, id) -> handle; looked up only to declare a statement.
+std::map<std::pair<int, std::string>, int>& declared() {
+  static std::map<std::pair<int, std::string>, int> map;
+  return map;
 }
 
 template <class T>
@@ -49,14 +56,15 @@ int connectionOf(int handle) {
   return layer().statement_connection[static_cast<std::size_t>(handle)];
 }
 
-// A call on a statement inside the lock-retry loop.
+// A call on a statement inside the lock-retry loop. The statement is looked
+// up once: only a lock conflict repeats the call, and nothing between two
+// attempts can end the statement (a fatal error throws out of the loop).
 template <class Call>
 int retried(int handle, Call&& call) {
-  const int conn = connectionOf(handle);
-  return lockRetry(conn, [&] {
-    Statement* s = statement(handle);
-    return s ? call(*s) : invalidStatement(handle);
-  });
+  Statement* s = statement(handle);
+  if (!s) return lockRetry(defaultHandle(), [&] { return invalidStatement(handle); });
+  const int conn = layer().statement_connection[static_cast<std::size_t>(handle)];
+  return lockRetry(conn, [&] { return call(*s); });
 }
 
 // A declaration step: not classified.
@@ -69,6 +77,7 @@ int declaring(int handle, Call&& call) {
 }  // namespace
 
 int addConnection() {
+  if (layer().connections.empty()) layer().connections.emplace_back();
   layer().connections.push_back(std::make_unique<Connection>());
   return static_cast<int>(layer().connections.size() - 1);
 }
@@ -84,7 +93,7 @@ void setConnected(bool connected) { layer().connected = connected; }
 void endDataAccess() {
   Layer& l = layer();
   // Statements first: their handles belong to the connections.
-  l.declared.clear();
+  declared().clear();
   for (auto& s : l.statements) s.reset();
   for (auto& c : l.connections) {
     if (c) c->disconnect();
@@ -101,8 +110,8 @@ bool isDeclared(int conn, std::string_view id, int& handle) {
   if (const Statement* s = statement(handle);
       s && layer().statement_connection[static_cast<std::size_t>(handle)] == conn && s->id() == id)
     return true;
-  const auto it = layer().declared.find({conn, std::string(id)});
-  if (it == layer().declared.end() || !statement(it->second)) return false;
+  const auto it = declared().find({conn, std::string(id)});
+  if (it == declared().end() || !statement(it->second)) return false;
   handle = it->second;
   return true;
 }
@@ -118,10 +127,14 @@ int declare(int conn, std::string_view owner, std::string_view id, std::string_v
                                        mode);
   const int rc = s->allocate();
   if (classify(rc, conn) != kStatusOk) return -1;
+  if (layer().statements.empty()) {
+    layer().statements.emplace_back();
+    layer().statement_connection.push_back(0);
+  }
   layer().statements.push_back(std::move(s));
   layer().statement_connection.push_back(conn);
   const int handle = static_cast<int>(layer().statements.size() - 1);
-  layer().declared[{conn, std::string(id)}] = handle;
+  declared()[{conn, std::string(id)}] = handle;
   return handle;
 }
 
@@ -209,10 +222,6 @@ int getColumn(int handle, int column, Value& value) {
   return declaring(handle, [&](Statement& s) { return s.getColumn(column, value); });
 }
 
-int Target::read(const Statement& s, int column) const {
-  return std::visit([&](auto* variable) { return s.getColumn(column, *variable); }, to_);
-}
-
 int bindColumns(int handle, const Targets& targets) {
   return declaring(handle, [&](Statement& s) {
     for (std::size_t i = 0; i < targets.size(); ++i)
@@ -225,12 +234,7 @@ int bindColumns(int handle, const Targets& targets) {
 }
 
 int getColumns(int handle, const Targets& targets) {
-  return declaring(handle, [&](Statement& s) {
-    int result = kRcOk;
-    for (std::size_t i = 0; i < targets.size(); ++i)
-      if (const int rc = targets[i].read(s, static_cast<int>(i + 1)); rc != kRcOk) result = rc;
-    return result;
-  });
+  return declaring(handle, [&](Statement& s) { return s.getColumns(targets); });
 }
 
 int markClosable(int handle) {

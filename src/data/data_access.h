@@ -124,11 +124,11 @@ class Target {
 
   CType type() const { return type_; }
   int width() const { return width_; }
-  // The current row's value of `column` of statement `s` into the variable.
-  int read(const Statement& s, int column) const;
+  using Variable = std::variant<std::string*, std::int16_t*, std::int32_t*, double*, Date*>;
+  const Variable& variable() const { return to_; }
 
  private:
-  std::variant<std::string*, std::int16_t*, std::int32_t*, double*, Date*> to_;
+  Variable to_;
   CType type_;
   int width_ = 0;
 };

@@ -1,29 +1,42 @@
 #include "data/statement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <regex>
+#include <variant>
 
 #include "base/latin1.h"
+#include "data/data_access.h"
 #include "data/server_plan.h"
 
 namespace kex::data {
 
 // Written digit by digit: the parameter of every line's update goes through
 // here, and a formatted print costs more than the rest of the call.
-std::string dateToSqlText(Date date) {
-  if (date.empty()) return "0001-01-01";
+void writeSqlDate(Date date, char (&out)[11]) {
+  if (date.empty()) {
+    std::memcpy(out, "0001-01-01", sizeof out);
+    return;
+  }
   const CivilDate c = date.civil();
-  std::string text = "0000-00-00";
-  auto put = [&](std::size_t end, int value, int digits) {
+  auto put = [&](int end, int value, int digits) {
     for (int i = 0; i < digits; ++i, value /= 10)
-      text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+      out[end - i] = static_cast<char>('0' + value % 10);
   };
   put(3, c.year, 4);
+  out[4] = '-';
   put(6, c.month, 2);
+  out[7] = '-';
   put(9, c.day, 2);
-  return text;
+  out[10] = '\0';
+}
+
+std::string dateToSqlText(Date date) {
+  char text[11];
+  writeSqlDate(date, text);
+  return std::string(text, 10);
 }
 
 namespace {
@@ -181,9 +194,36 @@ struct Statement::Parameter {
   }
   void setText(std::string_view s) {
     const std::size_t n = std::min(s.size(), text.size() - 1);
-    std::memcpy(text.data(), s.data(), n);
+    // An empty view may have no data at all (an all-blank text trimmed):
+    // memcpy from a null pointer is undefined even for no bytes.
+    if (n > 0) std::memcpy(text.data(), s.data(), n);
     text[n] = '\0';
     indicator = SQL_NTS;
+  }
+  // A date or text parameter: the date's ten characters (width 10 at least
+  // for a date; a narrower text takes what fits).
+  void setDate(Date d) {
+    char sql[11];
+    writeSqlDate(d, sql);
+    setText(std::string_view(sql, 10));
+  }
+  // A whole number as setNumber would set it, without the round trip
+  // through a double: only a short is clamped.
+  void setInteger(std::int32_t v) {
+    switch (type) {
+      case CType::kShort:
+        short_value = static_cast<SQLSMALLINT>(std::clamp<std::int32_t>(
+            v, std::numeric_limits<SQLSMALLINT>::min(), std::numeric_limits<SQLSMALLINT>::max()));
+        return;
+      case CType::kLong:
+        long_value = v;
+        return;
+      case CType::kDouble:
+      case CType::kDate:
+      case CType::kText:
+        break;
+    }
+    double_value = v;
   }
   // Only the bound buffer is written: the one the driver reads.
   void setNumber(double v) {
@@ -277,7 +317,7 @@ int Statement::bindParameter(int number, CType type, SqlType sql_type, int preci
   p->width = type == CType::kDate ? 10 : width;
   if (type == CType::kText || type == CType::kDate) {
     p->text.assign(static_cast<std::size_t>(p->width) + 1, '\0');
-    if (type == CType::kDate) p->setText(dateToSqlText(Date()));
+    if (type == CType::kDate) p->setDate(Date());
   }
   parameters_[number - 1] = std::move(p);
   return kRcOk;
@@ -292,7 +332,7 @@ int Statement::setParameter(int number, std::string_view text) {
   Parameter* p = parameter(number);
   if (!p) return sequenceError("Parameter not bound");
   if (p->type == CType::kDate) {
-    p->setText(dateToSqlText(dateFromSqlText(text)));
+    p->setDate(dateFromSqlText(text));
     return kRcOk;
   }
   if (p->type != CType::kText) return sequenceError("Text for a numeric parameter");
@@ -313,11 +353,15 @@ int Statement::setParameter(int number, double value) {
 }
 
 int Statement::setParameter(int number, std::int32_t value) {
-  return setParameter(number, static_cast<double>(value));
+  Parameter* p = parameter(number);
+  if (!p) return sequenceError("Parameter not bound");
+  if (!isNumeric(p->type)) return sequenceError("Number for a text or date parameter");
+  p->setInteger(value);
+  return kRcOk;
 }
 
 int Statement::setParameter(int number, std::int16_t value) {
-  return setParameter(number, static_cast<double>(value));
+  return setParameter(number, static_cast<std::int32_t>(value));
 }
 
 int Statement::setParameter(int number, Date date) {
@@ -325,7 +369,7 @@ int Statement::setParameter(int number, Date date) {
   if (!p) return sequenceError("Parameter not bound");
   if (p->type != CType::kDate && p->type != CType::kText)
     return sequenceError("Date for a numeric parameter");
-  p->setText(dateToSqlText(date));
+  p->setDate(date);
   return kRcOk;
 }
 
@@ -553,14 +597,28 @@ const Statement::Column* Statement::current(int column) const {
   return columns_[column - 1].get();
 }
 
-int Statement::getColumn(int column, std::string& text) const {
-  const Column* c = current(column);
-  if (!c) return kRcNoData;
-  const std::size_t width = static_cast<std::size_t>(c->width);
-  if (c->isNull(row_)) {
+// Every column of the current row into its target, the row looked up
+// once: as getColumn column by column would give.
+int Statement::getColumns(const std::vector<Target>& targets) const {
+  if (targets.empty()) return kRcOk;
+  if (!has_row_) return kRcNoData;
+  int result = kRcOk;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const Column* c = i < columns_.size() ? columns_[i].get() : nullptr;
+    const int rc =
+        c ? std::visit([&](auto* variable) { return read(*c, *variable); }, targets[i].variable())
+          : kRcNoData;
+    if (rc != kRcOk) result = rc;
+  }
+  return result;
+}
+
+int Statement::read(const Column& c, std::string& text) const {
+  const std::size_t width = static_cast<std::size_t>(c.width);
+  if (c.isNull(row_)) {
     text.assign(width, ' ');
-  } else if (c->type == CType::kText || c->type == CType::kDate) {
-    const std::string_view value = c->text(row_);
+  } else if (c.type == CType::kText || c.type == CType::kDate) {
+    const std::string_view value = c.text(row_);
     text.assign(value.data(), std::min(value.size(), width));
     text.resize(width, ' ');
   } else {
@@ -569,60 +627,53 @@ int Statement::getColumn(int column, std::string& text) const {
   return kRcOk;
 }
 
-int Statement::getColumn(int column, double& number) const {
-  const Column* c = current(column);
-  if (!c) return kRcNoData;
-  if (!isNumeric(c->type)) return kRcError;
-  number = c->isNull(row_) ? 0 : c->number(row_);
+int Statement::read(const Column& c, double& number) const {
+  if (!isNumeric(c.type)) return kRcError;
+  number = c.isNull(row_) ? 0 : c.number(row_);
   return kRcOk;
 }
 
 // An integer column into an integer of at least its size is copied as it
 // is; any other numeric column is rounded and clamped.
-int Statement::getColumn(int column, std::int32_t& number) const {
-  if (const Column* c = current(column);
-      c && (c->type == CType::kLong || c->type == CType::kShort)) {
-    number = c->isNull(row_) ? 0 : static_cast<std::int32_t>(c->integer(row_));
+int Statement::read(const Column& c, std::int32_t& number) const {
+  if (c.type == CType::kLong || c.type == CType::kShort) {
+    number = c.isNull(row_) ? 0 : static_cast<std::int32_t>(c.integer(row_));
     return kRcOk;
   }
   double v = 0;
-  const int rc = getColumn(column, v);
+  const int rc = read(c, v);
   if (rc == kRcOk) number = narrow<std::int32_t>(v);
   return rc;
 }
 
-int Statement::getColumn(int column, std::int16_t& number) const {
-  if (const Column* c = current(column); c && c->type == CType::kShort) {
-    number = c->isNull(row_) ? 0 : static_cast<std::int16_t>(c->integer(row_));
+int Statement::read(const Column& c, std::int16_t& number) const {
+  if (c.type == CType::kShort) {
+    number = c.isNull(row_) ? 0 : static_cast<std::int16_t>(c.integer(row_));
     return kRcOk;
   }
   double v = 0;
-  const int rc = getColumn(column, v);
+  const int rc = read(c, v);
   if (rc == kRcOk) number = narrow<std::int16_t>(v);
   return rc;
 }
 
-int Statement::getColumn(int column, Date& date) const {
-  const Column* c = current(column);
-  if (!c) return kRcNoData;
-  if (c->type != CType::kDate && c->type != CType::kText) return kRcError;
-  date = c->isNull(row_) ? Date() : dateFromSqlText(c->text(row_));
+int Statement::read(const Column& c, Date& date) const {
+  if (c.type != CType::kDate && c.type != CType::kText) return kRcError;
+  date = c.isNull(row_) ? Date() : dateFromSqlText(c.text(row_));
   return kRcOk;
 }
 
-int Statement::getColumn(int column, Value& value) const {
-  const Column* c = current(column);
-  if (!c) return kRcNoData;
-  switch (c->type) {
+int Statement::read(const Column& c, Value& value) const {
+  switch (c.type) {
     case CType::kDate: {
       Date d;
-      getColumn(column, d);
+      read(c, d);
       value = Value(d);
       return kRcOk;
     }
     case CType::kText: {
       std::string s;
-      getColumn(column, s);
+      read(c, s);
       value = Value(std::move(s));
       return kRcOk;
     }
@@ -632,9 +683,39 @@ int Statement::getColumn(int column, Value& value) const {
       break;
   }
   double n = 0;
-  getColumn(column, n);
+  read(c, n);
   value = Value(n);
   return kRcOk;
+}
+
+int Statement::getColumn(int column, std::string& text) const {
+  const Column* c = current(column);
+  return c ? read(*c, text) : kRcNoData;
+}
+
+int Statement::getColumn(int column, std::int16_t& number) const {
+  const Column* c = current(column);
+  return c ? read(*c, number) : kRcNoData;
+}
+
+int Statement::getColumn(int column, std::int32_t& number) const {
+  const Column* c = current(column);
+  return c ? read(*c, number) : kRcNoData;
+}
+
+int Statement::getColumn(int column, double& number) const {
+  const Column* c = current(column);
+  return c ? read(*c, number) : kRcNoData;
+}
+
+int Statement::getColumn(int column, Date& date) const {
+  const Column* c = current(column);
+  return c ? read(*c, date) : kRcNoData;
+}
+
+int Statement::getColumn(int column, Value& value) const {
+  const Column* c = current(column);
+  return c ? read(*c, value) : kRcNoData;
 }
 
 }  // namespace kex::data

@@ -20,6 +20,8 @@
 
 namespace kex::data {
 
+class Target;
+
 class Statement {
  public:
   Statement(Connection& connection, std::string owner, std::string id, std::string cursor,
@@ -78,6 +80,8 @@ class Statement {
   int getColumn(int column, Date& date) const;
   // Any column as a Value of its type (text, number or date).
   int getColumn(int column, Value& value) const;
+  // Column 1, 2, ... into targets[0], [1], ... (see data_access.h).
+  int getColumns(const std::vector<Target>& targets) const;
 
  private:
   struct Column;
@@ -93,6 +97,13 @@ class Statement {
   int fail();
   int sequenceError(std::string_view what);
   const Column* current(int column) const;
+  // A column's value in the current row into a receiving buffer.
+  int read(const Column& c, std::string& text) const;
+  int read(const Column& c, std::int16_t& number) const;
+  int read(const Column& c, std::int32_t& number) const;
+  int read(const Column& c, double& number) const;
+  int read(const Column& c, Date& date) const;
+  int read(const Column& c, Value& value) const;
   Parameter* parameter(int number);
 
   Connection& connection_;

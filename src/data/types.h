@@ -28,6 +28,9 @@ inline constexpr int kDateTextWidth = 24;
 
 // A date as the contract sends it; the empty date is "0001-01-01".
 std::string dateToSqlText(Date date);
+// The same ten characters written into `out`, NUL-terminated, without
+// building a string (every line's update sends a date).
+void writeSqlDate(Date date, char (&out)[11]);
 // A date column's text as the contract reads it.
 Date dateFromSqlText(std::string_view text);
 

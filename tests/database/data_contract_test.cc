@@ -199,6 +199,32 @@ TEST_F(ContractTest, Latin1TextsCrossUnchanged) {
   EXPECT_EQ(got, padRight(tip, 7));
 }
 
+// An all-blank text goes without its blanks, as nothing: the empty text is
+// stored and found again, and read back blank-padded (the sanitizer build
+// checks that no empty copy reads through a null pointer).
+TEST_F(ContractTest, AnAllBlankTextParameterIsTheEmptyText) {
+  for (const std::string_view blank : {"       ", "", " "})
+    ASSERT_EQ(insert(blank, 1 + static_cast<std::int32_t>(blank.size()), Date()), kStatusOk);
+  int h = declare(conn_, "TEST", "T_BLANK", "", 0);
+  setCommandText(h, "SELECT CDocuTip, CDocuNro FROM cdocum WHERE CDocuTip = ? ORDER BY CDocuNro");
+  std::string tip = "x";
+  std::int32_t nro = 0;
+  const Targets columns{{tip, 7}, nro};
+  bindColumns(h, columns);
+  bindParameter(h, 1, CType::kText, SqlType::kText, 0, 0, 7);
+  setParameter(h, 1, "       ");
+  std::vector<std::int32_t> found;
+  for (int st = fetchFirst(h); st == kStatusOk; st = fetchNext(h)) {
+    ASSERT_EQ(getColumns(h, columns), kRcOk);
+    EXPECT_EQ(tip, "       ");
+    found.push_back(nro);
+  }
+  EXPECT_EQ(found, (std::vector<std::int32_t>{1, 2, 8}));
+  // Past the end the variables keep the last row's values.
+  EXPECT_EQ(getColumns(h, columns), kRcNoData);
+  EXPECT_EQ(nro, 8);
+}
+
 // On PostgreSQL the driver writes parameter values into the statement as
 // quoted literals (simple queries): quotes, backslashes, markers and
 // statement separators in a value stay data.
