@@ -8,7 +8,8 @@
 // run by turns:
 //   - TXT, DBF, XLS (BIFF2), XL5 (BIFF5) and WK1 export time / the time of
 //     writing the same bytes with one write, fsync and rename (what the
-//     export's safe replacement costs at least); goal <= 3;
+//     export's safe replacement costs at least); goal <= 3 (the sheets,
+//     a few megabytes, written kSheetWrites times in each sample);
 //   - SheetJS time / our time for XLS, XL5 and WK1; goal >= 5 (WK1 holds at
 //     most 8191 data rows, so its table is cut to that);
 //   - the filled table's memory / its raw data size; goal <= 2;
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -37,6 +39,8 @@ namespace fs = std::filesystem;
 using kex::Value;
 using kex::worktable::WorkSession;
 using Clock = std::chrono::steady_clock;
+
+constexpr int kSheetWrites = 20;
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -104,28 +108,36 @@ long writeOnce(const fs::path& file, const std::string& bytes, bool sync) {
 }
 
 // Our export of `code` against the same bytes written with fsync and rename
-// (the goal) and without the fsync (printed beside it), by turns.
-void againstOneWrite(const fs::path& dir, const char* code, int pairs) {
+// (the goal) and without the fsync (printed beside it), by turns. Each
+// sample does the work `times` times over: a sheet of a few megabytes is
+// written in milliseconds, where one slow fsync or a busy moment of the
+// machine would decide a round.
+void againstOneWrite(const fs::path& dir, const char* code, int pairs, int times) {
   const fs::path ours = dir / (std::string("bench.") + code);
   std::string bytes;
+  auto repeated = [times](const std::function<long()>& work) {
+    return kex::bench::timed([&] {
+      for (int i = 0; i < times; ++i) work();
+      return 0L;
+    });
+  };
   kex::bench::Rounds rounds;
   rounds.add("ours", [&] {
-    const auto s = kex::bench::timed([&] { return exportTable(ours, code); });
+    const auto s = repeated([&] { return exportTable(ours, code); });
     if (bytes.empty()) bytes = slurp(ours);
     return s;
   });
-  rounds.add("durable", [&] {
-    return kex::bench::timed([&] { return writeOnce(dir / "limit.sync", bytes, true); });
-  });
+  rounds.add("durable",
+             [&] { return repeated([&] { return writeOnce(dir / "limit.sync", bytes, true); }); });
   rounds.add("cached", [&] {
-    return kex::bench::timed([&] { return writeOnce(dir / "limit.cache", bytes, false); });
+    return repeated([&] { return writeOnce(dir / "limit.cache", bytes, false); });
   });
   rounds.run(pairs);
   std::printf(
       "%s: %.3f s for %.1f MB; one write of the same bytes: %.3f s with fsync, "
-      "%.3f s without (medians)\n",
-      code, rounds.medianSeconds("ours"), static_cast<double>(bytes.size()) / 1e6,
-      rounds.medianSeconds("durable"), rounds.medianSeconds("cached"));
+      "%.3f s without (medians of %d writes each)\n",
+      code, rounds.medianSeconds("ours") / times, static_cast<double>(bytes.size()) / 1e6,
+      rounds.medianSeconds("durable") / times, rounds.medianSeconds("cached") / times, times);
   kex::bench::printGoal(std::string(code) + " / one write with fsync and rename",
                         rounds.timeRatio("ours", "durable"), 3);
   kex::bench::printRatio(std::string(code) + " / one write without fsync",
@@ -183,7 +195,7 @@ int main(int argc, char** argv) {
 
   // Both writers sync their temporary file before the rename, so the goal
   // is against the durable limit; the page-cache one is printed beside it.
-  for (const char* code : {"TXT", "DBF"}) againstOneWrite(dir, code, pairs);
+  for (const char* code : {"TXT", "DBF"}) againstOneWrite(dir, code, pairs, 1);
 
   // An index kept while rows come in: a report that adds up per key seeks
   // each key and appends the missing ones, against appending the same rows
@@ -268,7 +280,7 @@ int main(int argc, char** argv) {
     // The same table exported against its bytes written once.
     declare();
     fill(sh.rows);
-    againstOneWrite(dir, sh.code, pairs);
+    againstOneWrite(dir, sh.code, pairs, kSheetWrites);
   }
   WorkSession::global().use();
   return 0;
