@@ -179,37 +179,101 @@ Value MemberSlot::value() const {
   return Value::undefined();
 }
 
-std::vector<MemberSlot>::iterator SdtMemberStore::lowerBound(std::size_t member) {
-  return std::lower_bound(slots_.begin(), slots_.end(), member,
+SdtMemberStore::Block* SdtMemberStore::allocate(std::size_t room) {
+  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + room * sizeof(MemberSlot)));
+  block->count = 0;
+  block->room = static_cast<std::uint32_t>(room);
+  return block;
+}
+
+MemberSlot* SdtMemberStore::begin() const {
+  return block_ != nullptr ? reinterpret_cast<MemberSlot*>(block_ + 1) : nullptr;
+}
+
+SdtMemberStore::SdtMemberStore(const SdtMemberStore& other) {
+  const std::size_t n = other.size();
+  if (n == 0) return;
+  block_ = allocate(n);
+  try {
+    for (const MemberSlot& slot : other.slots()) {
+      new (begin() + block_->count) MemberSlot(slot);
+      ++block_->count;
+    }
+  } catch (...) {
+    clear();
+    throw;
+  }
+}
+
+SdtMemberStore& SdtMemberStore::operator=(const SdtMemberStore& other) {
+  if (this != &other) {
+    SdtMemberStore copy(other);  // a failed copy leaves this store as it was
+    clear();
+    block_ = copy.block_;
+    copy.block_ = nullptr;
+  }
+  return *this;
+}
+
+void SdtMemberStore::clear() noexcept {
+  if (block_ == nullptr) return;
+  MemberSlot* slots = begin();
+  for (std::size_t i = 0; i < block_->count; ++i) slots[i].~MemberSlot();
+  ::operator delete(block_);
+  block_ = nullptr;
+}
+
+MemberSlot* SdtMemberStore::lowerBound(std::size_t member) const {
+  return std::lower_bound(begin(), begin() + size(), member,
                           [](const MemberSlot& s, std::size_t m) { return s.member() < m; });
 }
 
 const MemberSlot* SdtMemberStore::find(std::size_t member) const {
-  auto it = std::lower_bound(slots_.begin(), slots_.end(), member,
-                             [](const MemberSlot& s, std::size_t m) { return s.member() < m; });
-  return it != slots_.end() && it->member() == member ? &*it : nullptr;
+  const MemberSlot* it = lowerBound(member);
+  return it != begin() + size() && it->member() == member ? it : nullptr;
 }
 
 void SdtMemberStore::set(std::size_t member, const Value& value) {
-  auto it = lowerBound(member);
-  if (it != slots_.end() && it->member() == member) {
+  MemberSlot* it = lowerBound(member);
+  if (it != begin() + size() && it->member() == member) {
     *it = MemberSlot(member, value);
     return;
   }
-  MemberSlot slot(member, value);
-  if (slots_.size() == slots_.capacity()) {
-    // Objects are many and set a few members each: grow by a few slots at a
-    // time rather than doubling.
-    const auto at = it - slots_.begin();
-    slots_.reserve(slots_.size() + std::max<std::size_t>(2, slots_.size() / 2));
-    it = slots_.begin() + at;
+  insert(static_cast<std::size_t>(it - begin()), MemberSlot(member, value));
+}
+
+void SdtMemberStore::insert(std::size_t at, MemberSlot&& slot) {
+  const std::size_t n = size();
+  if (block_ != nullptr && n < block_->room) {
+    MemberSlot* slots = begin();
+    if (at == n) {
+      new (slots + n) MemberSlot(std::move(slot));
+    } else {
+      new (slots + n) MemberSlot(std::move(slots[n - 1]));
+      std::move_backward(slots + at, slots + n - 1, slots + n);
+      slots[at] = std::move(slot);
+    }
+    ++block_->count;
+    return;
   }
-  slots_.insert(it, std::move(slot));
+  Block* grown = allocate(n + 1);  // the only step that can fail: nothing moved yet
+  auto* to = reinterpret_cast<MemberSlot*>(grown + 1);
+  MemberSlot* from = begin();
+  for (std::size_t i = 0; i < at; ++i) new (to + i) MemberSlot(std::move(from[i]));
+  new (to + at) MemberSlot(std::move(slot));
+  for (std::size_t i = at; i < n; ++i) new (to + i + 1) MemberSlot(std::move(from[i]));
+  grown->count = static_cast<std::uint32_t>(n + 1);
+  clear();
+  block_ = grown;
 }
 
 void SdtMemberStore::erase(std::size_t member) {
-  auto it = lowerBound(member);
-  if (it != slots_.end() && it->member() == member) slots_.erase(it);
+  MemberSlot* it = lowerBound(member);
+  MemberSlot* end = begin() + size();
+  if (it == end || it->member() != member) return;
+  std::move(it + 1, end, it);
+  (end - 1)->~MemberSlot();
+  --block_->count;
 }
 
 }  // namespace kex::cfe

@@ -9,14 +9,17 @@
 // up to 16 bytes in place (a longer one in a heap block of its own length),
 // a number, a date, a date-time, a logical, null, undefined, or an object
 // reference.
-// Slots are kept in member order, so that a lookup is a short binary search
-// and the store grows by little, since objects are many and small.
+// Slots are kept in member order, so that a lookup is a short binary search.
+// Objects are many and small, so the store is one pointer: the slots lie in
+// one heap block behind their count and room, and the block grows by exactly
+// the slot added (an object of eight members holds eight slots, where a
+// vector's doubling would leave room for more).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "base/value.h"
 
@@ -87,19 +90,39 @@ class MemberSlot {
 
 class SdtMemberStore {
  public:
+  SdtMemberStore() = default;
+  SdtMemberStore(const SdtMemberStore& other);
+  SdtMemberStore& operator=(const SdtMemberStore& other);
+  ~SdtMemberStore() { clear(); }
+
   // The member's slot, or null when the member holds its initial value.
   const MemberSlot* find(std::size_t member) const;
   // Stores a value into the member's slot, made when missing.
   void set(std::size_t member, const Value& value);
   // The member back to its initial value (a nested object or list: not made).
   void erase(std::size_t member);
-  void clear() { slots_.clear(); }
+  void clear() noexcept;
 
-  const std::vector<MemberSlot>& slots() const { return slots_; }
+  // By member position.
+  std::span<const MemberSlot> slots() const { return {begin(), size()}; }
 
  private:
-  std::vector<MemberSlot>::iterator lowerBound(std::size_t member);
-  std::vector<MemberSlot> slots_;  // by member position
+  // The head of the block; `room` slots follow it, `count` of them made.
+  struct Block {
+    std::uint32_t count;
+    std::uint32_t room;
+  };
+  static_assert(sizeof(Block) % alignof(MemberSlot) == 0, "slots follow the head aligned");
+
+  static Block* allocate(std::size_t room);
+  std::size_t size() const { return block_ != nullptr ? block_->count : 0; }
+  MemberSlot* begin() const;
+  MemberSlot* lowerBound(std::size_t member) const;
+  // Inserts the slot before position `at`, in a block one slot larger when
+  // this one is full.
+  void insert(std::size_t at, MemberSlot&& slot);
+
+  Block* block_ = nullptr;
 };
 
 }  // namespace kex::cfe
