@@ -118,8 +118,13 @@ void SdtReader::openItem(sdtCollection& list, bool fresh, const SdtClassRows::Bo
 }
 
 bool SdtReader::text(std::string_view utf8) {
-  for (std::size_t i : text_readers_) readers_[i].text += utf8;
-  return true;
+  try {
+    for (std::size_t i : text_readers_) readers_[i].text += utf8;
+    return true;
+  } catch (const std::exception& e) {  // a very large text can exhaust memory
+    error_ = "Error al leer " + shown_ + ": " + e.what();
+    return false;
+  }
 }
 
 bool SdtReader::endElement() {
