@@ -26,9 +26,6 @@ void expectBoundCovers(const xsdt& obj) {
 // rounded to the type's decimals (99999.5 at no decimals is "100000"), and
 // numbers far from the usual sizes.
 TEST(XmlStoreReview, TheSizeBoundCoversNumbersRoundedUpToAnotherDigit) {
-  GTEST_SKIP() << "fault: xmlNumberBound counts the digits of the double before rounding, so a "
-                  "member of a type without decimals holding 99999.5 (written 100000) is bound "
-                  "one byte short";
   for (const double n : {99999.5, -99999.5, 9.5, 999999.9999999}) {
     auto iddoc = make("dgi_IdDoc_Fact");
     iddoc->set("tipocfe", Value(n));

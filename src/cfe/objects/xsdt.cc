@@ -419,7 +419,9 @@ std::size_t listBound(const SdtClassRows::Bound& b, const sdtCollection& list) {
 
 std::size_t xmlNumberBound(double n, int fraction_digits) {
   if (!std::isfinite(n)) return 32;  // never written as digits
-  std::size_t digits = 1;
+  // One digit more than the double has: rounding at the type's digits can
+  // carry into another (99999.5 at no decimals is written 100000).
+  std::size_t digits = 2;
   for (double a = std::fabs(n); a >= 10; a /= 10) ++digits;
   const std::size_t fraction =
       fraction_digits > 0 ? 1 + static_cast<std::size_t>(fraction_digits) : 0;
