@@ -69,6 +69,12 @@ void keepFirstFatalError(void* context, xmlErrorPtr error) {
          (failure->message.back() == '\n' || failure->message.back() == ' ')) {
     failure->message.pop_back();
   }
+  // libxml2 quotes the comment read so far only when it holds the whole
+  // comment in its buffer: the reason is the same whichever way the text
+  // was read (the line and column say where).
+  if (error->code == XML_ERR_HYPHEN_IN_COMMENT) {
+    failure->message = failure->message.substr(0, failure->message.find(':'));
+  }
 }
 
 // An entity declaration ends the parse: no document of the schemas declares
