@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/value.h"
+#include "cfe/objects/sdt_block_pool.h"
 #include "cfe/objects/sdt_classes.h"
 #include "cfe/objects/sdt_member_store.h"
 
@@ -70,7 +71,7 @@ class sdtCollection : public Object {
 
   // Slots 1 to slots_.size() (each slot's member number unused); the others
   // are empty.
-  std::vector<MemberSlot> slots_;
+  std::vector<MemberSlot, SdtAllocator<MemberSlot>> slots_;
   // Slot n's index in slots_, slots_ grown to hold it.
   std::size_t grownTo(long slot);
   long count_ = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "cfe/objects/sdt_block_pool.h"
 
 namespace kex::cfe {
 
@@ -59,7 +60,7 @@ void MemberSlot::construct(const Value& v) {
     }
     tag_ = Tag::kLongText;
     long_length_ = static_cast<std::uint32_t>(s.size());
-    long_text_ = new char[s.size()];
+    long_text_ = static_cast<char*>(takeSdtBlock(s.size()));
     std::memcpy(long_text_, s.data(), s.size());
   } else if (v.isNumber()) {
     tag_ = Tag::kNumber;
@@ -89,7 +90,7 @@ void MemberSlot::copyFrom(const MemberSlot& o) {
   long_length_ = o.long_length_;
   switch (o.tag_) {
     case Tag::kLongText:
-      long_text_ = new char[o.long_length_];
+      long_text_ = static_cast<char*>(takeSdtBlock(o.long_length_));
       std::memcpy(long_text_, o.long_text_, o.long_length_);
       break;
     case Tag::kObject:
@@ -121,7 +122,7 @@ void MemberSlot::moveFrom(MemberSlot& o) noexcept {
 }
 
 void MemberSlot::destroy() noexcept {
-  if (tag_ == Tag::kLongText) delete[] long_text_;
+  if (tag_ == Tag::kLongText) giveSdtBlock(long_text_, long_length_);
   if (tag_ == Tag::kObject) object_.~ObjectRef();
   tag_ = Tag::kLogical;
   logical_ = false;
@@ -180,7 +181,7 @@ Value MemberSlot::value() const {
 }
 
 SdtMemberStore::Block* SdtMemberStore::allocate(std::size_t room) {
-  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + room * sizeof(MemberSlot)));
+  auto* block = static_cast<Block*>(takeSdtBlock(sizeof(Block) + room * sizeof(MemberSlot)));
   block->count = 0;
   block->room = static_cast<std::uint32_t>(room);
   return block;
@@ -219,7 +220,7 @@ void SdtMemberStore::clear() noexcept {
   if (block_ == nullptr) return;
   MemberSlot* slots = begin();
   for (std::size_t i = 0; i < block_->count; ++i) slots[i].~MemberSlot();
-  ::operator delete(block_);
+  giveSdtBlock(block_, sizeof(Block) + block_->room * sizeof(MemberSlot));
   block_ = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/latin1.h"
+#include "cfe/objects/sdt_block_pool.h"
 #include "cfe/objects/sdt_collection.h"
 #include "cfe/objects/xsdt.h"
 
@@ -107,7 +108,7 @@ void SdtReader::openRow(xsdt& object, bool fresh, const SdtClassRows::Bound& b,
 void SdtReader::openItem(sdtCollection& list, bool fresh, const SdtClassRows::Bound& b,
                          const XmlStartTag& tag) {
   if (b.item_class != nullptr) {
-    auto item = std::make_shared<xsdt>(*b.item_class);
+    auto item = makeSdtShared<xsdt>(*b.item_class);
     addItem(list, fresh, Value(ObjectRef(item)));
     pushObject(*item, true, tag);  // the list holds it
   } else if (b.plain_list) {

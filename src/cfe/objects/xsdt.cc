@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/latin1.h"
 #include "cfe/objects/schema_decimal.h"
+#include "cfe/objects/sdt_block_pool.h"
 #include "cfe/objects/sdt_collection.h"
 #include "cfe/objects/sdt_metadata.h"
 #include "cfe/objects/sdt_reader.h"
@@ -154,7 +155,7 @@ std::string sdtNumberText(double n) {
 }
 
 std::shared_ptr<xsdt> xsdt::create(std::string_view class_name) {
-  return std::make_shared<xsdt>(classOf(class_name));
+  return makeSdtShared<xsdt>(classOf(class_name));
 }
 
 xsdt::xsdt(const SdtClassDef& cls)
@@ -211,11 +212,11 @@ ObjectRef xsdt::objectAt(std::size_t i) const {
   if (const ObjectRef* made = madeAt(i)) return *made;
   const SdtMemberDef& m = rows_->cls->members[i];
   if (m.kind == MemberKind::kObject) {
-    auto obj = std::make_shared<xsdt>(classOf(m.item_class));
+    auto obj = makeSdtShared<xsdt>(classOf(m.item_class));
     obj->shareXmlname(elementNameOf(i));
     members_.set(i, Value(ObjectRef(std::move(obj))));
   } else {
-    auto list = std::make_shared<sdtCollection>();
+    auto list = makeSdtShared<sdtCollection>();
     list->shareXmlname(elementNameOf(i));
     const SdtClassDef* item_class = nullptr;
     for (const auto& b : rows_->rows) {
@@ -581,7 +582,7 @@ std::size_t xsdt::versionMember() const {
 
 void xsdt::readItem(sdtCollection& list, const SdtClassRows::Bound& b, const xmlNode* node) {
   if (b.item_class != nullptr) {
-    auto item = std::make_shared<xsdt>(*b.item_class);
+    auto item = makeSdtShared<xsdt>(*b.item_class);
     item->FromNode(node);
     list.add(Value(ObjectRef(item)));
   } else if (Value item; plainItemRead(b, textContent(node), item)) {
@@ -716,7 +717,7 @@ Value xsdt::FromXmlText(std::string_view xml) {
   return reported(read, warning);
 }
 
-std::shared_ptr<xsdt> xsdt::New() const { return std::make_shared<xsdt>(*rows_->cls); }
+std::shared_ptr<xsdt> xsdt::New() const { return makeSdtShared<xsdt>(*rows_->cls); }
 
 std::shared_ptr<xsdt> xsdt::clone() const {
   auto copy = New();

@@ -44,7 +44,8 @@
 // them, and a list owns its items. An object keeps only the members set
 // (sdt_member_store.h), and shares its element name and namespace with its
 // class while they are the class's own. Members are found by their lower-case
-// names; an unknown member is kex::Error(kArgument).
+// names; an unknown member is kex::Error(kArgument). Objects and lists, with
+// their slots and long texts, lie in the blocks of sdt_block_pool.h.
 #pragma once
 
 #include <filesystem>
