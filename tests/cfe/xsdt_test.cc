@@ -376,6 +376,10 @@ TEST(XsdtCopyTest, CopyToAppendsToTheTargetListAndNeedsTheSameClass) {
   EXPECT_EQ(b->list("items")->count(), 2);
   EXPECT_EQ(b->list("items")->Item(2).as<xsdt>()->get("nomitem"), Value("A"));
   EXPECT_THROW(a->CopyTo(*make("eTckDetalle")), Error);
+  // Into itself: its items once more, and the copy ends.
+  a->CopyTo(*a);
+  ASSERT_EQ(a->list("items")->count(), 2);
+  EXPECT_EQ(a->list("items")->Item(2).as<xsdt>()->get("nomitem"), Value("A"));
 }
 
 TEST(XsdtCopyTest, ClearResetsEveryMemberNestedOnesIncluded) {

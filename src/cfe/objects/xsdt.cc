@@ -745,7 +745,10 @@ void xsdt::CopyTo(xsdt& target) const {
         if (made == nullptr) break;  // never made: nothing to copy
         auto from = std::static_pointer_cast<sdtCollection>(*made);
         auto to = std::static_pointer_cast<sdtCollection>(target.objectAt(i));
-        for (long slot = 1; slot <= from->count(); ++slot) {
+        // The count as it stands: a copy into the object itself appends
+        // to the list it reads, which would otherwise never end.
+        const long count = from->count();
+        for (long slot = 1; slot <= count; ++slot) {
           Value item = from->Item(slot);
           if (auto obj = item.as<xsdt>()) {
             auto copy = obj->New();
@@ -755,7 +758,7 @@ void xsdt::CopyTo(xsdt& target) const {
             to->setItem(slot, item);
           }
         }
-        if (to->count() < from->count()) to->setCount(from->count());
+        if (to->count() < count) to->setCount(count);
         break;
       }
       default:
