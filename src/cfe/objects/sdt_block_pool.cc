@@ -29,6 +29,15 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
+// A page begins with the page taken before it, so that every page stays
+// reachable from the pool (a leak check sees them held, not lost, though
+// their blocks are known only by pointers into the page's middle).
+struct Page {
+  Page* previous;
+};
+
+static_assert(sizeof(Page) % kStep == 0, "a page's blocks stay 8-byte aligned");
+
 struct SizeClass {
   FreeBlock* freed = nullptr;
   char* page_next = nullptr;  // the unused part of the newest page
@@ -47,8 +56,7 @@ class Pool {
     }
     const std::size_t size = (index + 1) * kStep;
     if (c.page_next == nullptr || static_cast<std::size_t>(c.page_end - c.page_next) < size) {
-      c.page_next = static_cast<char*>(::operator new(kPageBytes));
-      c.page_end = c.page_next + kPageBytes;
+      newPage(c);
     }
     void* block = c.page_next;
     c.page_next += size;
@@ -62,7 +70,15 @@ class Pool {
   }
 
  private:
+  void newPage(SizeClass& c) {
+    char* bytes = static_cast<char*>(::operator new(kPageBytes));
+    pages_ = new (bytes) Page{pages_};
+    c.page_next = bytes + sizeof(Page);
+    c.page_end = bytes + kPageBytes;
+  }
+
   std::mutex mutex_;
+  Page* pages_ = nullptr;
   std::array<SizeClass, kLargest / kStep> classes_{};
 };
 
