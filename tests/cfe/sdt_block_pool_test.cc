@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,6 +60,24 @@ TEST(SdtBlockPoolTest, ThreadsTakeBlocksOfTheirOwn) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(faults, std::vector<int>(4, 0));
+}
+
+// Blocks made by one thread and freed by another go back whole: the next
+// round's blocks, made in the freeing thread, hold their own bytes.
+TEST(SdtBlockPoolTest, ObjectsMadeInOneThreadAreFreedInAnother) {
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::shared_ptr<std::string>> made;
+    std::thread maker([&made, round] {
+      for (int n = 0; n < 500; ++n)
+        made.push_back(makeSdtShared<std::string>(std::to_string(round)));
+    });
+    maker.join();
+    std::thread freer([&made] { made.clear(); });
+    freer.join();
+    std::vector<std::shared_ptr<std::string>> again;
+    for (int n = 0; n < 500; ++n) again.push_back(makeSdtShared<std::string>(40, 'x'));
+    for (const auto& s : again) ASSERT_EQ(*s, std::string(40, 'x'));
+  }
 }
 
 }  // namespace
