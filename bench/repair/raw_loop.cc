@@ -149,12 +149,13 @@ bool emptyDate(const char* text, SQLLEN ind) {
   return year < 100;
 }
 
-void copyText(char* dst, const char* src, std::size_t width) {
-  std::size_t n = std::strlen(src);
-  if (n > width) n = width;
+// A key text as the layer sends a text parameter on these systems: at most
+// `width` characters, without trailing blanks, NUL-terminated.
+void copyKey(char* dst, const char* src, std::size_t width) {
+  std::size_t n = strnlen(src, width);
+  while (n > 0 && src[n - 1] == ' ') --n;
   std::memcpy(dst, src, n);
-  std::memset(dst + n, ' ', width - n);
-  dst[width] = 0;
+  dst[n] = 0;
 }
 
 }  // namespace
@@ -207,8 +208,11 @@ long rawRepairLoop(const std::string& connection_string, const LoopSettings& set
       "CDocuNro = ? AND Nro_acreed = ?) AND (CDocuTip = ? and CDocuNro = ? and Nro_acreed = ?) "
       "ORDER BY CDocuTip, CDocuNro, Nro_acreed ",
       {"", "::int4", "::int4", "", "::int4", "::int4"});
-  char p_tip[8];
-  SQLLEN p_tip_len = 7;
+  // The document's key, its type without trailing blanks as the run sends
+  // it (the same rows through SQLite's RTRIM collation, but not the same
+  // work).
+  char p_tip[8] = "";
+  SQLLEN p_tip_len = SQL_NTS;
   SQLINTEGER p_nro = 0, p_acr = 0;
   SQLSMALLINT p_lin = 0;
   bindText(list, 1, p_tip, &p_tip_len, 7);
@@ -284,18 +288,17 @@ long rawRepairLoop(const std::string& connection_string, const LoopSettings& set
     if (rc == SQL_NO_DATA) break;
     check(rc, SQL_HANDLE_STMT, docs, "scan fetch");
     for (SQLULEN d = 0; d < fetched; ++d) {
-      // After a full block the next one follows this document: its date,
-      // its key with the type's trailing blanks left out, as the run sends it.
+      // After a full block the next one follows this document: its date
+      // and its key.
       if (++read_in_block == repair::kScanBlock) {
         std::memcpy(from, d_fch[d], 10);
         std::memcpy(after, d_fch[d], 10);
-        copyText(k_tip, d_tip[d], 7);
-        for (int end = 7; end > 0 && k_tip[end - 1] == ' '; --end) k_tip[end - 1] = 0;
+        copyKey(k_tip, d_tip[d], 7);
         k_nro = d_nro[d];
         k_acr = d_acr[d];
       }
       if (d_sta[d] < 0) continue;
-      copyText(p_tip, d_tip[d], 7);
+      copyKey(p_tip, d_tip[d], 7);
       p_nro = d_nro[d];
       p_acr = d_acr[d];
       const bool qualifies =
