@@ -17,6 +17,7 @@ struct ClassifierState {
   Repeat repeat = Repeat::kDone;
   long error_number = 0;
   std::string error_text;
+  bool end_of_data = false;  // the error text is the end of data record's
   long lock_conflicts = 0;
 };
 
@@ -52,7 +53,10 @@ std::string activeCaption() {
 Repeat repeatFlag() { return state().repeat; }
 void setRepeatFlag(Repeat flag) { state().repeat = flag; }
 long errorNumber() { return state().error_number; }
-const std::string& errorText() { return state().error_text; }
+const std::string& errorText() {
+  const ClassifierState& s = state();
+  return s.end_of_data ? Connection::endOfData().message : s.error_text;
+}
 long lockConflicts() { return state().lock_conflicts; }
 
 std::string oneLine(std::string_view text) {
@@ -97,6 +101,7 @@ int classify(int rc, int conn, bool lock_action) {
   s.repeat = Repeat::kPending;
   s.error_number = 0;
   s.error_text.clear();
+  s.end_of_data = false;
 
   Connection* c = connection(conn);
   if (conn < 0 || !c) fatalStop("Invalid connection handle. (" + numberText(conn, 10) + ")");
@@ -104,6 +109,14 @@ int classify(int rc, int conn, bool lock_action) {
   if (rc == kRcOk) {
     s.repeat = Repeat::kDone;
     return kStatusOk;
+  }
+  // The end of every scan: every system maps its record to end of data,
+  // which passes silently, so nothing of it is read or copied here.
+  if (rc == kRcNoData && c->atEndOfData() && c->dbms()) {
+    s.error_number = Connection::endOfData().native;
+    s.end_of_data = true;
+    s.repeat = Repeat::kDone;
+    return kStatusEndOfData;
   }
 
   const Diagnostic error = c->firstError();

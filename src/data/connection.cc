@@ -94,6 +94,7 @@ std::vector<Diagnostic> allDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
 
 void Connection::Odbc::recordError(Connection& connection, SQLSMALLINT type, SQLHANDLE handle) {
   std::optional<Diagnostic> first = firstDiagnostic(type, handle);
+  connection.at_end_of_data_ = false;
   connection.error_ = first ? std::move(*first) : Diagnostic{};
   if (first && connection.connectionLost()) connection.error_.message = kConnectionLost;
 }
@@ -112,9 +113,13 @@ bool Connection::connectionLost() const {
          dead == SQL_CD_TRUE;
 }
 
-void Connection::recordNoData() { error_ = Diagnostic{"No data found.", "02000", 100}; }
+const Diagnostic& Connection::endOfData() {
+  static const Diagnostic record{"No data found.", "02000", 100};
+  return record;
+}
 
 void Connection::recordError(std::string message, std::string state, long native) {
+  at_end_of_data_ = false;
   error_ = Diagnostic{scrubSecrets(message), std::move(state), native};
 }
 

@@ -97,13 +97,24 @@ class Connection {
   std::optional<IdentifierStorage> identifierStorage() const;
   std::optional<std::string> identifierQuote() const;
 
-  // The first error of the last failed call; empty after a success.
-  const Diagnostic& firstError() const { return error_; }
+  // The record of an end of data, the same on every system.
+  static const Diagnostic& endOfData();
+  // The first error of the last failed call; empty after a success, the
+  // end of data record after one.
+  const Diagnostic& firstError() const { return at_end_of_data_ ? endOfData() : error_; }
+  // Whether the last call ended at its end of data and nothing failed
+  // since: every end of data the same record, kept as a flag so that a
+  // scan's end costs no text.
+  bool atEndOfData() const { return at_end_of_data_; }
   void clearError() {
+    at_end_of_data_ = false;
     if (error_.native != 0 || !error_.message.empty() || !error_.state.empty())
       error_ = Diagnostic{};
   }
-  void recordNoData();
+  void recordNoData() {
+    clearError();
+    at_end_of_data_ = true;
+  }
   void recordError(std::string message, std::string state, long native);
 
  private:
@@ -120,6 +131,7 @@ class Connection {
   std::string dbms_name_;
   std::optional<Dbms> dbms_;
   Diagnostic error_;
+  bool at_end_of_data_ = false;
 };
 
 }  // namespace kex::data

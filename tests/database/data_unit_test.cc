@@ -202,6 +202,35 @@ TEST_F(ClassifierStops, SuccessNeedsNoLookup) {
   EXPECT_TRUE(ui_->messages().empty());
 }
 
+// The end of data passes silently with the driver's record as the last
+// error; an error recorded after it is read as itself, and a no-data
+// return code over another error's record goes by that record.
+TEST_F(ClassifierStops, EndOfDataPassesWithItsRecordAndAFailureAfterItIsItsOwn) {
+  const int conn = addConnection();
+  Connection& c = *connection(conn);
+  c.recordError("Base table not found", "42S02", 0);
+  c.recordNoData();
+  EXPECT_EQ(c.firstError().state, "02000");
+  EXPECT_EQ(classify(kRcNoData, conn), kStatusEndOfData);
+  EXPECT_EQ(repeatFlag(), Repeat::kDone);
+  EXPECT_EQ(errorNumber(), 100);
+  EXPECT_EQ(errorText(), "No data found.");
+  EXPECT_TRUE(ui_->messages().empty());
+
+  c.recordError("Base table not found", "42S02", 0);
+  EXPECT_EQ(c.firstError().message, "Base table not found");
+  EXPECT_EQ(classify(kRcNoData, conn), kStatusNotFound);
+  EXPECT_EQ(errorText(), "Base table not found SQLState:42S02");
+  EXPECT_EQ(ui_->messages().size(), 1u);
+
+  c.recordNoData();
+  c.clearError();
+  EXPECT_TRUE(c.firstError().message.empty());
+  EXPECT_EQ(classify(0, conn), kStatusOk);
+  EXPECT_EQ(errorNumber(), 0);
+  EXPECT_EQ(errorText(), "");
+}
+
 // An error without a native code is number -10000 with the state in its
 // text; the status then decides: a missing table shows its message box
 // (OK, Cancel) and the run goes on, anything unclassified stops.
