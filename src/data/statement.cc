@@ -109,8 +109,9 @@ bool isPlainRead(std::string_view sql) {
 
 }  // namespace
 
+// Read from the driver's buffer as it stands: a blank or short text has no
+// four digits at its start, and is empty like any other year below 100.
 Date dateFromSqlText(std::string_view text) {
-  if (trim(text).empty()) return Date();
   const int year = digitsAt(text, 0, 4);
   if (year < 100) return Date();
   const int month = digitsAt(text, 5, 2);
@@ -613,17 +614,16 @@ int Statement::getColumns(const std::vector<Target>& targets) const {
   return result;
 }
 
+// Written over the variable's own characters: a receiving buffer keeps its
+// width from row to row, so no row needs new storage.
 int Statement::read(const Column& c, std::string& text) const {
+  const bool null = c.isNull(row_);
+  if (!null && c.type != CType::kText && c.type != CType::kDate) return kRcError;
   const std::size_t width = static_cast<std::size_t>(c.width);
-  if (c.isNull(row_)) {
-    text.assign(width, ' ');
-  } else if (c.type == CType::kText || c.type == CType::kDate) {
-    const std::string_view value = c.text(row_);
-    text.assign(value.data(), std::min(value.size(), width));
-    text.resize(width, ' ');
-  } else {
-    return kRcError;
-  }
+  const std::string_view value = null ? std::string_view() : c.text(row_).substr(0, width);
+  text.resize(width);
+  std::copy(value.begin(), value.end(), text.begin());
+  std::fill(text.begin() + static_cast<std::ptrdiff_t>(value.size()), text.end(), ' ');
   return kRcOk;
 }
 

@@ -270,6 +270,9 @@ TEST(DateText, BothWays) {
       {"          ", Date()},
       {"2025-02-30", Date()},
       {"garbage", Date()},
+      {" 2025-07-01", Date()},
+      {"2025", Date()},
+      {"2025-07-0", Date()},
   };
   for (const auto& c : cases) EXPECT_EQ(dateFromSqlText(c.text), c.date) << c.text;
 }
