@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/iso_date.h"
+
 namespace kex {
 namespace {
 
@@ -76,12 +78,23 @@ Date Date::addDays(std::int64_t days) const {
   return Date(static_cast<std::int32_t>(s));
 }
 
+char* writeIsoDate(const CivilDate& date, char* out) {
+  auto put = [](char* at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+  };
+  put(out, date.year, 4);
+  out[4] = '-';
+  put(out + 5, date.month, 2);
+  out[7] = '-';
+  put(out + 8, date.day, 2);
+  return out + 10;
+}
+
 std::string Date::iso() const {
   if (empty()) return {};
-  const CivilDate c = civilFromSerial(serial_);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c.year, c.month, c.day);
-  return buf;
+  char text[10];
+  writeIsoDate(civilFromSerial(serial_), text);
+  return std::string(text, sizeof text);
 }
 
 DateTime::DateTime(Date date, int hour, int minute, int second)

@@ -7,30 +7,20 @@
 #include <regex>
 #include <variant>
 
+#include "base/iso_date.h"
 #include "base/latin1.h"
 #include "data/data_access.h"
 #include "data/server_plan.h"
 
 namespace kex::data {
 
-// Written digit by digit: the parameter of every line's update goes through
-// here, and a formatted print costs more than the rest of the call.
+// Every line's update sends its date through here (base/iso_date.h).
 void writeSqlDate(Date date, char (&out)[11]) {
   if (date.empty()) {
     std::memcpy(out, "0001-01-01", sizeof out);
     return;
   }
-  const CivilDate c = date.civil();
-  auto put = [&](int end, int value, int digits) {
-    for (int i = 0; i < digits; ++i, value /= 10)
-      out[end - i] = static_cast<char>('0' + value % 10);
-  };
-  put(3, c.year, 4);
-  out[4] = '-';
-  put(6, c.month, 2);
-  out[7] = '-';
-  put(9, c.day, 2);
-  out[10] = '\0';
+  *writeIsoDate(date.civil(), out) = '\0';
 }
 
 std::string dateToSqlText(Date date) {

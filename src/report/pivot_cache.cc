@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/date.h"
+#include "base/iso_date.h"
 
 namespace kex::report {
 
@@ -32,13 +33,12 @@ void itemKey(const SourceCell& c, std::string& key) {
   }
 }
 
-// Two digits of a number below 100, or four of one below 10000.
+// Two digits of a number below 100.
 char* twoDigits(char* out, int v) {
   out[0] = static_cast<char>('0' + v / 10);
   out[1] = static_cast<char>('0' + v % 10);
   return out + 2;
 }
-char* fourDigits(char* out, int v) { return twoDigits(twoDigits(out, v / 100), v % 100); }
 
 void noteRange(CacheValueKinds& k, double v) {
   if (!k.any_number || v < k.min) k.min = v;
@@ -68,12 +68,7 @@ std::string_view cacheDateTime(double serial, CacheDateTimeText& text) {
   // A day outside the calendar has no date part, only the time.
   char* out = text.data();
   if (!date.empty()) {
-    const CivilDate c = date.civil();
-    out = fourDigits(out, c.year);
-    *out++ = '-';
-    out = twoDigits(out, c.month);
-    *out++ = '-';
-    out = twoDigits(out, c.day);
+    out = writeIsoDate(date.civil(), out);
   }
   *out++ = 'T';
   out = twoDigits(out, seconds / 3600);
